@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string_view>
+
+// The "本章字数共%d汉字" count: two-byte GBK characters, leaving out 12 full-width punctuation
+// marks. A byte below 0x80 is passed over alone; a byte of 0x80 or above starts a two-byte
+// character (also a lone last byte, which counts).
+class CharacterCount {
+public:
+    static long long Count(std::string_view gbk);
+    // The plain byte-by-byte walk, kept to check the fast one.
+    static long long CountSimple(std::string_view gbk);
+};

@@ -1,0 +1,3 @@
+#include "panel/core/pagemessage.h"
+
+const char* PageMessages::Text(PageMessage) { return ""; }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+class CStory;
+
+// Writes every chapter that has text to its own file "<folder>第<part>部<chapter name>.txt".
+class StoryExport {
+public:
+    // Receives the progress percent: 0 at the start, after each part i × 100 / partCount, 100 at
+    // the end.
+    using Progress = std::function<void(int percent)>;
+
+    // folder: UTF-8 path; "\" become "/" and a final "/" is added. Writes the stored bytes
+    // unchanged, each file replaced atomically; a file that cannot be written is skipped. Returns
+    // the number of files written.
+    static int ExportChapters(CStory& story, std::string folder, const Progress& progress = nullptr);
+
+    // The UTF-8 file path of a chapter: folder (already normalised) + "第%d部" + the chapter name
+    // as UTF-8 + ".txt", with every space of the whole path turned into "_" and every "/" of the
+    // chapter name into "_" (a name must not reach another folder).
+    static std::string ChapterFilePath(std::string_view folder, int partNumber,
+                                       std::string_view chapterNameGbk);
+    // "\" to "/", and a final "/" appended when missing.
+    static std::string NormaliseFolder(std::string folder);
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+// A 64-byte GBK text field of the story block: at most 62 bytes of text, then NUL bytes.
+// Only the bytes before the first NUL count; later bytes are ignored when reading.
+struct Text64 {
+    static constexpr std::size_t kSize = 64;
+    static constexpr std::size_t kMaxBytes = 62;
+
+    char bytes[kSize];
+
+    // The stored text: the bytes before the first NUL (at most 64).
+    std::string_view view() const;
+    std::string str() const { return std::string(view()); }
+    bool empty() const { return bytes[0] == '\0'; }
+
+    // Zero-fills the field, then stores Cut(text).
+    void assign(std::string_view text);
+    void clear();
+
+    // True when the stored text equals the stored form of text (Cut), byte for byte.
+    bool equals(std::string_view text) const;
+
+    // The stored form of a text: up to its first NUL, cut to 62 bytes, or 61 when byte 62 would
+    // split a two-byte GBK character (a lead byte is any byte of 0x80 or above).
+    static std::string_view Cut(std::string_view text);
+};
+
+// A point in time: the 14 characters "%04d%02d%02d%02d%02d%02d" in a Text64.
+using StampText = Text64;
+
+static_assert(sizeof(Text64) == 64);
+static_assert(std::is_trivially_copyable_v<Text64> && std::is_standard_layout_v<Text64>);
