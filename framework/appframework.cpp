@@ -1,0 +1,39 @@
+#include "framework/appframework.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "framework/config.h"
+#include "framework/devicemanager.h"
+#include "framework/log.h"
+#include "framework/running.h"
+
+namespace Tovask {
+
+int AppFramework::InitSystem()
+{
+    g_bRunning = 1;
+    Config& config = ConfigHolder::Instance();
+    if (config.Get("/config/system/log").empty())
+        config.Set("/config/system/log", "true");
+    const std::string level = config.Get("/config/system/loglevel");
+    LogHolder::Instance().SetLevel(level.empty() ? 0 : std::atoi(level.c_str()));
+
+    DeviceManager& devices = DeviceManagerHolder::Instance();
+    (void)devices;
+    // The process error mode of the original platform has no meaning here.
+    return 0;
+}
+
+int AppFramework::FiniSystem()
+{
+    g_bRunning = 0;
+    DeviceManager& devices = DeviceManagerHolder::Instance();
+    devices.Unregister(kNetDevicePath);
+    devices.Unregister(kDbDevicePath);
+    devices.Unregister(kThreadDevicePath);
+    DeviceManagerHolder::Destroy();
+    return 0;
+}
+
+} // namespace Tovask
