@@ -2,6 +2,7 @@
 
 #include "eventview/eventlayout.h"
 #include "eventview/selectkind.h"
+#include "resources/commandhandler.h"
 
 #include <QAbstractScrollArea>
 #include <QPoint>
@@ -26,7 +27,10 @@ struct CompositeSelection;
 // groups. The panel then shows the matching page and selects the item by name.
 //
 // The caption ("\"<title>\"综合视图") is set on the view and on its parent QMdiSubWindow, if any.
-class CEventViewView : public QAbstractScrollArea {
+//
+// As the active MDI child's widget it handles the print commands 57607, 57608 and 57609 routed
+// to it through CommandHandler.
+class CEventViewView : public QAbstractScrollArea, public CommandHandler {
     Q_OBJECT
 
 public:
@@ -56,6 +60,9 @@ public:
 
     // Prints the time line as it is drawn, across as many pages as it needs.
     void printTo(QPrinter* printer) const;
+
+    bool onCommand(int id) override;
+    bool onUpdateCommand(int id, bool& enabled, bool& checked) override;
 
 public slots:
     // Command 57607: the print dialog, then printing.
