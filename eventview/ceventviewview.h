@@ -92,7 +92,7 @@ private:
     SelectHandler m_onSelect;
 
     QFont m_labelFont;
-    QSize m_contentSize;
+    QSize m_contentSize{0, 0};
 
     // A click waits until a layout puts an item under its point (in viewport coordinates).
     bool m_clickPending = false;

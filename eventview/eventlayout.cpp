@@ -211,7 +211,9 @@ EventLayout EventLayout::compute(const StoryData* story, const CompositeSelectio
     for (std::int64_t x = kAxisOrigin; x <= axis.width; x += kLabelStep) {
         const double offset = static_cast<double>(x - kAxisOrigin) * axis.days
             / static_cast<double>(axis.axisWidth);
-        layout.m_ticks.push_back({toInt(x), formatDate(axis.start + offset)});
+        // Through linear day numbers: a period may be longer than the span range of AddDays.
+        layout.m_ticks.push_back(
+            {toInt(x), formatDate(DayTime::FromLinear(axis.start.Linear() + offset))});
     }
 
     std::vector<RowSource> sources;

@@ -90,7 +90,7 @@ public:
     std::optional<Item> find(SelectKind kind, int index, const std::string& ownerName) const;
 
 private:
-    QSize m_contentSize;
+    QSize m_contentSize{0, 0};
     std::int64_t m_periodDays = 0;
     std::vector<Row> m_rows;
     std::vector<Tick> m_ticks;
