@@ -1,0 +1,182 @@
+#include "panel/cdiagroup.h"
+
+#include "panel/core/editorchecks.h"
+#include "panel/cstorydiabar.h"
+#include "panel/gbktext.h"
+#include "panel/datefield.h"
+
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CDiaGroup::CDiaGroup(CStoryDiaBar& panel)
+    : EditorPage(panel)
+    , m_pName(textField("name"))
+    , m_pHq(textField("hq"))
+    , m_pLifeStart(DateField::create(this))
+    , m_pLifeEnd(DateField::create(this))
+    , m_pMembers(new QListWidget(this))
+    , m_pDesc(descriptionField())
+{
+    m_pLifeStart->setObjectName(QStringLiteral("lifeStart"));
+    m_pLifeEnd->setObjectName(QStringLiteral("lifeEnd"));
+    m_pMembers->setObjectName(QStringLiteral("members"));
+    m_pMembers->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    QPushButton* pickHq = button(QStringLiteral("选择地点"), "pickHq");
+    QPushButton* addMember = button(QStringLiteral("新增人物"), "addMember");
+    QPushButton* removeMember = button(QStringLiteral("删除人物"), "removeMember");
+    QPushButton* add = button(QStringLiteral("增加组织"), "add");
+    QPushButton* remove = button(QStringLiteral("删除组织"), "remove");
+    QPushButton* save = button(QStringLiteral("保存组织"), "save");
+    connect(pickHq, &QPushButton::clicked, this, &CDiaGroup::pickHeadquarters);
+    connect(addMember, &QPushButton::clicked, this, &CDiaGroup::addMember);
+    connect(removeMember, &QPushButton::clicked, this, &CDiaGroup::removeMember);
+    connect(add, &QPushButton::clicked, this, &CDiaGroup::addGroup);
+    connect(remove, &QPushButton::clicked, this, &CDiaGroup::removeGroup);
+    connect(save, &QPushButton::clicked, this, &CDiaGroup::saveGroup);
+
+    const auto label = [this](const char* text) { return new QLabel(QString::fromUtf8(text), this); };
+    auto* fields = new QGridLayout;
+    int row = 0;
+    fields->addWidget(label("名字"), row, 0);
+    fields->addWidget(m_pName, row++, 1, 1, 2);
+    fields->addWidget(label("地点\n(总部)"), row, 0);
+    fields->addWidget(m_pHq, row, 1);
+    fields->addWidget(pickHq, row++, 2);
+    fields->addWidget(label("生存期"), row, 0);
+    fields->addWidget(m_pLifeStart, row, 1);
+    fields->addWidget(m_pLifeEnd, row++, 2);
+    auto* memberButtons = new QVBoxLayout;
+    memberButtons->addWidget(addMember);
+    memberButtons->addWidget(removeMember);
+    memberButtons->addStretch();
+    fields->addWidget(label("人物"), row, 0, Qt::AlignTop);
+    fields->addWidget(m_pMembers, row, 1);
+    fields->addLayout(memberButtons, row++, 2);
+    fields->addWidget(label("描述"), row, 0, Qt::AlignTop);
+    fields->addWidget(m_pDesc, row++, 1, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(add);
+    buttons->addWidget(remove);
+    buttons->addWidget(save);
+    fields->addLayout(buttons, row, 0, 1, 3);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pList);
+    layout->addLayout(fields, 1);
+}
+
+GroupFields CDiaGroup::readFields() const
+{
+    GroupFields fields;
+    fields.name = gbk(m_pName);
+    fields.hq = gbk(m_pHq);
+    fields.lifeStart = DateField::read(m_pLifeStart);
+    fields.lifeEnd = DateField::read(m_pLifeEnd);
+    fields.members = gbkItems(m_pMembers);
+    fields.desc = gbkLines(m_pDesc);
+    return fields;
+}
+
+void CDiaGroup::loadSelected()
+{
+    const QString selected = selectedText(m_pList);
+    if (selected.isEmpty())
+        return;
+    const int index = m_panel.story().FindGroupByName(GbkText::encode(selected).value_or(""));
+    if (index < 0)
+        return;
+    const StoryGroup& group = m_panel.data().groups[index];
+    m_pName->setText(GbkText::decodeField(group.name));
+    m_pHq->setText(GbkText::decodeField(group.hq));
+    DateField::show(m_pLifeStart, group.life.Start());
+    DateField::show(m_pLifeEnd, group.life.End());
+    m_pDesc->setPlainText(GbkText::decodeLines(group.desc.str()));
+    m_pMembers->clear();
+    for (int i = 0; i < group.memberCount && i < kMaxMembers; ++i)
+        m_pMembers->addItem(GbkText::decodeField(group.members[i]));
+}
+
+void CDiaGroup::pickHeadquarters()
+{
+    QString name;
+    int index = -1;
+    if (pick(QStringLiteral("space"), name, index))
+        m_pHq->setText(name);
+}
+
+void CDiaGroup::addMember()
+{
+    QString name;
+    int index = -1;
+    if (!pick(QStringLiteral("role"), name, index))
+        return;
+    if (listHolds(m_pMembers, name))
+        return;
+    const int group = selectedRow(m_pList);
+    const StoryData& story = m_panel.data();
+    if (group < 0 || group >= story.groupCount || index < 0 || index >= story.roleCount)
+        return;
+    if (!lifeOverlapsOrConfirmed(story.groups[group].life, story.roles[index].life))
+        return;
+    if (m_pMembers->count() >= kMaxMembers) {
+        message(QString::fromUtf8(PageMessages::Text(PageMessage::GroupTooManyMembers)));
+        return;
+    }
+    m_pMembers->addItem(name);
+    saveGroup();
+}
+
+void CDiaGroup::removeMember()
+{
+    const int row = selectedRow(m_pMembers);
+    if (row < 0) {
+        message(QString::fromUtf8(PageMessages::Text(PageMessage::MemberRemoveNoSel)));
+        return;
+    }
+    removeRow(m_pMembers, row);
+    saveGroup();
+}
+
+void CDiaGroup::addGroup()
+{
+    EditorChecks checks(m_panel.data());
+    if (!accepted(checks, checks.AddGroup(readFields())))
+        return;
+    m_panel.SaveAll();
+    appendAndSelect(m_pList, m_pName->text());
+    m_pMembers->clear();
+    m_panel.RefreshComposite();
+    m_panel.storyChanged();
+}
+
+void CDiaGroup::removeGroup()
+{
+    const int row = selectedRow(m_pList);
+    EditorChecks checks(m_panel.data());
+    if (!accepted(checks, checks.DeleteGroup(row)))
+        return;
+    removeRow(m_pList, row);
+    m_panel.SaveAll();
+    m_panel.RefreshComposite();
+    m_panel.reloadOtherPages(this);
+    m_panel.storyChanged();
+}
+
+void CDiaGroup::saveGroup()
+{
+    EditorChecks checks(m_panel.data());
+    if (!accepted(checks, checks.SaveGroup(selectedRow(m_pList), readFields())))
+        return;
+    m_panel.SaveAll();
+    m_panel.RefreshComposite();
+    m_panel.storyChanged();
+}

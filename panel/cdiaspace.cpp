@@ -1,0 +1,87 @@
+#include "panel/cdiaspace.h"
+
+#include "panel/core/editorchecks.h"
+#include "panel/cstorydiabar.h"
+#include "panel/gbktext.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+CDiaSpace::CDiaSpace(CStoryDiaBar& panel)
+    : EditorPage(panel)
+    , m_pName(textField("name"))
+    , m_pDesc(descriptionField())
+{
+    QPushButton* add = button(QStringLiteral("新增地名"), "add");
+    QPushButton* remove = button(QStringLiteral("删除地名"), "remove");
+    QPushButton* save = button(QStringLiteral("保存"), "save");
+    connect(add, &QPushButton::clicked, this, &CDiaSpace::addSpace);
+    connect(remove, &QPushButton::clicked, this, &CDiaSpace::removeSpace);
+    connect(save, &QPushButton::clicked, this, &CDiaSpace::saveSpace);
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(new QLabel(QStringLiteral("地名"), this), 0, 0);
+    fields->addWidget(m_pName, 0, 1);
+    fields->addWidget(new QLabel(QStringLiteral("描述"), this), 1, 0, Qt::AlignTop);
+    fields->addWidget(m_pDesc, 1, 1);
+    fields->setRowStretch(2, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(add);
+    buttons->addWidget(remove);
+    buttons->addWidget(save);
+    fields->addLayout(buttons, 3, 0, 1, 2);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pList);
+    layout->addLayout(fields, 1);
+}
+
+void CDiaSpace::loadSelected()
+{
+    const QString selected = selectedText(m_pList);
+    if (selected.isEmpty())
+        return;
+    const StoryData& story = m_panel.data();
+    const int index = m_panel.story().FindSpaceByName(GbkText::encode(selected).value_or(""));
+    if (index < 0)
+        return;
+    m_pName->setText(GbkText::decodeField(story.spaces[index].name));
+    m_pDesc->setPlainText(GbkText::decodeLines(story.spaces[index].desc.str()));
+}
+
+void CDiaSpace::addSpace()
+{
+    EditorChecks checks(m_panel.data());
+    if (!accepted(checks, checks.AddSpace(gbk(m_pName), gbkLines(m_pDesc))))
+        return;
+    m_pList->addItem(m_pName->text());
+    m_panel.SaveAll();
+    m_panel.storyChanged();
+}
+
+void CDiaSpace::removeSpace()
+{
+    const int row = selectedRow(m_pList);
+    EditorChecks checks(m_panel.data());
+    if (!accepted(checks, checks.DeleteSpace(row)))
+        return;
+    removeRow(m_pList, row);
+    m_panel.SaveAll();
+    m_panel.reloadOtherPages(this);
+    m_panel.storyChanged();
+}
+
+void CDiaSpace::saveSpace()
+{
+    EditorChecks checks(m_panel.data());
+    if (!accepted(checks, checks.SaveSpace(selectedRow(m_pList), gbk(m_pName), gbkLines(m_pDesc))))
+        return;
+    m_panel.SaveAll();
+    m_panel.storyChanged();
+}

@@ -1,0 +1,172 @@
+#include "panel/editorpage.h"
+
+#include "panel/cdiaselect.h"
+#include "panel/core/editorchecks.h"
+#include "panel/cstorydiabar.h"
+#include "panel/gbkfieldguard.h"
+#include "panel/gbktext.h"
+#include "panel/panelprompts.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+EditorPage::EditorPage(CStoryDiaBar& panel)
+    : QWidget(&panel)
+    , m_panel(panel)
+    , m_pList(new QListWidget(this))
+{
+    m_pList->setObjectName(QStringLiteral("list"));
+    m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pList->setMaximumWidth(140);
+    connect(m_pList, &QListWidget::itemSelectionChanged, this, &EditorPage::loadSelected);
+}
+
+void EditorPage::fillList(const QStringList& names)
+{
+    m_pList->clear();
+    m_pList->addItems(names);
+    if (m_pList->count() > 0)
+        m_pList->item(0)->setSelected(true);
+}
+
+void EditorPage::selectByName(const QString& name)
+{
+    m_pList->clearSelection();
+    for (int row = 0; row < m_pList->count(); ++row) {
+        QListWidgetItem* item = m_pList->item(row);
+        if (item->text() == name) {
+            item->setSelected(true);
+            m_pList->scrollToItem(item);
+        }
+    }
+}
+
+void EditorPage::message(const QString& text)
+{
+    m_panel.prompts().message(this, text);
+}
+
+int EditorPage::selectedRow(const QListWidget* list)
+{
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->item(row)->isSelected())
+            return row;
+    }
+    return -1;
+}
+
+QString EditorPage::selectedText(const QListWidget* list)
+{
+    const int row = selectedRow(list);
+    return row < 0 ? QString() : list->item(row)->text();
+}
+
+QStringList EditorPage::itemTexts(const QListWidget* list)
+{
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row)
+        texts << list->item(row)->text();
+    return texts;
+}
+
+bool EditorPage::listHolds(const QListWidget* list, const QString& text)
+{
+    return itemTexts(list).contains(text);
+}
+
+void EditorPage::appendAndSelect(QListWidget* list, const QString& text)
+{
+    list->addItem(text);
+    list->clearSelection();
+    list->item(list->count() - 1)->setSelected(true);
+}
+
+QLineEdit* EditorPage::textField(const char* name)
+{
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(QString::fromLatin1(name));
+    guardField(edit, [this](const QString& text) { message(text); });
+    return edit;
+}
+
+QPlainTextEdit* EditorPage::descriptionField()
+{
+    auto* edit = new QPlainTextEdit(this);
+    edit->setObjectName(QStringLiteral("desc"));
+    edit->setMaximumHeight(80);
+    guardField(edit, [this](const QString& text) { message(text); });
+    return edit;
+}
+
+QPushButton* EditorPage::button(const QString& caption, const char* name)
+{
+    auto* push = new QPushButton(caption, this);
+    push->setObjectName(QString::fromLatin1(name));
+    push->setAutoDefault(false);
+    return push;
+}
+
+bool EditorPage::accepted(const EditorChecks& checks, PageMessage result)
+{
+    if (result != PageMessage::None) {
+        message(QString::fromUtf8(PageMessages::Text(result)));
+        return false;
+    }
+    return checks.Changed();
+}
+
+bool EditorPage::pick(const QString& kind, QString& name, int& index)
+{
+    const StoryData& story = m_panel.data();
+    QStringList names;
+    if (kind == QLatin1String("space")) {
+        for (int i = 0; i < story.spaceCount; ++i)
+            names << GbkText::decodeField(story.spaces[i].name);
+    } else if (kind == QLatin1String("role")) {
+        for (int i = 0; i < story.roleCount; ++i)
+            names << GbkText::decodeField(story.roles[i].name);
+    } else if (kind == QLatin1String("group")) {
+        for (int i = 0; i < story.groupCount; ++i)
+            names << GbkText::decodeField(story.groups[i].name);
+    }
+    CDiaSelect dialog(kind, names, this);
+    if (m_panel.prompts().execDialog(dialog) != QDialog::Accepted || dialog.pickedName().isEmpty())
+        return false;
+    name = dialog.pickedName();
+    index = dialog.pickedIndex();
+    return true;
+}
+
+bool EditorPage::lifeOverlapsOrConfirmed(const SpanText& owner, const SpanText& life)
+{
+    if (SpanText::Intersect(owner.Start(), owner.End(), life.Start(), life.End()))
+        return true;
+    return m_panel.prompts().confirm(
+        nullptr, QString::fromUtf8(PageMessages::Text(PageMessage::LifeNoOverlapQuestion)));
+}
+
+void EditorPage::removeRow(QListWidget* list, int row)
+{
+    delete list->takeItem(row);
+    list->clearSelection();
+}
+
+std::string EditorPage::gbk(const QLineEdit* edit)
+{
+    return GbkText::encode(edit->text()).value_or(std::string());
+}
+
+std::string EditorPage::gbkLines(const QPlainTextEdit* edit)
+{
+    return GbkText::encodeLines(edit->toPlainText()).value_or(std::string());
+}
+
+std::vector<std::string> EditorPage::gbkItems(const QListWidget* list)
+{
+    std::vector<std::string> items;
+    for (int row = 0; row < list->count(); ++row)
+        items.push_back(GbkText::encode(list->item(row)->text()).value_or(std::string()));
+    return items;
+}

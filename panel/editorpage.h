@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "panel/core/pagemessage.h"
+#include "story/spantext.h"
+
+class CStoryDiaBar;
+class EditorChecks;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+// What the place, people, organisation and event pages share: the panel they work for, the
+// list of records on the left, message boxes and the guarded text fields.
+class EditorPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit EditorPage(CStoryDiaBar& panel);
+
+    QListWidget* list() const { return m_pList; }
+
+    // Refills the list with names and selects the first one (which loads it).
+    void fillList(const QStringList& names);
+    // Selects every item whose text equals name exactly; the others lose their selection.
+    void selectByName(const QString& name);
+    // Loads the selected record again.
+    void reload() { loadSelected(); }
+
+protected:
+    // Loads the record of the selected item into the fields.
+    virtual void loadSelected() = 0;
+
+    void message(const QString& text);
+    // Shows the refusal of a checked operation; true when it changed the story.
+    bool accepted(const EditorChecks& checks, PageMessage result);
+    // The pick dialog for kind "space", "role" or "group"; true when a name was picked.
+    bool pick(const QString& kind, QString& name, int& index);
+    // Before a member joins an owner whose span does not meet its life: the question.
+    bool lifeOverlapsOrConfirmed(const SpanText& owner, const SpanText& life);
+    // Deletes the item at row; afterwards nothing is selected.
+    static void removeRow(QListWidget* list, int row);
+    // GBK form of a field; fields are guarded, so this only fails for text set from outside.
+    static std::string gbk(const QLineEdit* edit);
+    static std::string gbkLines(const QPlainTextEdit* edit);
+    static std::vector<std::string> gbkItems(const QListWidget* list);
+    // Position of the selected item of list, or -1.
+    static int selectedRow(const QListWidget* list);
+    static QString selectedText(const QListWidget* list);
+    static QStringList itemTexts(const QListWidget* list);
+    static bool listHolds(const QListWidget* list, const QString& text);
+    // Appends text to the list and makes it the one selected item.
+    static void appendAndSelect(QListWidget* list, const QString& text);
+
+    QLineEdit* textField(const char* name);
+    QPlainTextEdit* descriptionField();
+    QPushButton* button(const QString& caption, const char* name);
+
+    CStoryDiaBar& m_panel;
+    QListWidget* m_pList;
+};

@@ -1,0 +1,49 @@
+#include "panel/panelprompts.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+const char* const kStoryFilter = "db Fliex(*.db);;All Files (*)";
+
+} // namespace
+
+QString PanelPrompts::title()
+{
+    return QStringLiteral("Velmora写作助手");
+}
+
+void PanelPrompts::message(QWidget* parent, const QString& text)
+{
+    QMessageBox::information(parent, title(), text, QMessageBox::Ok);
+}
+
+bool PanelPrompts::confirm(QWidget* parent, const QString& text)
+{
+    return QMessageBox::question(parent, title(), text, QMessageBox::Ok | QMessageBox::Cancel,
+                                 QMessageBox::Ok)
+        == QMessageBox::Ok;
+}
+
+QString PanelPrompts::openStoryPath(QWidget* parent)
+{
+    return QFileDialog::getOpenFileName(parent, title(), QString(), QString::fromUtf8(kStoryFilter));
+}
+
+QString PanelPrompts::saveStoryPath(QWidget* parent, const QString& suggestedName)
+{
+    return QFileDialog::getSaveFileName(parent, title(), suggestedName,
+                                        QString::fromUtf8(kStoryFilter));
+}
+
+QString PanelPrompts::exportFolder(QWidget* parent)
+{
+    return QFileDialog::getExistingDirectory(parent, title());
+}
+
+int PanelPrompts::execDialog(QDialog& dialog)
+{
+    return dialog.exec();
+}
