@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/config.h"
+#include "framework/dbdevice.h"
 #include "framework/devicemanager.h"
 #include "framework/log.h"
 #include "framework/running.h"
@@ -20,7 +21,7 @@ int AppFramework::InitSystem()
     LogHolder::Instance().SetLevel(level.empty() ? 0 : std::atoi(level.c_str()));
 
     DeviceManager& devices = DeviceManagerHolder::Instance();
-    (void)devices;
+    devices.Register(kDbDevicePath, new DbDevice);
     // The process error mode of the original platform has no meaning here.
     return 0;
 }

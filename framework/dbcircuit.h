@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+
+#include "framework/base.h"
+#include "framework/circuitinterface.h"
+
+class Db;
+class DbEnv;
+
+namespace Tovask {
+
+class DbDevice;
+
+// A circuit on one open database of the DbDevice. The handles belong to the device: deleting
+// the circuit leaves the database open, and a circuit must not outlive its device.
+//
+// The handles report errors by result code, never by exception (DB_CXX_NO_EXCEPTIONS).
+// m_pEnv is the transactional environment of the database, or null when the file was opened
+// plainly (read-only without a journal); pass DbTransaction(m_pEnv).get() as the transaction of
+// direct calls that must commit together.
+class DbCircuit : public Base<_ReferenceCountPolicy, Loki::ObjectLevelLockable>,
+                  public CircuitInterface {
+public:
+    DbCircuit(Db* db, DbEnv* env, DbDevice* device);
+    ~DbCircuit() override = default;
+
+    // Does nothing: 1.
+    int Read(void* buffer, int length, ACE_Time_Value* timeout) override;
+    // Runs the _DbRecord that buffer points to (length must be its size), each command as a
+    // transaction of its own. 0 success, 1 failure.
+    int Write(void* buffer, int length, ACE_Time_Value* timeout) override;
+    _InfoItem* GetInfo(const std::string& key) override;
+    int SetInfo(const std::string& key, _InfoItem* item) override;
+
+    Db* m_pDb;
+    DbEnv* m_pEnv;
+
+private:
+    DbDevice* m_pDevice;
+};
+
+} // namespace Tovask

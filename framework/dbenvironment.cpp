@@ -1,0 +1,102 @@
+#include "framework/dbenvironment.h"
+
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include <db_cxx.h>
+
+namespace Tovask {
+
+namespace fs = std::filesystem;
+
+DbEnvironment::DbEnvironment(const std::string& dbPath)
+    : m_dbPath(dbPath), m_home(HomeOf(dbPath))
+{
+    std::error_code error;
+    const fs::path absolute = fs::absolute(fs::path(dbPath), error);
+    m_dataDir = absolute.parent_path().string();
+    m_fileName = absolute.filename().string();
+}
+
+DbEnvironment::~DbEnvironment()
+{
+    CloseHandle();
+}
+
+bool DbEnvironment::HomeExists(const std::string& dbPath)
+{
+    std::error_code error;
+    return fs::is_directory(HomeOf(dbPath), error);
+}
+
+int DbEnvironment::Open(unsigned cacheBytes)
+{
+    if (m_pEnv || m_fileName.empty())
+        return 1;
+    std::error_code error;
+    m_createdHome = !fs::exists(m_home, error);
+    if (m_createdHome && !fs::create_directory(m_home, error))
+        return 1;
+
+    m_pEnv = new DbEnv(DB_CXX_NO_EXCEPTIONS);
+    m_pEnv->set_error_stream(&std::cerr);
+    m_pEnv->set_errpfx("tovask");
+    m_pEnv->set_cachesize(0, cacheBytes, 0);
+    m_pEnv->set_data_dir(m_dataDir.c_str());
+    m_pEnv->log_set_config(DB_LOG_AUTO_REMOVE, 1);
+    const u_int32_t flags = DB_CREATE | DB_INIT_MPOOL | DB_INIT_TXN | DB_INIT_LOG | DB_INIT_LOCK
+        | DB_RECOVER | DB_THREAD | DB_PRIVATE;
+    if (m_pEnv->open(m_home.c_str(), flags, 0664) != 0) {
+        Discard();
+        return 1;
+    }
+    return 0;
+}
+
+int DbEnvironment::ResetFile()
+{
+    if (!m_pEnv)
+        return 1;
+    return m_pEnv->lsn_reset(m_fileName.c_str(), 0) == 0 ? 0 : 1;
+}
+
+int DbEnvironment::Close()
+{
+    if (!m_pEnv)
+        return 0;
+    bool clean = m_pEnv->txn_checkpoint(0, 0, DB_FORCE) == 0;
+    clean = clean && m_pEnv->log_archive(nullptr, DB_ARCH_REMOVE) == 0;
+    // Without the reset the pages would name log records that are about to be deleted.
+    clean = clean && (!fs::exists(m_dbPath) || ResetFile() == 0);
+    CloseHandle();
+    if (!clean)
+        return 1;
+    DbEnv remover(DB_CXX_NO_EXCEPTIONS);
+    remover.remove(m_home.c_str(), DB_FORCE);
+    std::error_code error;
+    fs::remove_all(m_home, error);
+    return error ? 1 : 0;
+}
+
+void DbEnvironment::Discard()
+{
+    CloseHandle();
+    if (!m_createdHome)
+        return;
+    DbEnv remover(DB_CXX_NO_EXCEPTIONS);
+    remover.remove(m_home.c_str(), DB_FORCE);
+    std::error_code error;
+    fs::remove_all(m_home, error);
+}
+
+void DbEnvironment::CloseHandle()
+{
+    if (!m_pEnv)
+        return;
+    m_pEnv->close(0);
+    delete m_pEnv;
+    m_pEnv = nullptr;
+}
+
+} // namespace Tovask

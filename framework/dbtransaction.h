@@ -1,0 +1,26 @@
+#pragma once
+
+class DbEnv;
+class DbTxn;
+
+namespace Tovask {
+
+// One Berkeley DB transaction of an environment, aborted unless committed.
+// With a null environment there is no transaction: get() is null and Commit() succeeds.
+class DbTransaction {
+public:
+    explicit DbTransaction(DbEnv* env);
+    ~DbTransaction();
+    DbTransaction(const DbTransaction&) = delete;
+    DbTransaction& operator=(const DbTransaction&) = delete;
+
+    DbTxn* get() const { return m_pTxn; }
+    // 0 committed; 1 when the transaction could not begin or the commit failed.
+    int Commit();
+
+private:
+    DbTxn* m_pTxn = nullptr;
+    bool m_beginFailed = false;
+};
+
+} // namespace Tovask
