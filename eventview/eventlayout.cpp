@@ -127,6 +127,63 @@ private:
     std::vector<std::vector<Span>> m_lanes;
 };
 
+// The columns [x1, x2) of each event's bar, worked out once per layout: an event is drawn in
+// the row of every participant.
+class EventColumns {
+public:
+    EventColumns(const StoryData& story, const Axis& axis)
+        : m_story(story)
+        , m_axis(axis)
+        , m_columns(std::clamp<int>(story.eventCount, 0, kMaxEvents))
+    {
+    }
+
+    // False when the index is out of range or the event's dates cannot be placed.
+    bool get(int e, int& x1, int& x2)
+    {
+        if (e < 0 || e >= static_cast<int>(m_columns.size()))
+            return false;
+        Columns& columns = m_columns[e];
+        if (!columns.known) {
+            columns.known = true;
+            columns.valid = compute(m_story.events[e], columns.x1, columns.x2);
+        }
+        x1 = columns.x1;
+        x2 = columns.x2;
+        return columns.valid;
+    }
+
+private:
+    struct Columns {
+        bool known = false;
+        bool valid = false;
+        int x1 = 0;
+        int x2 = 0;
+    };
+
+    bool compute(const StoryEvent& event, int& x1, int& x2) const
+    {
+        DayTime from = event.span.Start();
+        DayTime to = event.span.End();
+        if (!m_axis.clamp(from) || !m_axis.clamp(to))
+            return false;
+        const std::int64_t s = m_axis.dayOf(from);
+        std::int64_t t = m_axis.dayOf(to);
+        // An event that ends on the day it starts is one day long.
+        if (t < s + 1)
+            t = t + 1;
+        x1 = m_axis.column(s);
+        x2 = m_axis.column(t);
+        if (x2 <= x1)
+            x2 = x1 + 1;
+        return true;
+    }
+
+    const StoryData& m_story;
+    const Axis& m_axis;
+    std::vector<Columns> m_columns;
+};
+
 struct RowSource {
     SelectKind kind;
     int owner;
@@ -135,7 +192,7 @@ struct RowSource {
     const EventList* events;
 };
 
-EventLayout::Row layoutRow(const RowSource& source, const StoryData& story, const Axis& axis,
+EventLayout::Row layoutRow(const RowSource& source, EventColumns& columns, const Axis& axis,
                            int top)
 {
     EventLayout::Row row;
@@ -150,21 +207,10 @@ EventLayout::Row layoutRow(const RowSource& source, const StoryData& story, cons
     laneOfBar.reserve(count);
     for (int i = 0; i < count; ++i) {
         const int e = source.events->index[i];
-        if (e < 0 || e >= std::min(story.eventCount, kMaxEvents))
+        int x1 = 0;
+        int x2 = 0;
+        if (!columns.get(e, x1, x2))
             continue;
-        DayTime from = story.events[e].span.Start();
-        DayTime to = story.events[e].span.End();
-        if (!axis.clamp(from) || !axis.clamp(to))
-            continue;
-        const std::int64_t s = axis.dayOf(from);
-        std::int64_t t = axis.dayOf(to);
-        // An event that ends on the day it starts is one day long.
-        if (t < s + 1)
-            t = t + 1;
-        const int x1 = axis.column(s);
-        int x2 = axis.column(t);
-        if (x2 <= x1)
-            x2 = x1 + 1;
         laneOfBar.push_back(lanes.place(x1, x2));
         row.bars.push_back({e, edges(x1, 0, x2, 0)});
     }
@@ -237,10 +283,11 @@ EventLayout EventLayout::compute(const StoryData* story, const CompositeSelectio
                            &selection->groupEvents[g]});
     }
 
+    EventColumns columns(*story, axis);
     int top = kHeaderHeight;
     layout.m_rows.reserve(sources.size());
     for (const RowSource& source : sources) {
-        layout.m_rows.push_back(layoutRow(source, *story, axis, top));
+        layout.m_rows.push_back(layoutRow(source, columns, axis, top));
         top = layout.m_rows.back().box.bottom() + 1;
     }
     layout.m_contentSize = QSize(toInt(axis.width), top);
