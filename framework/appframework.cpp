@@ -7,6 +7,7 @@
 #include "framework/dbdevice.h"
 #include "framework/devicemanager.h"
 #include "framework/log.h"
+#include "framework/netdevice.h"
 #include "framework/running.h"
 
 namespace Tovask {
@@ -22,6 +23,7 @@ int AppFramework::InitSystem()
 
     DeviceManager& devices = DeviceManagerHolder::Instance();
     devices.Register(kDbDevicePath, new DbDevice);
+    devices.Register(kNetDevicePath, new NetDevice);
     // The process error mode of the original platform has no meaning here.
     return 0;
 }
