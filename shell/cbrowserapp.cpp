@@ -1,0 +1,174 @@
+#include "shell/cbrowserapp.h"
+
+#include "framework/tovask.h"
+#include "resources/commandids.h"
+#include "shell/caboutdlg.h"
+#include "shell/cbrowserview.h"
+#include "shell/cchildframe.h"
+#include "shell/cmainframe.h"
+#include "shell/shellsettings.h"
+#include "shell/updatecheck.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace {
+
+CbrowserApp* runningApp = nullptr;
+
+} // namespace
+
+CbrowserApp::CbrowserApp()
+{
+    runningApp = this;
+}
+
+CbrowserApp::~CbrowserApp()
+{
+    if (!shuttingDown)
+        ExitInstance();
+    if (runningApp == this)
+        runningApp = nullptr;
+}
+
+CbrowserApp* CbrowserApp::instance()
+{
+    return runningApp;
+}
+
+bool CbrowserApp::InitInstance(const Options& options)
+{
+    if (options.startFramework) {
+        // Its result is not looked at: the program runs without a working framework as well.
+        MyFrameworkHolder::Instance().Init();
+        frameworkStarted = true;
+    }
+    QCoreApplication::setOrganizationName(QStringLiteral("应用程序向导生成的本地应用程序"));
+
+    frame = std::make_unique<CMainFrame>(*this);
+    if (options.frameCreated)
+        options.frameCreated(*frame);
+    frame->show();
+
+    // The first browser window stays hidden for the whole run.
+    CChildFrame* first = OpenBrowserWindow();
+    if (!first)
+        return false;
+    m_pHiddenView = first->view();
+    first->hide();
+
+    if (!OpenBrowserWindow())
+        return false;
+
+    if (options.startUpdateCheck)
+        startUpdateCheck(options.updateCheckDelay);
+    return true;
+}
+
+int CbrowserApp::ExitInstance()
+{
+    if (shuttingDown)
+        return 0;
+    shuttingDown = true;
+    if (updateCheck)
+        updateCheck->stop();
+    frame.reset();
+    if (frameworkStarted) {
+        MyFrameworkHolder::Instance().Fini();
+        frameworkStarted = false;
+    }
+    return 0;
+}
+
+CChildFrame* CbrowserApp::OpenBrowserWindow()
+{
+    if (shuttingDown || !frame)
+        return nullptr;
+    auto* child = new CChildFrame;
+    frame->mdiArea()->addSubWindow(child);
+    child->show();
+    frame->mdiArea()->setActiveSubWindow(child);
+    child->view()->OnInitialUpdate();
+    return child;
+}
+
+QWidget* CbrowserApp::GetEventView()
+{
+    return frame ? frame->GetEventView() : nullptr;
+}
+
+CMainFrame* CbrowserApp::mainFrame() const
+{
+    return frame.get();
+}
+
+CbrowserView* CbrowserApp::hiddenView() const
+{
+    return m_pHiddenView;
+}
+
+bool CbrowserApp::onCommand(int id)
+{
+    switch (id) {
+    case ID_FILE_NEW:
+        OpenBrowserWindow();
+        return true;
+    case ID_FILE_OPEN:
+        openLocalFile();
+        return true;
+    case ID_APP_ABOUT:
+        showAbout();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CbrowserApp::onUpdateCommand(int id, bool& enabled, bool& checked)
+{
+    if (id != ID_FILE_NEW && id != ID_FILE_OPEN && id != ID_APP_ABOUT)
+        return false;
+    enabled = true;
+    checked = false;
+    return true;
+}
+
+void CbrowserApp::openLocalFile()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        frame.get(), QStringLiteral("打开"), QString(),
+        QStringLiteral("网页和文本 (*.htm *.html *.txt);;所有文件 (*)"));
+    if (path.isEmpty())
+        return;
+    CChildFrame* child = OpenBrowserWindow();
+    if (child)
+        child->view()->setUrl(QUrl::fromLocalFile(path));
+}
+
+void CbrowserApp::showAbout()
+{
+    CAboutDlg dialog(frame.get());
+    dialog.exec();
+}
+
+void CbrowserApp::startUpdateCheck(std::chrono::milliseconds delay)
+{
+    const QString host = ShellSettings::vendorHost();
+    updateCheck = std::make_unique<UpdateCheck>(host.toStdString(), ShellSettings::vendorPort());
+    CMainFrame* owner = frame.get();
+    updateCheck->start(delay, [owner, host](UpdateCheck::Result result) {
+        if (result != UpdateCheck::Result::Outdated)
+            return;
+        // The answer arrives on the check's thread; the message belongs to the GUI thread.
+        QMetaObject::invokeMethod(
+            owner,
+            [owner, host] {
+                QMessageBox::information(owner, QStringLiteral("Velmora写作助手"),
+                                         UpdateCheck::outdatedMessage(host), QMessageBox::Ok);
+            },
+            Qt::QueuedConnection);
+    });
+}

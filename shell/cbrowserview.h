@@ -1,0 +1,72 @@
+#pragma once
+
+#include "resources/commandhandler.h"
+
+#include <QWebEngineView>
+
+#include <memory>
+#include <vector>
+
+class CChildFrame;
+class ContentBlocker;
+class QPrinter;
+
+// Per-window settings of a browser window. The blocking switches are applied when the window is
+// made, so changing one re-creates the window at the same place and address.
+struct BrowserSettings
+{
+    bool allowNewWindows = true;
+    bool blockImages = false;
+    bool blockScripts = false;
+    bool blockJava = false;
+    bool blockActiveX = false;
+};
+
+// The page of one browser window (one MDI child). A page that opens a window gets a new browser
+// window while the window allows it, and nothing at all otherwise.
+class CbrowserView : public QWebEngineView, public CommandHandler
+{
+    Q_OBJECT
+
+public:
+    explicit CbrowserView(QWidget* parent = nullptr);
+    ~CbrowserView() override;
+
+    // Runs once, when the window has been created and shown: loads the carried address, or the
+    // start page when this is the second browser window since start (or since the reset that
+    // closing the last visible window makes).
+    void OnInitialUpdate();
+
+    const BrowserSettings& settings() const { return current; }
+    bool allowsNewWindows() const { return current.allowNewWindows; }
+    void setAllowNewWindows(bool allow) { current.allowNewWindows = allow; }
+
+    // The download-control answer of these settings: 0x10 images, 0x80 no scripts, 0x100 no Java,
+    // 0x600 no ActiveX.
+    int downloadControlFlags() const;
+
+    // The MDI child that holds this view, or null.
+    CChildFrame* childFrame() const;
+
+    bool onCommand(int id) override;
+    bool onUpdateCommand(int id, bool& enabled, bool& checked) override;
+
+    // Every browser view that exists, in creation order.
+    static std::vector<CbrowserView*> openViews();
+    static int initialUpdateCount();
+
+protected:
+    bool event(QEvent* event) override;
+    QWebEngineView* createWindow(QWebEnginePage::WebWindowType type) override;
+
+private:
+    void applySettings();
+    void toggleAndRecreate(bool BrowserSettings::*flag);
+    void print();
+
+    BrowserSettings current;
+    QString reopenUrl;
+    bool loading = false;
+    ContentBlocker* blocker = nullptr;
+    std::unique_ptr<QPrinter> printer;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDialog>
+
+class QToolButton;
+
+// The small "返回" window that stays on top during full screen; its button leaves full screen.
+class CCancelFullDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CCancelFullDialog(QWidget* parent = nullptr);
+
+    QToolButton* returnButton() const { return button; }
+
+signals:
+    void returnRequested();
+
+private:
+    QToolButton* button;
+};

@@ -1,0 +1,33 @@
+#include "shell/contentblocker.h"
+
+#include <QUrl>
+
+ContentBlocker::ContentBlocker(bool blockImages, bool blockJava, bool blockObjects, QObject* parent)
+    : QWebEngineUrlRequestInterceptor(parent),
+      blockImages(blockImages),
+      blockJava(blockJava),
+      blockObjects(blockObjects)
+{
+}
+
+void ContentBlocker::interceptRequest(QWebEngineUrlRequestInfo& info)
+{
+    const auto type = info.resourceType();
+    if (blockImages && type == QWebEngineUrlRequestInfo::ResourceTypeImage) {
+        info.block(true);
+        return;
+    }
+    const bool embedded = type == QWebEngineUrlRequestInfo::ResourceTypeObject
+        || type == QWebEngineUrlRequestInfo::ResourceTypePluginResource;
+    if (!embedded)
+        return;
+    if (blockObjects || (blockJava && isJavaUrl(info.requestUrl())))
+        info.block(true);
+}
+
+bool ContentBlocker::isJavaUrl(const QUrl& url)
+{
+    const QString path = url.path().toLower();
+    return path.endsWith(QLatin1String(".jar")) || path.endsWith(QLatin1String(".class"))
+        || path.endsWith(QLatin1String(".jnlp"));
+}

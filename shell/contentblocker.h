@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QWebEngineUrlRequestInterceptor>
+
+// Refuses the requests of one page that its window's blocking switches forbid: images, Java
+// applets, and embedded objects (the plug-in content that stands in for ActiveX controls).
+class ContentBlocker : public QWebEngineUrlRequestInterceptor
+{
+    Q_OBJECT
+
+public:
+    ContentBlocker(bool blockImages, bool blockJava, bool blockObjects, QObject* parent = nullptr);
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+
+    static bool isJavaUrl(const QUrl& url);
+
+private:
+    bool blockImages;
+    bool blockJava;
+    bool blockObjects;
+};

@@ -1,0 +1,32 @@
+#include "shell/diaaddscj.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+DiaAddScj::DiaAddScj(const QString& name, QWidget* parent) : QDialog(parent), edit(new QLineEdit(this))
+{
+    setWindowTitle(QStringLiteral("Velmora写作助手"));
+    edit->setObjectName(QStringLiteral("favouriteName"));
+    edit->setText(name);
+    edit->setMinimumWidth(260);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("收藏名称："), this));
+    row->addWidget(edit);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addWidget(buttons);
+}
+
+QString DiaAddScj::name() const
+{
+    return edit->text();
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// The shell's settings from the framework's configuration ("config.txt"), with their defaults.
+class ShellSettings
+{
+public:
+    // "/config/browser/start", or the built-in scrambled start address.
+    static QString startAddress();
+    // "/config/update/host": the vendor's web server, also named in the update message.
+    static QString vendorHost();
+    // "/config/update/port", 80 when absent or not a port number.
+    static int vendorPort();
+    // The vendor's home page: "http://", the host (with ":port" unless 80) and "/".
+    static QString homePage();
+
+    static QString defaultVendorHost();
+};

@@ -1,0 +1,100 @@
+#include "shell/updatecheck.h"
+
+#include "framework/tovask.h"
+
+#include <ace/Time_Value.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int replyLimit = 4096;
+constexpr int timeoutSeconds = 16;
+constexpr int connectMode = 1;
+
+} // namespace
+
+UpdateCheck::UpdateCheck(std::string host, int port) : host(std::move(host)), port(port) {}
+
+UpdateCheck::~UpdateCheck()
+{
+    stop();
+}
+
+QByteArray UpdateCheck::request()
+{
+    return QByteArrayLiteral("GET /software/update.xml HTTP/1.1\r\n\r\n");
+}
+
+QByteArray UpdateCheck::versionFlag()
+{
+    return QByteArrayLiteral("<flag>penvar.exe1.0.0.1</flag>");
+}
+
+UpdateCheck::Result UpdateCheck::judge(const QByteArray& reply)
+{
+    const int nul = reply.indexOf('\0');
+    const QByteArray text = nul < 0 ? reply : reply.left(nul);
+    if (text.isEmpty())
+        return Result::NoReply;
+    return text.contains(versionFlag()) ? Result::Current : Result::Outdated;
+}
+
+QString UpdateCheck::outdatedMessage(const QString& host)
+{
+    return QStringLiteral("有新的版本，请到官网http://") + host + QStringLiteral("/下载");
+}
+
+UpdateCheck::Result UpdateCheck::run()
+{
+    QByteArray reply;
+    try {
+        const std::string address = host + ":" + std::to_string(port);
+        std::unique_ptr<Tovask::CircuitInterface> circuit(
+            Tovask::DeviceManagerHolder::Instance().CreateCircuit(
+                Tovask::kNetDevicePath, address, connectMode, nullptr, nullptr));
+        if (!circuit)
+            return Result::NoReply;
+        QByteArray out = request();
+        ACE_Time_Value sendTimeout(timeoutSeconds, 0);
+        circuit->Write(out.data(), out.size(), &sendTimeout);
+        QByteArray buffer(replyLimit + 1, '\0');
+        ACE_Time_Value receiveTimeout(timeoutSeconds, 0);
+        const int received = circuit->Read(buffer.data(), replyLimit, &receiveTimeout);
+        if (received > 0)
+            reply = buffer.left(received);
+    } catch (...) {
+        return Result::NoReply;
+    }
+    return judge(reply);
+}
+
+void UpdateCheck::start(std::chrono::milliseconds delay, std::function<void(Result)> done)
+{
+    if (worker.joinable())
+        return;
+    worker = std::thread(&UpdateCheck::threadMain, this, delay, std::move(done));
+}
+
+void UpdateCheck::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        cancelled = true;
+    }
+    wake.notify_all();
+    if (worker.joinable())
+        worker.join();
+}
+
+void UpdateCheck::threadMain(std::chrono::milliseconds delay, std::function<void(Result)> done)
+{
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (wake.wait_for(lock, delay, [this] { return cancelled; }))
+            return;
+    }
+    const Result result = run();
+    if (done)
+        done(result);
+}

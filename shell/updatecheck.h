@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// Asks the vendor's web server once whether this build is current, through a circuit of the
+// framework's network device. Runs on a thread of its own after a delay; the result is reported
+// through a callback on that thread.
+class UpdateCheck
+{
+public:
+    enum class Result {
+        Current,  // the reply holds the version flag
+        Outdated, // a non-empty reply without the flag: the user is told
+        NoReply,  // no connection, no data, a time-out or an error: nothing is shown
+    };
+
+    // host:port is the circuit's argument.
+    UpdateCheck(std::string host, int port);
+    ~UpdateCheck();
+
+    UpdateCheck(const UpdateCheck&) = delete;
+    UpdateCheck& operator=(const UpdateCheck&) = delete;
+
+    // The 37 bytes sent: the request line and an empty line.
+    static QByteArray request();
+    static QByteArray versionFlag();
+    // Judges a reply: its text up to the first NUL byte.
+    static Result judge(const QByteArray& reply);
+    // The message shown when the build is not current.
+    static QString outdatedMessage(const QString& host);
+
+    // One check, on the calling thread: connect, send once, receive once.
+    Result run();
+
+    // Starts the check on its own thread after delay; done runs on that thread. Only once.
+    void start(std::chrono::milliseconds delay, std::function<void(Result)> done);
+    // Cancels a check that is still waiting and waits for a running one to end.
+    void stop();
+
+private:
+    void threadMain(std::chrono::milliseconds delay, std::function<void(Result)> done);
+
+    std::string host;
+    int port;
+    std::thread worker;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool cancelled = false;
+};
