@@ -242,9 +242,10 @@ TEST_F(NetDeviceTest, DestroyingTheDeviceStopsBlockedAcceptThreadsPromptly)
         delete device->CreateCircuit(std::to_string(port), 0, nullptr, nullptr);
     }
     EXPECT_EQ(before + 3, ThreadCount());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // let them block in accept
     Peer waiting; // a connection still queued when the device goes
     ASSERT_TRUE(waiting.Connect(ports[0]));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // let them block in accept
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const auto start = std::chrono::steady_clock::now();
     device.reset();
     EXPECT_LT(SecondsSince(start), 0.5);
