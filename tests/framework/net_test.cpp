@@ -48,11 +48,17 @@ unsigned short FreePort()
 // A plain client or server socket of the test, closed on destruction.
 struct Peer {
     ~Peer() { stream.close(); }
+    // Retries for a while: the accept thread may not be listening yet.
     bool Connect(unsigned short port)
     {
         ACE_INET_Addr address(port, "127.0.0.1");
         ACE_SOCK_Connector connector;
-        return connector.connect(stream, address) == 0;
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            if (connector.connect(stream, address) == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
     }
     std::string Receive(int length)
     {
