@@ -1,6 +1,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -35,6 +36,17 @@ int ThreadCount()
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
         (void)entry;
         ++count;
+    }
+    return count;
+}
+
+// Threads that were just joined may linger in /proc for a moment.
+int SettledThreadCount(int expected)
+{
+    int count = ThreadCount();
+    for (int attempt = 0; attempt < 100 && count != expected; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        count = ThreadCount();
     }
     return count;
 }
@@ -111,7 +123,7 @@ TEST_F(FrameworkTest, DISABLED_InitRegistersTheThreeDevicesAndFiniEndsPromptlyLe
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, 0.5);
-    EXPECT_EQ(threadsBefore, ThreadCount());
+    EXPECT_EQ(threadsBefore, SettledThreadCount(threadsBefore));
 
     int err = -1;
     EXPECT_EQ(nullptr, DeviceManagerHolder::Instance().CreateCircuit(kDbDevicePath, "x.db", 0,

@@ -27,6 +27,17 @@ int ThreadCount()
     return count;
 }
 
+// Threads that were just joined may linger in /proc for a moment.
+int SettledThreadCount(int expected)
+{
+    int count = ThreadCount();
+    for (int attempt = 0; attempt < 100 && count != expected; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        count = ThreadCount();
+    }
+    return count;
+}
+
 double SecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -228,14 +239,14 @@ TEST_F(NetDeviceTest, SimultaneousFirstRequestsStartOneListener)
         std::thread a(request), b(request);
         a.join();
         b.join();
-        EXPECT_EQ(before + 1, ThreadCount());
+        EXPECT_EQ(before + 1, SettledThreadCount(before + 1));
         Peer client;
         ASSERT_TRUE(client.Connect(port));
         ACE_Time_Value wait(5);
         int err = -1;
         EXPECT_TRUE(Circuit(device, std::to_string(port), 0, &wait, &err));
     }
-    EXPECT_EQ(before, ThreadCount());
+    EXPECT_EQ(before, SettledThreadCount(before));
 }
 
 TEST_F(NetDeviceTest, DestroyingTheDeviceStopsBlockedAcceptThreadsPromptly)
@@ -247,7 +258,7 @@ TEST_F(NetDeviceTest, DestroyingTheDeviceStopsBlockedAcceptThreadsPromptly)
         port = FreePort();
         delete device->CreateCircuit(std::to_string(port), 0, nullptr, nullptr);
     }
-    EXPECT_EQ(before + 3, ThreadCount());
+    EXPECT_EQ(before + 3, SettledThreadCount(before + 3));
     std::this_thread::sleep_for(std::chrono::milliseconds(100)); // let them block in accept
     Peer waiting; // a connection still queued when the device goes
     ASSERT_TRUE(waiting.Connect(ports[0]));
@@ -255,7 +266,7 @@ TEST_F(NetDeviceTest, DestroyingTheDeviceStopsBlockedAcceptThreadsPromptly)
     const auto start = std::chrono::steady_clock::now();
     device.reset();
     EXPECT_LT(SecondsSince(start), 0.5);
-    EXPECT_EQ(before, ThreadCount());
+    EXPECT_EQ(before, SettledThreadCount(before));
 }
 
 TEST_F(NetDeviceTest, ListeningFailureIsLoggedAndRequestsTimeOut)
