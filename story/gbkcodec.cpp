@@ -78,3 +78,10 @@ bool GbkCodec::isCleanGbk(std::string_view gbk)
     std::string ignored;
     return converter.ok() && converter.convert(gbk, ignored);
 }
+
+std::string GbkCodec::literal(std::string_view utf8)
+{
+    std::string gbk;
+    fromUtf8(utf8, gbk);
+    return gbk;
+}

@@ -13,6 +13,8 @@ public:
     // UTF-8 as GBK bytes. False (and gbk left empty) when the text is not valid UTF-8 or holds a
     // character GBK cannot hold (an emoji, for example): tell the user, never store "?".
     static bool fromUtf8(std::string_view utf8, std::string& gbk);
+    // A built-in text of this program (UTF-8 in the source) as GBK; every such text fits GBK.
+    static std::string literal(std::string_view utf8);
     // True when the bytes are GBK throughout, so that toUtf8 loses nothing.
     static bool isCleanGbk(std::string_view gbk);
 };

@@ -3,7 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include <db_cxx.h>
+
+#include "framework/dbcircuit.h"
+#include "framework/dbtransaction.h"
+#include "framework/devicemanager.h"
 #include "story/chapteroverview.h"
+#include "story/gbkcodec.h"
+#include "story/storymodel.h"
 
 CStory::CStory() : m_data(std::make_unique<StoryData>())
 {
@@ -18,26 +28,228 @@ void CStory::Clear()
     std::memset(m_data.get(), 0, sizeof(StoryData));
 }
 
-int CStory::LoadStory(const std::string&)
+namespace {
+
+// A circuit of the database device for one story file, with its handles; released on every path.
+class StoryFile {
+public:
+    explicit StoryFile(const std::string& path)
+    {
+        int err = 0;
+        m_circuit.reset(Tovask::DeviceManagerHolder::Instance().CreateCircuit(
+            Tovask::kDbDevicePath, path, 0, nullptr, &err));
+        m_db = dynamic_cast<Tovask::DbCircuit*>(m_circuit.get());
+    }
+
+    bool ok() const { return m_db && m_db->m_pDb; }
+    Db* db() const { return m_db->m_pDb; }
+    DbEnv* env() const { return m_db->m_pEnv; }
+
+private:
+    std::unique_ptr<Tovask::CircuitInterface> m_circuit;
+    Tovask::DbCircuit* m_db = nullptr;
+};
+
+// A cursor closed when it goes out of scope (before its transaction ends).
+class Cursor {
+public:
+    Cursor(Db* db, DbTxn* txn)
+    {
+        if (db->cursor(txn, &m_cursor, 0) != 0)
+            m_cursor = nullptr;
+    }
+    ~Cursor() { close(); }
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+
+    Dbc* get() const { return m_cursor; }
+    int close()
+    {
+        if (!m_cursor)
+            return 0;
+        const int result = m_cursor->close();
+        m_cursor = nullptr;
+        return result;
+    }
+
+private:
+    Dbc* m_cursor = nullptr;
+};
+
+Dbt KeyOf(std::string_view key)
+{
+    return Dbt(const_cast<char*>(key.data()), static_cast<u_int32_t>(key.size()));
+}
+
+// Positions the cursor on key without reading the value. 0, DB_NOTFOUND or an error.
+int Seek(Dbc* cursor, std::string_view key)
+{
+    Dbt dbKey = KeyOf(key);
+    char none = 0;
+    Dbt nothing(&none, 0);
+    nothing.set_flags(DB_DBT_USERMEM | DB_DBT_PARTIAL);
+    nothing.set_ulen(0);
+    nothing.set_dlen(0);
+    nothing.set_doff(0);
+    return cursor->get(&dbKey, &nothing, DB_SET);
+}
+
+// Inserts the record when the key is absent, else overwrites it under the cursor. 0 on success.
+int PutRecord(Db* db, DbTxn* txn, Dbc* cursor, std::string_view key, const void* data,
+              std::size_t size)
+{
+    Dbt dbKey = KeyOf(key);
+    Dbt value(const_cast<void*>(data), static_cast<u_int32_t>(size));
+    const int found = Seek(cursor, key);
+    if (found == DB_NOTFOUND)
+        return db->put(txn, &dbKey, &value, DB_NOOVERWRITE);
+    if (found != 0)
+        return found;
+    return cursor->put(&dbKey, &value, DB_CURRENT);
+}
+
+// Reads up to size bytes of the record under key into buffer; length is the bytes read (the
+// whole record when partial is false, which fails when the record is longer than size).
+int GetRecord(Dbc* cursor, std::string_view key, void* buffer, std::size_t size, bool partial,
+              std::size_t& length)
+{
+    Dbt dbKey = KeyOf(key);
+    Dbt value(buffer, 0);
+    value.set_ulen(static_cast<u_int32_t>(size));
+    value.set_flags(DB_DBT_USERMEM | (partial ? DB_DBT_PARTIAL : 0));
+    if (partial) {
+        value.set_doff(0);
+        value.set_dlen(static_cast<u_int32_t>(size));
+    }
+    const int result = cursor->get(&dbKey, &value, DB_SET);
+    length = value.get_size();
+    return result;
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+} // namespace
+
+int CStory::LoadStory(const std::string& path)
 {
     Clear();
-    return -1;
+    // The database device would create a missing file; opening never should.
+    if (path.empty() || !FileExists(path))
+        return -1;
+    StoryFile file(path);
+    if (!file.ok())
+        return -1;
+    Tovask::DbTransaction txn(file.env());
+    Cursor cursor(file.db(), txn.get());
+    if (!cursor.get())
+        return -1;
+
+    StoryDbHeader header;
+    std::size_t length = 0;
+    if (GetRecord(cursor.get(), kHeaderKey, &header, sizeof header, true, length) != 0
+        || length < sizeof header) {
+        return -1;
+    }
+    if (std::memcmp(header.identity, kIdentity, std::strlen(kIdentity) + 1) != 0
+        || std::memcmp(header.version, kVersion, std::strlen(kVersion) + 1) != 0) {
+        return -1;
+    }
+    const bool read = GetRecord(cursor.get(), kBlockKey, m_data.get(), sizeof(StoryData), false,
+                                length) == 0;
+    cursor.close();
+    txn.Commit();
+    // A block of another length, or one whose counts exceed its arrays, is not a story.
+    if (!read || length != sizeof(StoryData) || !StoryModel::CountsValid(*m_data)) {
+        Clear();
+        return -1;
+    }
+    m_header = header;
+    m_path = path;
+    return 0;
 }
 
-int CStory::SaveStory(const AskFileName&)
+int CStory::SaveStory(const AskFileName& ask)
 {
-    return -1;
+    if (m_path.empty() && !m_data->title.empty()) {
+        std::string chosen;
+        const std::string suggested = GbkCodec::toUtf8(m_data->title.view()) + ".db";
+        if (!ask || !ask(suggested, chosen) || chosen.empty())
+            return -1;
+        m_path = WithDbExtension(chosen);
+    }
+    if (m_path.empty())
+        return -1;
+    StoryFile file(m_path);
+    if (!file.ok())
+        return -1;
+
+    std::memset(&m_header, 0, sizeof m_header);
+    std::memcpy(m_header.identity, kIdentity, std::strlen(kIdentity) + 1);
+    std::memcpy(m_header.version, kVersion, std::strlen(kVersion) + 1);
+
+    // Header and block commit together: a save cut short leaves the story before it.
+    Tovask::DbTransaction txn(file.env());
+    Cursor cursor(file.db(), txn.get());
+    if (!cursor.get())
+        return -1;
+    if (PutRecord(file.db(), txn.get(), cursor.get(), kHeaderKey, &m_header, sizeof m_header) != 0)
+        return -1;
+    if (PutRecord(file.db(), txn.get(), cursor.get(), kBlockKey, m_data.get(), sizeof(StoryData))
+        != 0) {
+        return -1;
+    }
+    if (cursor.close() != 0 || txn.Commit() != 0)
+        return -1;
+    return file.db()->sync(0) == 0 ? 0 : -1;
 }
 
-int CStory::LoadChapterText(std::string_view, std::string& text)
+int CStory::LoadChapterText(std::string_view key, std::string& text)
 {
     text.clear();
-    return -1;
+    if (m_path.empty())
+        return -1;
+    StoryFile file(m_path);
+    if (!file.ok())
+        return -1;
+    Tovask::DbTransaction txn(file.env());
+    Cursor cursor(file.db(), txn.get());
+    if (!cursor.get())
+        return -1;
+    Dbt dbKey = KeyOf(Text64::Cut(key));
+    Dbt value;
+    value.set_flags(DB_DBT_MALLOC);
+    if (cursor.get()->get(&dbKey, &value, DB_SET) != 0)
+        return -1;
+    std::unique_ptr<void, void (*)(void*)> owned(value.get_data(), std::free);
+    if (value.get_size() > 0)
+        text.assign(static_cast<const char*>(value.get_data()), value.get_size());
+    cursor.close();
+    txn.Commit();
+    return 0;
 }
 
-int CStory::SaveChapterText(std::string_view, std::string_view)
+int CStory::SaveChapterText(std::string_view key, std::string_view text)
 {
-    return -1;
+    if (m_path.empty())
+        return -1;
+    StoryFile file(m_path);
+    if (!file.ok())
+        return -1;
+    Tovask::DbTransaction txn(file.env());
+    Cursor cursor(file.db(), txn.get());
+    if (!cursor.get())
+        return -1;
+    if (PutRecord(file.db(), txn.get(), cursor.get(), Text64::Cut(key), text.data(), text.size())
+        != 0) {
+        return -1;
+    }
+    if (cursor.close() != 0 || txn.Commit() != 0)
+        return -1;
+    return file.db()->sync(0) == 0 ? 0 : -1;
 }
 
 int CStory::BuildChapterOverview(std::string_view key, std::string& text) const

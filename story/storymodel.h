@@ -106,6 +106,10 @@ public:
     bool RenamePart(int part, std::string_view text);
     bool RenameChapter(int part, int chapter, std::string_view text);
 
+    // True when every count of the block lies within its array's capacity, so that no reader
+    // goes beyond an array. A block that fails this is not a story this system wrote.
+    static bool CountsValid(const StoryData& data);
+
     int FindSpace(std::string_view name) const;
     int FindRole(std::string_view name) const;
     int FindGroup(std::string_view name) const;

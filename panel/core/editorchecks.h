@@ -48,7 +48,7 @@ public:
     static int64_t ParseNumberText(std::string_view text);
 
 private:
-    PageMessage Finish(ModelResult result, PageMessage (*map)(ModelResult));
+    PageMessage Finish(ModelResult result, PageMessage message);
 
     StoryData& m_data;
     StoryModel m_model;

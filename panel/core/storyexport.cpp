@@ -1,7 +1,85 @@
 #include "panel/core/storyexport.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "story/gbkcodec.h"
 #include "story/story.h"
 
-int StoryExport::ExportChapters(CStory&, std::string, const Progress&) { return 0; }
-std::string StoryExport::ChapterFilePath(std::string_view, int, std::string_view) { return {}; }
-std::string StoryExport::NormaliseFolder(std::string folder) { return folder; }
+namespace {
+
+// Writes bytes to path through a temporary file in the same folder and a rename, so that the
+// file is either the old one or complete. False when the folder cannot take the file.
+bool WriteWhole(const std::string& path, const std::string& bytes)
+{
+    std::string temp = path + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    fchmod(fd, 0644);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+        if (n <= 0)
+            break;
+        written += static_cast<std::size_t>(n);
+    }
+    const bool ok = close(fd) == 0 && written == bytes.size();
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string StoryExport::NormaliseFolder(std::string folder)
+{
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+std::string StoryExport::ChapterFilePath(std::string_view folder, int partNumber,
+                                         std::string_view chapterNameGbk)
+{
+    std::string name = GbkCodec::toUtf8(chapterNameGbk);
+    std::replace(name.begin(), name.end(), '/', '_');
+    std::string path(folder);
+    path += "第" + std::to_string(partNumber) + "部" + name + ".txt";
+    std::replace(path.begin(), path.end(), ' ', '_');
+    return path;
+}
+
+int StoryExport::ExportChapters(CStory& story, std::string folder, const Progress& progress)
+{
+    auto report = [&progress](int percent) {
+        if (progress)
+            progress(std::clamp(percent, 0, 100));
+    };
+    report(0);
+    folder = NormaliseFolder(std::move(folder));
+    const StoryData& data = story.Data();
+    int files = 0;
+    std::string text;
+    for (int i = 0; i < data.partCount; ++i) {
+        const StoryPart& part = data.parts[i];
+        for (int j = 0; j < part.chapterCount; ++j) {
+            const StoryChapter& chapter = part.chapters[j];
+            if (chapter.hasText != 1)
+                continue;
+            // One chapter's text in memory at a time; no stored text gives an empty file.
+            story.LoadChapterText(chapter.key.view(), text);
+            if (WriteWhole(ChapterFilePath(folder, i + 1, chapter.name.view()), text))
+                ++files;
+        }
+        report(i * 100 / data.partCount);
+    }
+    report(100);
+    return files;
+}

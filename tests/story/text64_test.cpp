@@ -1,0 +1,81 @@
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "story/gbkcodec.h"
+#include "story/text64.h"
+
+namespace {
+
+struct CutCase {
+    const char* what;
+    std::string input;
+    std::size_t storedLength;
+};
+
+class Text64Cut : public ::testing::TestWithParam<CutCase> { };
+
+TEST_P(Text64Cut, StoresAtMost62BytesWithoutSplittingACharacter)
+{
+    const CutCase& c = GetParam();
+    Text64 field;
+    std::memset(field.bytes, 'x', sizeof field.bytes);
+    field.assign(c.input);
+    EXPECT_EQ(field.view().size(), c.storedLength);
+    EXPECT_EQ(field.view(), std::string_view(c.input).substr(0, c.storedLength));
+    EXPECT_EQ(field.bytes[62], '\0');
+    EXPECT_EQ(field.bytes[63], '\0');
+}
+
+// "中" is two bytes in GBK; 31 of them fill 62 bytes exactly.
+const std::string kZhong = "\xD6\xD0";
+
+std::string Repeat(const std::string& piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Text64Cut,
+    ::testing::Values(CutCase {"empty", "", 0}, CutCase {"short", "abc", 3},
+                      CutCase {"ascii 70", std::string(70, 'a'), 62},
+                      CutCase {"31 characters", Repeat(kZhong, 31), 62},
+                      CutCase {"32 characters", Repeat(kZhong, 32), 62},
+                      CutCase {"character across byte 62", "a" + Repeat(kZhong, 31), 61},
+                      CutCase {"stops at NUL", std::string("ab\0cd", 5), 2}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+TEST(Text64, NamesThatDifferOnlyAfterTheLimitAreEqual)
+{
+    Text64 field;
+    field.assign(std::string(62, 'n') + "first");
+    EXPECT_TRUE(field.equals(std::string(62, 'n') + "second"));
+    EXPECT_FALSE(field.equals(std::string(61, 'n')));
+}
+
+TEST(Text64, AFullFieldWithoutNulReadsAll64Bytes)
+{
+    Text64 field;
+    std::memset(field.bytes, 'z', sizeof field.bytes);
+    EXPECT_EQ(field.view().size(), 64u);
+}
+
+TEST(Text64, AStoredHalfCharacterStillReadsAndConverts)
+{
+    // A text an older program cut inside a character: the lead byte 0xD6 is left alone at the end.
+    Text64 field {};
+    std::memcpy(field.bytes, "ab\xD6", 3);
+    EXPECT_EQ(field.view(), "ab\xD6");
+    EXPECT_EQ(GbkCodec::toUtf8(field.view()), "ab\xEF\xBF\xBD");
+}
+
+} // namespace
