@@ -115,6 +115,22 @@ int main(int argc, char** argv)
     const QPoint middle(0, layout.contentSize().height() / 2);
     const double paintMiddle = medianMs(21, [&] { paintAt(middle); });
 
+    // The longest period the dates allow: 3.6 million days, as many pixels wide.
+    auto longSelection = std::make_unique<CompositeSelection>(*selection);
+    longSelection->periodSpan.Format(DayTime::FromFields(100, 1, 1),
+                                     DayTime::FromFields(9999, 12, 31));
+    longSelection->RebuildSelection(*story);
+    EventLayout longLayout;
+    const double longLayoutTime = medianMs(5, [&] {
+        longLayout = EventLayout::compute(story.get(), longSelection.get(), kWidth);
+    });
+    const double longPaint = medianMs(5, [&] {
+        const QPoint offset(longLayout.contentSize().width() - 400'000, 0);
+        QPainter device(&image);
+        device.translate(-offset);
+        painter.paint(device, longLayout, story.get(), QRect(offset, image.size()));
+    });
+
     std::printf("# %d rows, %zu ticks, content %d x %d; targets: layout < 16 ms, paint < 50 ms\n",
                 static_cast<int>(layout.rows().size()), layout.ticks().size(),
                 layout.contentSize().width(), layout.contentSize().height());
@@ -122,5 +138,7 @@ int main(int argc, char** argv)
     row("layout_full_story", layoutTime, fill);
     row("paint_full_story_top", paintTop, fill);
     row("paint_full_story_middle", paintMiddle, fill);
+    row("layout_longest_period", longLayoutTime, fill);
+    row("paint_longest_period", longPaint, fill);
     return 0;
 }
