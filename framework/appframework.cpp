@@ -9,6 +9,7 @@
 #include "framework/log.h"
 #include "framework/netdevice.h"
 #include "framework/running.h"
+#include "framework/threaddevice.h"
 
 namespace Tovask {
 
@@ -22,6 +23,7 @@ int AppFramework::InitSystem()
     LogHolder::Instance().SetLevel(level.empty() ? 0 : std::atoi(level.c_str()));
 
     DeviceManager& devices = DeviceManagerHolder::Instance();
+    devices.Register(kThreadDevicePath, new ThreadDevice);
     devices.Register(kDbDevicePath, new DbDevice);
     devices.Register(kNetDevicePath, new NetDevice);
     // The process error mode of the original platform has no meaning here.

@@ -25,4 +25,8 @@
 #include "framework/queue.h"
 #include "framework/running.h"
 #include "framework/singletonholder.h"
+#include "framework/thread.h"
+#include "framework/threadcircuit.h"
+#include "framework/threaddevice.h"
+#include "framework/threadtask.h"
 #include "framework/waitpolicy.h"

@@ -109,7 +109,7 @@ TEST_F(FrameworkTest, LogLevelOutOfRangeStaysZero)
     MyFrameworkHolder::Instance().Fini();
 }
 
-TEST_F(FrameworkTest, DISABLED_InitRegistersTheThreeDevicesAndFiniEndsPromptlyLeavingNoThread)
+TEST_F(FrameworkTest, InitRegistersTheThreeDevicesAndFiniEndsPromptlyLeavingNoThread)
 {
     const int threadsBefore = ThreadCount();
     StartIn("");
