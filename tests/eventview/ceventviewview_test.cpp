@@ -3,17 +3,20 @@
 #include "eventview/eventpainter.h"
 
 #include "pixels.h"
+#include "resources/commandids.h"
 #include "storyfixture.h"
 
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -246,6 +249,31 @@ TEST_F(ViewTest, PrintingProducesAPageWithTheTimeLine)
         ++count;
     EXPECT_EQ(count, 2);  // 800 pixels are more than a portrait A4 page holds across
     EXPECT_TRUE(pdf.contains("/Image") || pdf.size() > 4000);
+}
+
+TEST_F(ViewTest, PrintPreviewCommandShowsThePreview)
+{
+    auto view = makeView();
+    show(*view);
+    bool enabled = false;
+    bool checked = true;
+    EXPECT_TRUE(view->onUpdateCommand(ID_FILE_PRINT_PREVIEW, enabled, checked));
+    EXPECT_TRUE(enabled);
+
+    bool shown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* preview = qobject_cast<QPrintPreviewDialog*>(widget);
+            if (preview && preview->isVisible()) {
+                shown = true;
+                preview->reject();
+            }
+        }
+    });
+    poll.start(10);
+    EXPECT_TRUE(view->onCommand(ID_FILE_PRINT_PREVIEW));
+    EXPECT_TRUE(shown);
 }
 
 TEST(CDiaSetupViewTest, StartsFromTheStorySpanThenFromTheLastConfirmedPeriod)
