@@ -258,8 +258,7 @@ EventLayout EventLayout::compute(const StoryData* story, const CompositeSelectio
         const double offset = static_cast<double>(x - kAxisOrigin) * axis.days
             / static_cast<double>(axis.axisWidth);
         // Through linear day numbers: a period may be longer than the span range of AddDays.
-        layout.m_ticks.push_back(
-            {toInt(x), formatDate(DayTime::FromLinear(axis.start.Linear() + offset))});
+        layout.m_ticks.push_back({toInt(x), DayTime::FromLinear(axis.start.Linear() + offset)});
     }
 
     std::vector<RowSource> sources;
@@ -292,6 +291,11 @@ EventLayout EventLayout::compute(const StoryData* story, const CompositeSelectio
     }
     layout.m_contentSize = QSize(toInt(axis.width), top);
     return layout;
+}
+
+std::string EventLayout::Tick::label() const
+{
+    return formatDate(date);
 }
 
 QRect EventLayout::legendRect() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "eventview/selectkind.h"
+#include "story/daytime.h"
 
 #include <QRect>
 #include <QSize>
@@ -52,7 +53,9 @@ public:
 
     struct Tick {
         int x = 0;
-        std::string label;  // "%04d-%02d-%02d"
+        DayTime date;
+        // "%04d-%02d-%02d" of the date (each field -1 when it cannot be converted).
+        std::string label() const;
     };
 
     // An item under a point, or the place of a selected item.

@@ -90,7 +90,7 @@ void EventPainter::paintHeader(QPainter& painter, const EventLayout& layout,
         if (tick.x + EventLayout::kLabelStep < area.left() || labelLeft > area.right())
             continue;
         const QRect label(labelLeft, scale.top(), right - labelLeft, scale.height());
-        painter.drawText(label, kTextFlags, QString::fromLatin1(tick.label.c_str()));
+        painter.drawText(label, kTextFlags, QString::fromStdString(tick.label()));
         drawDottedFrame(painter, QRect(tick.x, scale.top() + 16, 3, 5));
     }
     drawDottedFrame(painter, scale);

@@ -136,8 +136,8 @@ TEST(EventLayoutTest, FiveHundredDaysInThreeHundredPixelsGive565PixelsWithLabels
     for (const auto& tick : layout.ticks())
         xs.push_back(tick.x);
     EXPECT_EQ(xs, (std::vector<int>{64, 164, 264, 364, 464, 564}));
-    EXPECT_EQ(layout.ticks().front().label, "2020-01-01");
-    EXPECT_EQ(layout.ticks().back().label, "2021-05-14");
+    EXPECT_EQ(layout.ticks().front().label(), "2020-01-01");
+    EXPECT_EQ(layout.ticks().back().label(), "2021-05-14");
 
     // Wider than the content, so that the last tick is drawn whole.
     const QImage image = renderContent(f.story.get(), f.selection.get(), 600, 80);
@@ -204,7 +204,7 @@ TEST_P(UnusualPeriodTest, LaysOutInsideTheContent)
     }
     EXPECT_FALSE(layout.ticks().empty());
     for (const auto& tick : layout.ticks())
-        EXPECT_NE(tick.label.find("-001"), 0u) << c.what << " " << tick.label;
+        EXPECT_NE(tick.label().find("-001"), 0u) << c.what << " " << tick.label();
 }
 
 DayTime at(int year, int month, int day, int hour = 0)
