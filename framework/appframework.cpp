@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/config.h"
+#include "framework/crashdumpfilter.h"
 #include "framework/dbdevice.h"
 #include "framework/devicemanager.h"
 #include "framework/log.h"
@@ -26,7 +27,8 @@ int AppFramework::InitSystem()
     devices.Register(kThreadDevicePath, new ThreadDevice);
     devices.Register(kDbDevicePath, new DbDevice);
     devices.Register(kNetDevicePath, new NetDevice);
-    // The process error mode of the original platform has no meaning here.
+    // The process error mode (0x8001: no critical-error boxes) has no meaning on Linux.
+    CrashDumpFilter::Install();
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "framework/base.h"
 #include "framework/circuitinterface.h"
 #include "framework/config.h"
+#include "framework/crashdumpfilter.h"
 #include "framework/data.h"
 #include "framework/dbcircuit.h"
 #include "framework/dbdevice.h"

@@ -18,6 +18,11 @@ struct ConfigCase {
     const char* expected;
 };
 
+void PrintTo(const ConfigCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ConfigFileTest : public ::testing::TestWithParam<ConfigCase> {
 };
 

@@ -69,6 +69,11 @@ struct GrowCase {
     int capacity;
 };
 
+void PrintTo(const GrowCase& c, std::ostream* os)
+{
+    *os << c.first << "+" << c.second;
+}
+
 class DataGrowTest : public ::testing::TestWithParam<GrowCase> {
 };
 

@@ -1,0 +1,145 @@
+#include <csignal>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "framework/tovask.h"
+#include "tests/framework/tempdir.h"
+
+using namespace Tovask;
+
+namespace {
+
+// An exception that reaches a noexcept boundary ends in std::terminate.
+void ThrowingNoexcept()
+{
+    std::function<void()> thrower = [] { throw std::runtime_error("lost"); };
+    [&thrower]() noexcept { thrower(); }();
+}
+
+// Runs crash in a child process whose dumps go to outputPath; the child's wait status.
+int CrashChild(const std::string& outputPath, const std::string& dumpName,
+               const std::function<void()>& crash)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        ConfigHolder::Instance().Set("/config/system/outputpath", outputPath);
+        ConfigHolder::Instance().Set("/config/system/dumpname", dumpName);
+        CrashDumpFilter::Install();
+        crash();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+
+struct CrashCase {
+    const char* name;
+    int signal;
+    std::function<void()> crash;
+    const char* reason;
+};
+
+void PrintTo(const CrashCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CrashDumpTest : public ::testing::TestWithParam<CrashCase> {
+};
+
+} // namespace
+
+TEST_P(CrashDumpTest, WritesOneDumpAndEndsWithTheSignal)
+{
+    const CrashCase& c = GetParam();
+    TempDir dir;
+    const int status = CrashChild(dir.path() + "/", "app", c.crash);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(c.signal, WTERMSIG(status));
+
+    const auto names = dir.names();
+    ASSERT_EQ(1u, names.size());
+    EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(dump_app_\d{4}(_\d\d){5}\.dmp)")))
+        << names[0];
+    const std::string dump = ReadTextFile(dir.file(names[0]));
+    EXPECT_NE(std::string::npos, dump.find("signal: " + std::to_string(c.signal) + " (")) << dump;
+    EXPECT_TRUE(std::regex_search(dump, std::regex(R"(\nthread: \d+\n)"))) << dump;
+    EXPECT_TRUE(std::regex_search(dump, std::regex(R"(\ntime: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\n)")));
+    const auto trace = dump.find("backtrace:\n");
+    ASSERT_NE(std::string::npos, trace);
+    EXPECT_GT(dump.size(), trace + 12) << "empty backtrace";
+    if (c.reason) {
+        EXPECT_NE(std::string::npos, dump.find(c.reason)) << dump;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, CrashDumpTest,
+    ::testing::Values(
+        CrashCase{"NullWrite", SIGSEGV, [] { *static_cast<volatile int*>(nullptr) = 1; },
+                  "address: 0x0\n"},
+        CrashCase{"Abort", SIGABRT, [] { std::abort(); }, nullptr},
+        CrashCase{"Terminate", SIGABRT, [] { ThrowingNoexcept(); }, "uncaught exception: lost"},
+        CrashCase{"Trap", SIGILL, [] { __builtin_trap(); }, nullptr},
+        CrashCase{"RaisedFpe", SIGFPE, [] { raise(SIGFPE); }, nullptr},
+        CrashCase{"RaisedBus", SIGBUS, [] { raise(SIGBUS); }, nullptr},
+        CrashCase{"OtherThread", SIGSEGV,
+                  [] {
+                      std::thread worker([] { *static_cast<volatile int*>(nullptr) = 2; });
+                      worker.join();
+                  },
+                  nullptr}),
+    [](const ::testing::TestParamInfo<CrashCase>& info) { return info.param.name; });
+
+TEST(CrashDumpFileTest, MissingOutputFolderWritesNothingAndStillEnds)
+{
+    TempDir dir;
+    const int status = CrashChild(dir.path() + "/missing/", "app",
+                                  [] { *static_cast<volatile int*>(nullptr) = 1; });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(SIGSEGV, WTERMSIG(status));
+    EXPECT_TRUE(dir.names().empty());
+}
+
+TEST(CrashDumpFileTest, LongPathIsNotCut)
+{
+    TempDir dir;
+    const std::string deep = dir.path() + "/" + std::string(200, 'a') + "/" + std::string(100, 'b') + "/";
+    std::filesystem::create_directories(deep);
+    const int status = CrashChild(deep, std::string(60, 'n'), [] { std::abort(); });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    int dumps = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(deep)) {
+        EXPECT_EQ(0u, entry.path().filename().string().find("dump_" + std::string(60, 'n') + "_"));
+        ++dumps;
+    }
+    EXPECT_EQ(1, dumps);
+}
+
+TEST(CrashDumpFileTest, DefaultNameInCurrentFolderAndSameSecondOverwrites)
+{
+    TempDir dir;
+    ASSERT_EQ(0, chdir(dir.path().c_str()));
+    CrashChild("", "", [] { raise(SIGFPE); });
+    CrashChild("", "", [] { raise(SIGBUS); });
+    const auto names = dir.names();
+    ASSERT_FALSE(names.empty());
+    for (const auto& name : names)
+        EXPECT_EQ(0u, name.find("dump_tovask_")) << name;
+    if (names.size() == 1) // both in one second: the second replaced the first
+        EXPECT_NE(std::string::npos, ReadTextFile(dir.file(names[0])).find("(SIGBUS)"));
+    else
+        EXPECT_EQ(2u, names.size());
+}
