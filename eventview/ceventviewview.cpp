@@ -199,17 +199,19 @@ void CEventViewView::mouseReleaseEvent(QMouseEvent* event)
 
 void CEventViewView::wheelEvent(QWheelEvent* event)
 {
-    const bool horizontal = event->modifiers() & Qt::ShiftModifier;
-    QScrollBar* bar = horizontal ? horizontalScrollBar() : verticalScrollBar();
-    int delta = 0;
-    const QPoint pixels = event->pixelDelta();
     const QPoint angle = event->angleDelta();
-    if (!pixels.isNull()) {
-        delta = pixels.y() != 0 ? pixels.y() : pixels.x();
-    } else {
-        const int degrees = angle.y() != 0 ? angle.y() : angle.x();
-        delta = degrees * kWheelLines * bar->singleStep() / 120;
-    }
+    const QPoint pixels = event->pixelDelta();
+    // Shift turns the wheel sideways; a sideways wheel or swipe scrolls sideways by itself.
+    const bool shifted = event->modifiers() & Qt::ShiftModifier;
+    const bool sideways = std::abs(angle.x()) > std::abs(angle.y());
+    auto along = [&](const QPoint& delta) {
+        if (shifted)
+            return delta.y() != 0 ? delta.y() : delta.x();
+        return sideways ? delta.x() : delta.y();
+    };
+    QScrollBar* bar = shifted || sideways ? horizontalScrollBar() : verticalScrollBar();
+    const int delta = !pixels.isNull() ? along(pixels)
+                                       : along(angle) * kWheelLines * bar->singleStep() / 120;
     bar->setValue(bar->value() - delta);
     event->accept();
 }

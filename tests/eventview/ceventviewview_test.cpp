@@ -177,18 +177,21 @@ TEST_F(ViewTest, WheelScrollsVerticallyAndWithShiftHorizontally)
     ASSERT_GT(vertical->maximum(), 0);
     ASSERT_GT(horizontal->maximum(), 0);
 
-    auto turn = [&](Qt::KeyboardModifiers modifiers) {
+    auto turn = [&](Qt::KeyboardModifiers modifiers, QPoint angle) {
         QWheelEvent wheel(QPointF(100, 100), view->viewport()->mapToGlobal(QPointF(100, 100)),
-                          QPoint(), QPoint(0, -120), Qt::NoButton, modifiers, Qt::NoScrollPhase,
-                          false);
+                          QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(view->viewport(), &wheel);
     };
-    turn(Qt::NoModifier);
+    turn(Qt::NoModifier, QPoint(0, -120));
     EXPECT_GT(vertical->value(), 0);
     EXPECT_EQ(horizontal->value(), 0);
     const int down = vertical->value();
-    turn(Qt::ShiftModifier);
+    turn(Qt::ShiftModifier, QPoint(0, -120));
     EXPECT_GT(horizontal->value(), 0);
+    EXPECT_EQ(vertical->value(), down);
+    const int right = horizontal->value();
+    turn(Qt::NoModifier, QPoint(-120, 0));
+    EXPECT_GT(horizontal->value(), right);
     EXPECT_EQ(vertical->value(), down);
 }
 
