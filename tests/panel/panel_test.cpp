@@ -1,0 +1,366 @@
+#include "panelfixture.h"
+
+#include "panel/cdiaevent.h"
+#include "panel/cdiagroup.h"
+#include "panel/cdiarole.h"
+#include "panel/cdiaspace.h"
+#include "panel/cdiatime.h"
+#include "panel/core/compositeselection.h"
+#include "panel/gbkfieldguard.h"
+#include "panel/gbktext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabBar>
+
+namespace {
+
+QString fieldText(const Text64& field)
+{
+    return GbkText::decodeField(field);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+TEST_F(PanelTest, NewStoryWithTheDefaultsBuildsItsTreeAndSaves)
+{
+    createStory(file("default.db"));
+
+    const StoryData& story = panel->data();
+    EXPECT_EQ(QStringLiteral("必填"), fieldText(story.title));
+    EXPECT_EQ(QStringLiteral("必填，最大地域名"), fieldText(story.spaces[0].name));
+    EXPECT_EQ(QStringLiteral("必填"), fieldText(story.roles[0].name));
+    ASSERT_EQ(3, panel->tree()->topLevelItemCount());
+    EXPECT_EQ(QStringLiteral("第1部"), panel->tree()->topLevelItem(0)->text(0));
+    EXPECT_EQ(1024, panel->tree()->topLevelItem(2)->childCount());
+    EXPECT_EQ(QStringLiteral("第1024章"), chapterItem(2, 1023)->text(0));
+    // The suggested file name is the title; the story reached that file.
+    ASSERT_EQ(1u, prompts->suggestedNames.size());
+    EXPECT_EQ(QStringLiteral("必填.db"), prompts->suggestedNames[0]);
+    EXPECT_TRUE(QFile::exists(file("default.db")));
+    EXPECT_EQ(file("default.db").toStdString(), panel->story().Path());
+    // The lists: one place, one person, no custom events; the composite view follows.
+    EXPECT_EQ(1, panel->spacePage()->list()->count());
+    EXPECT_EQ(1, panel->rolePage()->list()->count());
+    EXPECT_EQ(0, panel->eventPage()->list()->count());
+    EXPECT_NE(nullptr, panel->activeSelection());
+    EXPECT_GE(recorder.compositeRefreshes, 1);
+}
+
+TEST_F(PanelTest, CancelledNewStoryLeavesAnEmptyStoryAfterSavingTheOldOne)
+{
+    createSmallStory(file("old.db"));
+    select(chapterItem(0, 0));
+    typeText(panel->editor(), QStringLiteral("旧的文字"));
+
+    prompts->dialogs.push_back([](QDialog&) { return int(QDialog::Rejected); });
+    click("new");
+
+    EXPECT_EQ(0, panel->tree()->topLevelItemCount());
+    EXPECT_TRUE(panel->story().Path().empty());
+    EXPECT_EQ(nullptr, panel->activeSelection());
+    // The typed text was committed to the old file before the story went away.
+    ASSERT_TRUE(panel->openStory(file("old.db")));
+    select(chapterItem(0, 0));
+    EXPECT_EQ(QStringLiteral("旧的文字"), panel->editor()->toPlainText());
+}
+
+TEST_F(PanelTest, ChapterTextsAreStoredPerChapterAndSurviveReopening)
+{
+    createSmallStory(file("texts.db"));
+    select(chapterItem(0, 0));
+    typeText(panel->editor(), QStringLiteral("第一章的开头"));
+    QTest::keyClick(panel->editor(), Qt::Key_Return);
+    typeText(panel->editor(), QStringLiteral("第二行"));
+    select(chapterItem(1, 2));
+    EXPECT_TRUE(panel->editor()->toPlainText().isEmpty());
+    typeText(panel->editor(), QStringLiteral("尾声"));
+    click("save");
+    flush();
+    EXPECT_EQ(std::vector<int>({0, 20, 90, 100}),
+              std::vector<int>(recorder.progress.end() - 4, recorder.progress.end()));
+
+    EXPECT_FALSE(panel->textDirty());
+    select(chapterItem(0, 0));
+    EXPECT_EQ(QStringLiteral("第一章的开头\n第二行"), panel->editor()->toPlainText());
+    EXPECT_FALSE(panel->textDirty());
+
+    // A second panel reads the same file: both texts, with CR LF line breaks in the file.
+    CStoryDiaBar reader;
+    auto fake = std::make_unique<FakePrompts>();
+    reader.setPrompts(std::move(fake));
+    ASSERT_TRUE(reader.openStory(file("texts.db")));
+    reader.tree()->setCurrentItem(reader.tree()->topLevelItem(0)->child(0));
+    EXPECT_EQ(QStringLiteral("第一章的开头\n第二行"), reader.editor()->toPlainText());
+    reader.tree()->setCurrentItem(reader.tree()->topLevelItem(1)->child(2));
+    EXPECT_EQ(QStringLiteral("尾声"), reader.editor()->toPlainText());
+    std::string stored;
+    reader.story().LoadChapterText(reader.data().parts[0].chapters[0].key.str(), stored);
+    EXPECT_NE(std::string::npos, stored.find("\r\n"));
+    EXPECT_EQ(1, reader.data().parts[0].chapters[0].hasText);
+    EXPECT_EQ(0, reader.data().parts[0].chapters[1].hasText);
+}
+
+TEST_F(PanelTest, APartTakesAShortTextWithinItsLimit)
+{
+    createSmallStory(file("part.db"));
+    select(panel->tree()->topLevelItem(0));
+    EXPECT_EQ(QString::fromUtf8("部涉及的元素太多，不显示。点击章节，可以查看章节概况"),
+              panel->overview()->toPlainText());
+    EXPECT_FALSE(panel->limitLabel()->isHidden());
+
+    // 40 characters are typed; the editor keeps the 31 that fit into 62 bytes.
+    typeText(panel->editor(), QString(40, QChar(0x5B57)));
+    EXPECT_EQ(31, panel->editor()->toPlainText().size());
+    select(chapterItem(0, 0));
+    EXPECT_TRUE(panel->limitLabel()->isHidden());
+    EXPECT_EQ(62u, panel->data().parts[0].text.str().size());
+
+    // Selecting the part again shows its text; the change was saved with the story.
+    select(panel->tree()->topLevelItem(0));
+    EXPECT_EQ(QString(31, QChar(0x5B57)), panel->editor()->toPlainText());
+    CStory reread;
+    ASSERT_EQ(0, reread.LoadStory(file("part.db").toStdString()));
+    EXPECT_EQ(62u, reread.Data().parts[0].text.str().size());
+}
+
+TEST_F(PanelTest, NothingSelectedMeansTheEditorTakesNoText)
+{
+    createSmallStory(file("none.db"));
+    EXPECT_TRUE(panel->editor()->isReadOnly());
+    select(chapterItem(0, 1));
+    EXPECT_FALSE(panel->editor()->isReadOnly());
+}
+
+TEST_F(PanelTest, RenamingInTheTreeKeepsTheTextReachable)
+{
+    createSmallStory(file("rename.db"));
+    select(chapterItem(0, 1));
+    typeText(panel->editor(), QStringLiteral("内容"));
+    select(chapterItem(0, 0));
+
+    QTreeWidgetItem* item = chapterItem(0, 1);
+    panel->tree()->editItem(item);
+    auto* editor = panel->tree()->findChild<QLineEdit*>();
+    ASSERT_NE(nullptr, editor);
+    editor->selectAll();
+    // 40 characters typed; a name holds 31.
+    typeText(editor, QStringLiteral("相逢") + QString(38, QChar(0x5B57)));
+    QTest::keyClick(editor, Qt::Key_Return);
+    flush(); // the view commits the edit from its event queue
+
+    const QString expected = QStringLiteral("相逢") + QString(29, QChar(0x5B57));
+    EXPECT_EQ(expected, item->text(0));
+    EXPECT_EQ(expected, fieldText(panel->data().parts[0].chapters[1].name));
+    CStory reread;
+    ASSERT_EQ(0, reread.LoadStory(file("rename.db").toStdString()));
+    EXPECT_EQ(expected, fieldText(reread.Data().parts[0].chapters[1].name));
+
+    select(item);
+    EXPECT_EQ(QStringLiteral("内容"), panel->editor()->toPlainText());
+}
+
+TEST_F(PanelTest, CharactersGbkCannotHoldAreRefusedWithAMessage)
+{
+    createSmallStory(file("emoji.db"));
+    select(chapterItem(0, 0));
+    typeText(panel->editor(), QStringLiteral("开始"));
+    panel->editor()->insertPlainText(QString::fromUtf8("\xF0\x9F\x98\x80"));
+    EXPECT_EQ(QStringLiteral("开始"), panel->editor()->toPlainText());
+    ASSERT_EQ(1u, prompts->messages.size());
+    EXPECT_EQ(GbkFieldGuard::unencodableMessage(), prompts->messages[0]);
+
+    auto* name = panel->spacePage()->findChild<QLineEdit*>(QStringLiteral("name"));
+    name->setText(QStringLiteral("城"));
+    name->insert(QString::fromUtf8("\xF0\x9F\x98\x80"));
+    EXPECT_EQ(QStringLiteral("城"), name->text());
+    EXPECT_EQ(2u, prompts->messages.size());
+}
+
+TEST_F(PanelTest, OpeningAMissingOrDamagedFileKeepsTheCurrentStory)
+{
+    createSmallStory(file("keep.db"));
+    prompts->openPath = file("missing.db");
+    recorder.progress.clear();
+    click("open");
+    flush();
+    ASSERT_EQ(1u, prompts->messages.size());
+    EXPECT_EQ(QStringLiteral("无法打开数据库，可能数据库文件不存在"), prompts->messages[0]);
+    EXPECT_EQ(std::vector<int>({0, 50, 100}), recorder.progress);
+    EXPECT_EQ(2, panel->tree()->topLevelItemCount());
+
+    QFile damaged(file("damaged.db"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("this is not a story");
+    damaged.close();
+    prompts->openPath = file("damaged.db");
+    recorder.progress.clear();
+    click("open");
+    flush();
+    ASSERT_EQ(2u, prompts->messages.size());
+    EXPECT_EQ(QStringLiteral("无法打开数据库，可能数据库损坏或者不是有效的类型"),
+              prompts->messages[1]);
+    EXPECT_EQ(100, recorder.progress.back());
+    EXPECT_EQ(QStringLiteral("山河"), fieldText(panel->data().title));
+    EXPECT_EQ(file("keep.db").toStdString(), panel->story().Path());
+    EXPECT_EQ(2, panel->tree()->topLevelItemCount());
+}
+
+TEST_F(PanelTest, OpenThroughTheDialogShowsTheStoryAndItsProgress)
+{
+    createSmallStory(file("first.db"));
+    createStory(file("second.db"));
+    prompts->openPath = file("first.db");
+    recorder.progress.clear();
+    click("open");
+    flush();
+    EXPECT_TRUE(prompts->messages.empty());
+    EXPECT_EQ(QStringLiteral("山河"), fieldText(panel->data().title));
+    EXPECT_EQ(2, panel->tree()->topLevelItemCount());
+    EXPECT_EQ(std::vector<int>({0, 50, 90, 95, 100}), recorder.progress);
+}
+
+TEST_F(PanelTest, AFailedSaveSaysWhyAndTheNextSaveTriesAgain)
+{
+    createSmallStory(file("fine.db"));
+    select(chapterItem(0, 0));
+    typeText(panel->editor(), QStringLiteral("不能丢"));
+    const QString folder = file("later");
+    panel->story().SetPath((folder + QStringLiteral("/story.db")).toStdString());
+    click("save");
+    ASSERT_FALSE(prompts->messages.empty());
+    EXPECT_TRUE(prompts->messages.back().contains(QStringLiteral("不存在")));
+    EXPECT_EQ(QStringLiteral("不能丢"), panel->editor()->toPlainText());
+
+    prompts->messages.clear();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    click("save");
+    EXPECT_TRUE(prompts->messages.empty());
+    CStoryDiaBar reader;
+    reader.setPrompts(std::make_unique<FakePrompts>());
+    ASSERT_TRUE(reader.openStory(folder + QStringLiteral("/story.db")));
+    reader.tree()->setCurrentItem(reader.tree()->topLevelItem(0)->child(0));
+    EXPECT_EQ(QStringLiteral("不能丢"), reader.editor()->toPlainText());
+}
+
+TEST_F(PanelTest, ClosingCommitsTheTypedText)
+{
+    createSmallStory(file("close.db"));
+    select(chapterItem(1, 1));
+    typeText(panel->editor(), QStringLiteral("最后一句"));
+    panel->aboutToClose();
+
+    CStory reread;
+    ASSERT_EQ(0, reread.LoadStory(file("close.db").toStdString()));
+    std::string text;
+    ASSERT_EQ(0, reread.LoadChapterText(reread.Data().parts[1].chapters[1].key.str(), text));
+    EXPECT_EQ(GbkText::encode(QStringLiteral("最后一句")).value(), text);
+    EXPECT_EQ(1, reread.Data().parts[1].chapters[1].hasText);
+}
+
+TEST_F(PanelTest, ATextTypedBeforeTheStoryHasAFileIsKeptUntilItGetsOne)
+{
+    createStory(QString(), [](CDiaStoryNew& dialog) {
+        setText(dialog.partsEdit(), QStringLiteral("1"));
+        setText(dialog.chaptersEdit(), QStringLiteral("2"));
+    });
+    ASSERT_TRUE(panel->story().Path().empty());
+    select(chapterItem(0, 0));
+    typeText(panel->editor(), QStringLiteral("草稿"));
+    select(chapterItem(0, 1));
+    select(chapterItem(0, 0));
+    EXPECT_EQ(QStringLiteral("草稿"), panel->editor()->toPlainText());
+
+    prompts->savePath = file("late.db");
+    click("save");
+    std::string text;
+    CStory reread;
+    ASSERT_EQ(0, reread.LoadStory(file("late.db").toStdString()));
+    ASSERT_EQ(0, reread.LoadChapterText(reread.Data().parts[0].chapters[0].key.str(), text));
+    EXPECT_EQ(GbkText::encode(QStringLiteral("草稿")).value(), text);
+}
+
+TEST_F(PanelTest, TheTabStripShowsOnePageAtATime)
+{
+    for (int tab = 0; tab < CStoryDiaBar::TabCount; ++tab) {
+        panel->tabs()->setCurrentIndex(tab);
+        QWidget* expected[] = {panel->editor()->parentWidget(), panel->overview(),
+                               panel->timePage(), panel->spacePage(), panel->rolePage(),
+                               panel->groupPage(), panel->eventPage()};
+        EXPECT_EQ(expected[tab], panel->currentPage()) << tab;
+        EXPECT_TRUE(expected[tab]->isVisible()) << tab;
+    }
+}
+
+TEST_F(PanelTest, CountShowsTheNumberOfChineseCharacters)
+{
+    createSmallStory(file("count.db"));
+    select(chapterItem(0, 0));
+    typeText(panel->editor(), QStringLiteral("你好，世界！abc"));
+    EXPECT_TRUE(panel->onCommand(ID_COUNT_CHAPTER));
+    ASSERT_EQ(1u, prompts->messages.size());
+    EXPECT_EQ(QStringLiteral("本章字数共4汉字"), prompts->messages[0]);
+}
+
+TEST_F(PanelTest, ExportWritesAFilePerChapterWithText)
+{
+    createSmallStory(file("export.db"));
+    select(chapterItem(1, 0));
+    typeText(panel->editor(), QStringLiteral("第二部开篇"));
+    select(chapterItem(0, 2));
+    typeText(panel->editor(), QStringLiteral("还没提交"));
+
+    const QString folder = file("out");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    prompts->folder = folder;
+    recorder.progress.clear();
+    EXPECT_TRUE(panel->onCommand(ID_EXPORT_STORY));
+    flush();
+
+    EXPECT_EQ(GbkText::encode(QStringLiteral("第二部开篇")).value(),
+              readFile(folder + QStringLiteral("/第2部第1章.txt")).toStdString());
+    // The text still in the editor is part of the export.
+    EXPECT_EQ(GbkText::encode(QStringLiteral("还没提交")).value(),
+              readFile(folder + QStringLiteral("/第1部第3章.txt")).toStdString());
+    EXPECT_EQ(2u, QDir(folder).entryList(QDir::Files).size());
+    EXPECT_TRUE(prompts->messages.empty());
+    EXPECT_EQ(0, recorder.progress.front());
+    EXPECT_EQ(100, recorder.progress.back());
+}
+
+TEST_F(PanelTest, ExportIntoAFolderThatCannotTakeTheFilesSaysSo)
+{
+    createSmallStory(file("nowhere.db"));
+    select(chapterItem(0, 0));
+    typeText(panel->editor(), QStringLiteral("文字"));
+    prompts->folder = file("does/not/exist");
+    panel->onCommand(ID_EXPORT_STORY);
+    ASSERT_EQ(1u, prompts->messages.size());
+    EXPECT_TRUE(prompts->messages[0].contains(QStringLiteral("1个章节无法写入")));
+}
+
+TEST_F(PanelTest, CompositeCommandsNeedAStory)
+{
+    EXPECT_TRUE(panel->onCommand(ID_REFRESH_COMPOSITE));
+    flush();
+    EXPECT_EQ(0, recorder.compositeRefreshes);
+    bool enabled = false;
+    bool checked = true;
+    EXPECT_TRUE(panel->onUpdateCommand(ID_EXPORT_STORY, enabled, checked));
+    EXPECT_TRUE(enabled);
+    EXPECT_FALSE(panel->onCommand(ID_GO_BACK));
+
+    createSmallStory(file("composite.db"));
+    const int before = recorder.compositeRefreshes;
+    panel->onCommand(ID_REFRESH_COMPOSITE);
+    flush();
+    EXPECT_EQ(before + 1, recorder.compositeRefreshes);
+}
