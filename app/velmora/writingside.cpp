@@ -1,7 +1,44 @@
 #include "app/velmora/writingside.h"
 
+#include "eventview/ceventviewview.h"
+#include "panel/cstorydiabar.h"
+#include "resources/commandids.h"
+#include "shell/cmainframe.h"
+
+#include <QMenu>
+#include <QPointer>
+
 void attachWritingSide(CMainFrame& frame, const WritingSideOptions& options)
 {
-    (void)frame;
-    (void)options;
+    auto* panel = new CStoryDiaBar;
+    panel->setMessageTarget(&frame);
+    panel->setWritingMenu(frame.popupMenu(POPUP_WRITING_MENU));
+    frame.setWritingPanel(panel, panel);
+
+    const QPointer<CStoryDiaBar> guardedPanel(panel);
+    const QPointer<CMainFrame> guardedFrame(&frame);
+    frame.setEventViewFactory([guardedPanel, guardedFrame]() -> QWidget* {
+        const auto story = [guardedPanel]() -> const StoryData* {
+            return guardedPanel ? &guardedPanel->data() : nullptr;
+        };
+        const auto selection = [guardedPanel]() -> const CompositeSelection* {
+            return guardedPanel ? guardedPanel->activeSelection() : nullptr;
+        };
+        // A click on the view selects on the panel, which comes into sight for it.
+        const auto select = [guardedPanel, guardedFrame](SelectKind kind, int index) {
+            if (!guardedPanel)
+                return;
+            if (guardedFrame)
+                guardedFrame->setPanelVisible(true);
+            guardedPanel->selectFromComposite(static_cast<int>(kind), index);
+        };
+        return new CEventViewView(story, selection, select);
+    });
+
+    if (options.showPanel)
+        frame.setPanelVisible(true);
+    if (!options.storyPath.isEmpty())
+        panel->openStory(options.storyPath);
+    if (options.openComposite)
+        frame.GetEventView();
 }
