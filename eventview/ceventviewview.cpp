@@ -81,7 +81,8 @@ void CEventViewView::updateCaption()
     const QString text = caption();
     if (windowTitle() != text)
         setWindowTitle(text);
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && frame->windowTitle() != text)
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (frame && frame->windowTitle() != text)
         frame->setWindowTitle(text);
 }
 
@@ -221,10 +222,10 @@ void CEventViewView::scrollContentsBy(int, int)
     viewport()->update();
 }
 
-void CEventViewView::printTo(QPrinter* printer) const
+bool CEventViewView::printTo(QPrinter* printer) const
 {
     if (!printer)
-        return;
+        return false;
     const EventLayout layout = currentLayout();
     std::optional<QRect> frame;
     if (m_highlightValid && m_highlightKind == SelectKind::Event) {
@@ -232,10 +233,15 @@ void CEventViewView::printTo(QPrinter* printer) const
             frame = item->rect;
     }
     const EventPainter painter(m_labelFont);
-    if (EventPrinter(layout, m_story ? m_story() : nullptr, painter, frame).print(*printer) == 0) {
-        QMessageBox::warning(const_cast<CEventViewView*>(this), QStringLiteral("Velmora写作助手"),
-                             QStringLiteral("无法打印综合视图：打印机无法开始打印。"));
-    }
+    return EventPrinter(layout, m_story ? m_story() : nullptr, painter, frame).print(*printer) > 0;
+}
+
+void CEventViewView::printOrReport(QPrinter* printer)
+{
+    if (printTo(printer))
+        return;
+    QMessageBox::warning(this, QStringLiteral("Velmora写作助手"),
+                         QStringLiteral("无法打印综合视图：打印机无法开始打印。"));
 }
 
 void CEventViewView::print()
@@ -244,13 +250,13 @@ void CEventViewView::print()
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    printTo(&printer);
+    printOrReport(&printer);
 }
 
 void CEventViewView::printDirect()
 {
     QPrinter printer(QPrinter::HighResolution);
-    printTo(&printer);
+    printOrReport(&printer);
 }
 
 void CEventViewView::printPreview()

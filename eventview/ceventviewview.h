@@ -58,8 +58,9 @@ public:
     // The content size last applied to the scroll bars (UM_COMPOSITE_SCROLLSIZE).
     QSize contentSize() const { return m_contentSize; }
 
-    // Prints the time line as it is drawn, across as many pages as it needs.
-    void printTo(QPrinter* printer) const;
+    // Prints the time line as it is drawn, across as many pages as it needs. False when the
+    // printer could not be opened.
+    bool printTo(QPrinter* printer) const;
 
     bool onCommand(int id) override;
     bool onUpdateCommand(int id, bool& enabled, bool& checked) override;
@@ -85,6 +86,7 @@ private:
     QPoint scrollOffset() const;
     void applyContentSize(int width, int height);
     void resolvePendingClick(const EventLayout& layout);
+    void printOrReport(QPrinter* printer);
     void updateCaption();
 
     StoryProvider m_story;

@@ -48,10 +48,10 @@ std::string formatDate(const DayTime& date)
 struct Axis {
     DayTime start;
     DayTime end;
-    double days = 0;         // end - start, fractional
-    std::int64_t dayCount;   // whole days, at least 1 (the column divisor)
-    std::int64_t width;      // content width W
-    std::int64_t axisWidth;  // W - 64
+    double days = 0;             // end - start, fractional
+    std::int64_t dayCount = 1;   // whole days, at least 1 (the column divisor)
+    std::int64_t width = 0;      // content width W
+    std::int64_t axisWidth = 0;  // W - 64
 
     // Clamps a date into the period; false when it cannot be placed.
     bool clamp(DayTime& date) const

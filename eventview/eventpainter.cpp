@@ -64,8 +64,10 @@ void EventPainter::paint(QPainter& painter, const EventLayout& layout, const Sto
     paintHeader(painter, layout, area);
 
     const auto& rows = layout.rows();
-    auto row = std::lower_bound(rows.begin(), rows.end(), area.top(),
-                                [](const EventLayout::Row& r, int y) { return r.box.bottom() < y; });
+    // Rows are sorted top to bottom: start at the first one that reaches into the area.
+    auto row = std::lower_bound(
+        rows.begin(), rows.end(), area.top(),
+        [](const EventLayout::Row& r, int y) { return r.box.bottom() < y; });
     for (; row != rows.end() && row->box.top() <= area.bottom(); ++row)
         paintRow(painter, *row, *story, area);
 

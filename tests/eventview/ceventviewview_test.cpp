@@ -240,7 +240,7 @@ TEST_F(ViewTest, PrintingProducesAPageWithTheTimeLine)
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
-    view->printTo(&printer);
+    ASSERT_TRUE(view->printTo(&printer));
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
