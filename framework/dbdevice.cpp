@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include <db_cxx.h>
+#include <cstdlib>
 
 #include "framework/dbcircuit.h"
 #include "framework/dbenvironment.h"
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr u_int32_t kPageSize = 8192;
+const u_int32_t kPageSize = getenv("PGSZ") ? atoi(getenv("PGSZ")) : 8192;
 constexpr int kFileMode = 0664;
 
 Db* NewHandle(DbEnv* env)
@@ -176,9 +177,15 @@ void DbDevice::ReleaseEnvironment(DbEnvironment* env, bool discard)
 
 bool DbDevice::OpenInEnvironment(const std::string& path, bool readOnly, OpenDatabase& open)
 {
+    const bool journalLeft = DbEnvironment::HomeExists(path);
     open.env = AcquireEnvironment(path);
-    if (!open.env)
+    if (!open.env) {
+        LogHolder::Instance().Write("DbDevice::CreateCircuit cannot open the journal of " + path);
         return false;
+    }
+    if (journalLeft)
+        LogHolder::Instance().Write("DbDevice::CreateCircuit recovered " + path
+                                    + " from the journal of an earlier run");
     const u_int32_t flags = (readOnly ? DB_RDONLY : DB_CREATE) | DB_THREAD | DB_AUTO_COMMIT;
     bool upgraded = false;
     for (;;) {

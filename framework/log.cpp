@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <stdexcept>
 
 #include <ace/Date_Time.h>
 
@@ -64,8 +65,14 @@ Log::~Log()
 
 void Log::Write(const char* message)
 {
-    if (!message || !Enabled())
+    if (!message)
         return;
+    try {
+        if (!Enabled())
+            return;
+    } catch (const std::logic_error&) {
+        return; // the configuration is already gone at process exit
+    }
     ACE_Date_Time now;
     const std::string stamp = FormatLineStamp(now);
     Lockable::Lock guard(*this);

@@ -22,7 +22,8 @@ int NetCircuit::Read(void* buffer, int length, ACE_Time_Value* timeout)
 {
     if (!m_pStream)
         return 0;
-    if (!buffer || length <= 0)
+    // A stream whose connection failed has no socket: fail at once instead of after the wait.
+    if (!buffer || length <= 0 || m_pStream->get_handle() == ACE_INVALID_HANDLE)
         return -1;
     return static_cast<int>(m_pStream->recv(buffer, static_cast<size_t>(length), timeout));
 }

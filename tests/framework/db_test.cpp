@@ -370,6 +370,9 @@ TEST(DbDeviceTest, OldVersionThatCannotBeUpgradedIsLeftUntouched)
 TEST(DbDeviceTest, KilledDuringALargePutKeepsAWholeRecord)
 {
     TempDir dir;
+    TempDir logDir;
+    ConfigHolder::Instance().Set("/config/system/log", "true");
+    ConfigHolder::Instance().Set("/config/system/outputpath", logDir.path() + "/");
     const std::string path = dir.file("story.db");
     const int recordSize = 2 * 1024 * 1024;
     std::mt19937 random(12345);
@@ -414,4 +417,6 @@ TEST(DbDeviceTest, KilledDuringALargePutKeepsAWholeRecord)
         EXPECT_FALSE(std::filesystem::exists(path + ".journal"));
         EXPECT_TRUE(Verifies(path));
     }
+    const std::string log = ReadTextFile(LogHolder::Instance().FileName());
+    EXPECT_NE(std::string::npos, log.find("error:DbDevice::CreateCircuit recovered " + path)) << log;
 }

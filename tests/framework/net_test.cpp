@@ -170,8 +170,10 @@ TEST_F(NetDeviceTest, ConnectionRefusedStillGivesACircuit)
     ASSERT_TRUE(circuit);
     EXPECT_EQ(1, err);
     char buffer[8];
-    ACE_Time_Value wait(0, 100000);
-    EXPECT_LE(circuit->Read(buffer, sizeof buffer, &wait), 0);
+    ACE_Time_Value wait(10);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(-1, circuit->Read(buffer, sizeof buffer, &wait));
+    EXPECT_LT(SecondsSince(start), 1.0);
     EXPECT_EQ(0, circuit->Write(buffer, sizeof buffer, nullptr));
 }
 
