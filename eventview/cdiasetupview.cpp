@@ -27,8 +27,8 @@ DayTime fromDateTime(const QDateTime& value)
 {
     const QDate date = value.date();
     const QTime time = value.time();
-    return DayTime::FromFields(date.year(), date.month(), date.day(), time.hour(), time.minute(),
-                               time.second());
+    return DayTime::FromFields(
+        date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second());
 }
 
 QDateTimeEdit* makeDateEdit(const DayTime& value, QWidget* parent)
@@ -36,7 +36,7 @@ QDateTimeEdit* makeDateEdit(const DayTime& value, QWidget* parent)
     auto* edit = new QDateTimeEdit(parent);
     // The range of the story's dates.
     edit->setDateTimeRange(QDateTime(QDate(100, 1, 1), QTime(0, 0)),
-                           QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)));
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)));
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edit->setCalendarPopup(true);
     edit->setAlignment(Qt::AlignRight);
@@ -44,7 +44,7 @@ QDateTimeEdit* makeDateEdit(const DayTime& value, QWidget* parent)
     return edit;
 }
 
-}  // namespace
+} // namespace
 
 CDiaSetupView::CDiaSetupView(const StoryData* story, QWidget* parent)
     : QDialog(parent)

@@ -27,10 +27,10 @@ constexpr int kClickSlop = 2;
 constexpr int kWheelLines = 3;
 constexpr int kHorizontalStep = 20;
 
-}  // namespace
+} // namespace
 
-CEventViewView::CEventViewView(StoryProvider story, SelectionProvider selection,
-                               SelectHandler onSelect, QWidget* parent)
+CEventViewView::CEventViewView(
+    StoryProvider story, SelectionProvider selection, SelectHandler onSelect, QWidget* parent)
     : QAbstractScrollArea(parent)
     , m_story(std::move(story))
     , m_selection(std::move(selection))
@@ -46,11 +46,10 @@ CEventViewView::CEventViewView(StoryProvider story, SelectionProvider selection,
 }
 
 CEventViewView::CEventViewView(const StoryData* story,
-                               const CompositeSelection* const* activeSelection,
-                               SelectHandler onSelect, QWidget* parent)
+    const CompositeSelection* const* activeSelection, SelectHandler onSelect, QWidget* parent)
     : CEventViewView([story] { return story; },
-                     [activeSelection] { return activeSelection ? *activeSelection : nullptr; },
-                     std::move(onSelect), parent)
+        [activeSelection] { return activeSelection ? *activeSelection : nullptr; },
+        std::move(onSelect), parent)
 {
 }
 
@@ -65,15 +64,15 @@ void CEventViewView::refresh()
 QString CEventViewView::caption() const
 {
     const StoryData* story = m_story ? m_story() : nullptr;
-    const QString title = story ? QString::fromStdString(GbkCodec::toUtf8(story->title.view()))
-                                : QString();
+    const QString title
+        = story ? QString::fromStdString(GbkCodec::toUtf8(story->title.view())) : QString();
     return QStringLiteral("\"") + title + QStringLiteral("\"综合视图");
 }
 
 EventLayout CEventViewView::currentLayout() const
 {
-    return EventLayout::compute(m_story ? m_story() : nullptr,
-                                m_selection ? m_selection() : nullptr, viewport()->width());
+    return EventLayout::compute(
+        m_story ? m_story() : nullptr, m_selection ? m_selection() : nullptr, viewport()->width());
 }
 
 void CEventViewView::updateCaption()
@@ -112,8 +111,8 @@ void CEventViewView::resolvePendingClick(const EventLayout& layout)
     m_highlightValid = true;
     m_highlightKind = item->kind;
     m_highlightIndex = item->index;
-    m_highlightOwner = item->kind == SelectKind::Event ? layout.rows()[item->row].ownerName
-                                                       : std::string();
+    m_highlightOwner
+        = item->kind == SelectKind::Event ? layout.rows()[item->row].ownerName : std::string();
     postMessage(this, UM_COMPOSITE_SELECT, static_cast<int>(item->kind), item->index);
 }
 
@@ -158,7 +157,7 @@ void CEventViewView::paintEvent(QPaintEvent* event)
     painter.translate(-offset);
     EventPainter(m_labelFont)
         .paint(painter, layout, m_story ? m_story() : nullptr, event->rect().translated(offset),
-               frame);
+            frame);
 
     const QSize size = layout.contentSize();
     if (size != m_contentSize)
@@ -211,8 +210,8 @@ void CEventViewView::wheelEvent(QWheelEvent* event)
         return sideways ? delta.x() : delta.y();
     };
     QScrollBar* bar = shifted || sideways ? horizontalScrollBar() : verticalScrollBar();
-    const int delta = !pixels.isNull() ? along(pixels)
-                                       : along(angle) * kWheelLines * bar->singleStep() / 120;
+    const int delta
+        = !pixels.isNull() ? along(pixels) : along(angle) * kWheelLines * bar->singleStep() / 120;
     bar->setValue(bar->value() - delta);
     event->accept();
 }
@@ -241,7 +240,7 @@ void CEventViewView::printOrReport(QPrinter* printer)
     if (printTo(printer))
         return;
     QMessageBox::warning(this, QStringLiteral("Velmora写作助手"),
-                         QStringLiteral("无法打印综合视图：打印机无法开始打印。"));
+        QStringLiteral("无法打印综合视图：打印机无法开始打印。"));
 }
 
 void CEventViewView::print()
@@ -264,7 +263,7 @@ void CEventViewView::printPreview()
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog preview(&printer, this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* target) { printTo(target); });
+        [this](QPrinter* target) { printTo(target); });
     preview.exec();
 }
 

@@ -39,11 +39,11 @@ public:
     using SelectHandler = std::function<void(SelectKind kind, int index)>;
 
     CEventViewView(StoryProvider story, SelectionProvider selection, SelectHandler onSelect,
-                   QWidget* parent = nullptr);
+        QWidget* parent = nullptr);
     // Convenience form over fixed addresses: the story block and the panel's activeSelection
     // pointer (which is null until a story is created or opened). Both must outlive the view.
     CEventViewView(const StoryData* story, const CompositeSelection* const* activeSelection,
-                   SelectHandler onSelect, QWidget* parent = nullptr);
+        SelectHandler onSelect, QWidget* parent = nullptr);
     ~CEventViewView() override;
 
     // Renews the caption and repaints the whole view.
@@ -94,7 +94,7 @@ private:
     SelectHandler m_onSelect;
 
     QFont m_labelFont;
-    QSize m_contentSize{0, 0};
+    QSize m_contentSize { 0, 0 };
 
     // A click waits until a layout puts an item under its point (in viewport coordinates).
     bool m_clickPending = false;

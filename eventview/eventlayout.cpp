@@ -25,8 +25,8 @@ std::int64_t wholeDays(double days)
 
 int toInt(std::int64_t value)
 {
-    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min() / 2,
-                                                     std::numeric_limits<int>::max() / 2));
+    return static_cast<int>(std::clamp<std::int64_t>(
+        value, std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::max() / 2));
 }
 
 QRect edges(int left, int top, int right, int bottom)
@@ -48,10 +48,10 @@ std::string formatDate(const DayTime& date)
 struct Axis {
     DayTime start;
     DayTime end;
-    double days = 0;             // end - start, fractional
-    std::int64_t dayCount = 1;   // whole days, at least 1 (the column divisor)
-    std::int64_t width = 0;      // content width W
-    std::int64_t axisWidth = 0;  // W - 64
+    double days = 0; // end - start, fractional
+    std::int64_t dayCount = 1; // whole days, at least 1 (the column divisor)
+    std::int64_t width = 0; // content width W
+    std::int64_t axisWidth = 0; // W - 64
 
     // Clamps a date into the period; false when it cannot be placed.
     bool clamp(DayTime& date) const
@@ -101,11 +101,11 @@ public:
     {
         for (std::size_t k = 0; k < m_lanes.size(); ++k) {
             if (isFree(m_lanes[k], x1, x2)) {
-                m_lanes[k].push_back({x1, x2});
+                m_lanes[k].push_back({ x1, x2 });
                 return static_cast<int>(k);
             }
         }
-        m_lanes.push_back({{x1, x2}});
+        m_lanes.push_back({ { x1, x2 } });
         return static_cast<int>(m_lanes.size() - 1);
     }
 
@@ -114,14 +114,13 @@ public:
 private:
     struct Span {
         int left;
-        int right;  // first column not covered
+        int right; // first column not covered
     };
 
     static bool isFree(const std::vector<Span>& lane, int x1, int x2)
     {
-        return std::none_of(lane.begin(), lane.end(), [&](const Span& bar) {
-            return bar.left <= x2 && x1 < bar.right;
-        });
+        return std::none_of(lane.begin(), lane.end(),
+            [&](const Span& bar) { return bar.left <= x2 && x1 < bar.right; });
     }
 
     std::vector<std::vector<Span>> m_lanes;
@@ -192,8 +191,8 @@ struct RowSource {
     const EventList* events;
 };
 
-EventLayout::Row layoutRow(const RowSource& source, EventColumns& columns, const Axis& axis,
-                           int top)
+EventLayout::Row layoutRow(
+    const RowSource& source, EventColumns& columns, const Axis& axis, int top)
 {
     EventLayout::Row row;
     row.kind = source.kind;
@@ -212,7 +211,7 @@ EventLayout::Row layoutRow(const RowSource& source, EventColumns& columns, const
         if (!columns.get(e, x1, x2))
             continue;
         laneOfBar.push_back(lanes.place(x1, x2));
-        row.bars.push_back({e, edges(x1, 0, x2, 0)});
+        row.bars.push_back({ e, edges(x1, 0, x2, 0) });
     }
 
     const int bottom = top + lanes.count() * EventLayout::kBandHeight;
@@ -237,10 +236,10 @@ EventLayout::Row layoutRow(const RowSource& source, EventColumns& columns, const
     return row;
 }
 
-}  // namespace
+} // namespace
 
-EventLayout EventLayout::compute(const StoryData* story, const CompositeSelection* selection,
-                                 int viewportWidth)
+EventLayout EventLayout::compute(
+    const StoryData* story, const CompositeSelection* selection, int viewportWidth)
 {
     EventLayout layout;
     if (!story || !selection)
@@ -258,7 +257,7 @@ EventLayout EventLayout::compute(const StoryData* story, const CompositeSelectio
         const double offset = static_cast<double>(x - kAxisOrigin) * axis.days
             / static_cast<double>(axis.axisWidth);
         // Through linear day numbers: a period may be longer than the span range of AddDays.
-        layout.m_ticks.push_back({toInt(x), DayTime::FromLinear(axis.start.Linear() + offset)});
+        layout.m_ticks.push_back({ toInt(x), DayTime::FromLinear(axis.start.Linear() + offset) });
     }
 
     std::vector<RowSource> sources;
@@ -270,16 +269,16 @@ EventLayout EventLayout::compute(const StoryData* story, const CompositeSelectio
         if (owner < 0 || owner >= roleLimit)
             continue;
         const StoryRole& role = story->roles[owner];
-        sources.push_back({SelectKind::Person, owner, &role.name, &role.life,
-                           &selection->roleEvents[r]});
+        sources.push_back(
+            { SelectKind::Person, owner, &role.name, &role.life, &selection->roleEvents[r] });
     }
     for (int g = 0; g < groupRows; ++g) {
         const int owner = selection->groupIndex[g];
         if (owner < 0 || owner >= groupLimit)
             continue;
         const StoryGroup& group = story->groups[owner];
-        sources.push_back({SelectKind::Organisation, owner, &group.name, &group.life,
-                           &selection->groupEvents[g]});
+        sources.push_back({ SelectKind::Organisation, owner, &group.name, &group.life,
+            &selection->groupEvents[g] });
     }
 
     EventColumns columns(*story, axis);
@@ -312,7 +311,7 @@ std::optional<EventLayout::Item> EventLayout::hitTest(const QPoint& point) const
 {
     // Rows follow each other without gaps, top to bottom.
     const auto row = std::upper_bound(m_rows.begin(), m_rows.end(), point.y(),
-                                      [](int y, const Row& r) { return y < r.box.top(); });
+        [](int y, const Row& r) { return y < r.box.top(); });
     if (row == m_rows.begin())
         return std::nullopt;
     const Row& candidate = *(row - 1);
@@ -321,29 +320,29 @@ std::optional<EventLayout::Item> EventLayout::hitTest(const QPoint& point) const
     const int rowIndex = static_cast<int>(row - 1 - m_rows.begin());
     for (const Bar& bar : candidate.bars) {
         if (bar.rect.contains(point))
-            return Item{SelectKind::Event, bar.event, rowIndex, bar.rect};
+            return Item { SelectKind::Event, bar.event, rowIndex, bar.rect };
     }
     if (candidate.nameCell.contains(point))
-        return Item{candidate.kind, candidate.owner, rowIndex, candidate.nameCell};
+        return Item { candidate.kind, candidate.owner, rowIndex, candidate.nameCell };
     return std::nullopt;
 }
 
-std::optional<EventLayout::Item> EventLayout::find(SelectKind kind, int index,
-                                                   const std::string& ownerName) const
+std::optional<EventLayout::Item> EventLayout::find(
+    SelectKind kind, int index, const std::string& ownerName) const
 {
     for (std::size_t r = 0; r < m_rows.size(); ++r) {
         const Row& row = m_rows[r];
         const int rowIndex = static_cast<int>(r);
         if (kind != SelectKind::Event) {
             if (row.kind == kind && row.owner == index)
-                return Item{kind, index, rowIndex, row.nameCell};
+                return Item { kind, index, rowIndex, row.nameCell };
             continue;
         }
         if (row.ownerName != ownerName)
             continue;
         for (const Bar& bar : row.bars) {
             if (bar.event == index)
-                return Item{kind, index, rowIndex, bar.rect};
+                return Item { kind, index, rowIndex, bar.rect };
         }
     }
     return std::nullopt;

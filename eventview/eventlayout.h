@@ -37,17 +37,17 @@ public:
     static constexpr int kHeaderHeight = 2 * kBandHeight;
 
     struct Bar {
-        int event = -1;  // index into StoryData::events
+        int event = -1; // index into StoryData::events
         QRect rect;
     };
 
     struct Row {
-        SelectKind kind = SelectKind::Person;  // Person or Organisation
-        int owner = -1;                        // index into roles or groups
-        std::string ownerName;                 // GBK bytes
+        SelectKind kind = SelectKind::Person; // Person or Organisation
+        int owner = -1; // index into roles or groups
+        std::string ownerName; // GBK bytes
         QRect box;
         QRect nameCell;
-        QRect lifeLine;  // empty when the life span draws no line
+        QRect lifeLine; // empty when the life span draws no line
         std::vector<Bar> bars;
     };
 
@@ -61,8 +61,8 @@ public:
     // An item under a point, or the place of a selected item.
     struct Item {
         SelectKind kind = SelectKind::Event;
-        int index = -1;  // index into events, roles or groups
-        int row = -1;    // index into rows()
+        int index = -1; // index into events, roles or groups
+        int row = -1; // index into rows()
         QRect rect;
     };
 
@@ -71,8 +71,8 @@ public:
 
     // Lays out the selection for a window (viewport) of the given width. A null story or
     // selection, or a selection without people and organisations, gives an empty layout.
-    static EventLayout compute(const StoryData* story, const CompositeSelection* selection,
-                               int viewportWidth);
+    static EventLayout compute(
+        const StoryData* story, const CompositeSelection* selection, int viewportWidth);
 
     bool isEmpty() const { return m_rows.empty(); }
     // Width and height of the whole content (0 × 0 when empty).
@@ -93,7 +93,7 @@ public:
     std::optional<Item> find(SelectKind kind, int index, const std::string& ownerName) const;
 
 private:
-    QSize m_contentSize{0, 0};
+    QSize m_contentSize { 0, 0 };
     std::int64_t m_periodDays = 0;
     std::vector<Row> m_rows;
     std::vector<Tick> m_ticks;

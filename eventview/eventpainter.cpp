@@ -18,19 +18,20 @@ QString fromGbk(const Text64& text)
     return QString::fromStdString(GbkCodec::toUtf8(text.view()));
 }
 
-}  // namespace
+} // namespace
 
 QString EventPainter::legendText()
 {
-    return QStringLiteral("    褐色长条表示事件，点击将选中面板上的对应事件；左侧为人物或组织，"
-                          "点击将选中面板上的对应人物或组织，其参与的事件在同一方框中，蓝线为生存期");
+    return QStringLiteral(
+        "    褐色长条表示事件，点击将选中面板上的对应事件；左侧为人物或组织，"
+        "点击将选中面板上的对应人物或组织，其参与的事件在同一方框中，蓝线为生存期");
 }
 
 QFont EventPainter::labelFont()
 {
     QFont font;
-    font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Noto Sans CJK SC"),
-                      QStringLiteral("Noto Sans SC"), QStringLiteral("WenQuanYi Micro Hei")});
+    font.setFamilies({ QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Noto Sans CJK SC"),
+        QStringLiteral("Noto Sans SC"), QStringLiteral("WenQuanYi Micro Hei") });
     font.setStyleHint(QFont::SansSerif);
     font.setWeight(QFont::Normal);
     // A cell 18 pixels high: take the largest size whose line still fits.
@@ -48,7 +49,7 @@ EventPainter::EventPainter(QFont font)
 }
 
 void EventPainter::paint(QPainter& painter, const EventLayout& layout, const StoryData* story,
-                         const QRect& area, const std::optional<QRect>& frame) const
+    const QRect& area, const std::optional<QRect>& frame) const
 {
     painter.save();
     painter.fillRect(area, kBackground);
@@ -65,8 +66,7 @@ void EventPainter::paint(QPainter& painter, const EventLayout& layout, const Sto
 
     const auto& rows = layout.rows();
     // Rows are sorted top to bottom: start at the first one that reaches into the area.
-    auto row = std::lower_bound(
-        rows.begin(), rows.end(), area.top(),
+    auto row = std::lower_bound(rows.begin(), rows.end(), area.top(),
         [](const EventLayout::Row& r, int y) { return r.box.bottom() < y; });
     for (; row != rows.end() && row->box.top() <= area.bottom(); ++row)
         paintRow(painter, *row, *story, area);
@@ -76,8 +76,8 @@ void EventPainter::paint(QPainter& painter, const EventLayout& layout, const Sto
     painter.restore();
 }
 
-void EventPainter::paintHeader(QPainter& painter, const EventLayout& layout,
-                               const QRect& area) const
+void EventPainter::paintHeader(
+    QPainter& painter, const EventLayout& layout, const QRect& area) const
 {
     const QRect legend = layout.legendRect();
     if (legend.intersects(area))
@@ -98,8 +98,8 @@ void EventPainter::paintHeader(QPainter& painter, const EventLayout& layout,
     drawDottedFrame(painter, scale);
 }
 
-void EventPainter::paintRow(QPainter& painter, const EventLayout::Row& row,
-                            const StoryData& story, const QRect& area) const
+void EventPainter::paintRow(
+    QPainter& painter, const EventLayout::Row& row, const StoryData& story, const QRect& area) const
 {
     for (const EventLayout::Bar& bar : row.bars) {
         if (!bar.rect.intersects(area))
@@ -109,11 +109,11 @@ void EventPainter::paintRow(QPainter& painter, const EventLayout::Row& row,
     }
     drawDottedFrame(painter, row.box);
     if (row.nameCell.intersects(area)) {
-        painter.drawText(row.nameCell, kTextFlags,
-                         QString::fromStdString(GbkCodec::toUtf8(row.ownerName)));
-        drawDottedFrame(painter, QRect(EventLayout::kSeparatorLeft, row.box.top(),
-                                       EventLayout::kNameCellWidth - EventLayout::kSeparatorLeft,
-                                       row.box.height()));
+        painter.drawText(
+            row.nameCell, kTextFlags, QString::fromStdString(GbkCodec::toUtf8(row.ownerName)));
+        drawDottedFrame(painter,
+            QRect(EventLayout::kSeparatorLeft, row.box.top(),
+                EventLayout::kNameCellWidth - EventLayout::kSeparatorLeft, row.box.height()));
     }
     if (!row.lifeLine.isEmpty())
         painter.fillRect(row.lifeLine, kLifeLineColour);
@@ -125,7 +125,7 @@ void EventPainter::drawDottedFrame(QPainter& painter, const QRect& rect)
         return;
     painter.save();
     QPen pen(kDotColour, 1);
-    pen.setDashPattern({1, 1});
+    pen.setDashPattern({ 1, 1 });
     pen.setCapStyle(Qt::FlatCap);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);

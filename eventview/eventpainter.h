@@ -39,7 +39,7 @@ public:
     // drawn with a bump edge. The story must be the one the layout was computed from; without a
     // story only the background is drawn.
     void paint(QPainter& painter, const EventLayout& layout, const StoryData* story,
-               const QRect& area, const std::optional<QRect>& frame = std::nullopt) const;
+        const QRect& area, const std::optional<QRect>& frame = std::nullopt) const;
 
     // Draws a dotted frame just inside rect.
     static void drawDottedFrame(QPainter& painter, const QRect& rect);
@@ -49,7 +49,7 @@ public:
 private:
     void paintHeader(QPainter& painter, const EventLayout& layout, const QRect& area) const;
     void paintRow(QPainter& painter, const EventLayout::Row& row, const StoryData& story,
-                  const QRect& area) const;
+        const QRect& area) const;
 
     QFont m_font;
 };

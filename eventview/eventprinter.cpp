@@ -6,7 +6,7 @@
 #include <algorithm>
 
 EventPrinter::EventPrinter(const EventLayout& layout, const StoryData* story,
-                           const EventPainter& painter, std::optional<QRect> frame)
+    const EventPainter& painter, std::optional<QRect> frame)
     : m_layout(layout)
     , m_story(story)
     , m_painter(painter)
@@ -21,15 +21,15 @@ QSize EventPrinter::pageGrid(const QSize& content, const QSize& pageSize)
             return 1;
         return (length + page - 1) / page;
     };
-    return QSize(pagesFor(content.width(), pageSize.width()),
-                 pagesFor(content.height(), pageSize.height()));
+    return QSize(
+        pagesFor(content.width(), pageSize.width()), pagesFor(content.height(), pageSize.height()));
 }
 
 void EventPrinter::paintPage(QPainter& painter, int page, const QSize& pageSize) const
 {
     const QSize grid = pageGrid(m_layout.contentSize(), pageSize);
-    const QPoint origin((page % grid.width()) * pageSize.width(),
-                        (page / grid.width()) * pageSize.height());
+    const QPoint origin(
+        (page % grid.width()) * pageSize.width(), (page / grid.width()) * pageSize.height());
     painter.save();
     painter.translate(-origin);
     m_painter.paint(painter, m_layout, m_story, QRect(origin, pageSize), m_frame);
@@ -43,7 +43,7 @@ int EventPrinter::print(QPagedPaintDevice& device) const
         return 0;
     const double scale = std::max(1, device.logicalDpiX()) / kLayoutDpi;
     const QSize pageSize(std::max(1, static_cast<int>(device.width() / scale)),
-                         std::max(1, static_cast<int>(device.height() / scale)));
+        std::max(1, static_cast<int>(device.height() / scale)));
     const QSize grid = pageGrid(m_layout.contentSize(), pageSize);
     const int pages = grid.width() * grid.height();
     for (int page = 0; page < pages; ++page) {

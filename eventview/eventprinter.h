@@ -19,7 +19,7 @@ public:
     static constexpr double kLayoutDpi = 96.0;
 
     EventPrinter(const EventLayout& layout, const StoryData* story, const EventPainter& painter,
-                 std::optional<QRect> frame = std::nullopt);
+        std::optional<QRect> frame = std::nullopt);
 
     // Columns × rows of pages of pageSize layout pixels needed for content (at least 1 × 1).
     static QSize pageGrid(const QSize& content, const QSize& pageSize);

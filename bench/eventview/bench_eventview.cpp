@@ -89,7 +89,7 @@ void row(const char* name, double time, double baseline)
     std::printf("%-28s %9.3f ms %9.3f ms %8.1fx\n", name, time, baseline, time / baseline);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -102,8 +102,8 @@ int main(int argc, char** argv)
     const double fill = medianMs(51, [&] { image.fill(Qt::white); });
 
     EventLayout layout;
-    const double layoutTime =
-        medianMs(21, [&] { layout = EventLayout::compute(story.get(), selection.get(), kWidth); });
+    const double layoutTime = medianMs(
+        21, [&] { layout = EventLayout::compute(story.get(), selection.get(), kWidth); });
 
     const EventPainter painter;
     auto paintAt = [&](const QPoint& offset) {
@@ -117,13 +117,12 @@ int main(int argc, char** argv)
 
     // The longest period the dates allow: 3.6 million days, as many pixels wide.
     auto longSelection = std::make_unique<CompositeSelection>(*selection);
-    longSelection->periodSpan.Format(DayTime::FromFields(100, 1, 1),
-                                     DayTime::FromFields(9999, 12, 31));
+    longSelection->periodSpan.Format(
+        DayTime::FromFields(100, 1, 1), DayTime::FromFields(9999, 12, 31));
     longSelection->RebuildSelection(*story);
     EventLayout longLayout;
-    const double longLayoutTime = medianMs(5, [&] {
-        longLayout = EventLayout::compute(story.get(), longSelection.get(), kWidth);
-    });
+    const double longLayoutTime = medianMs(
+        5, [&] { longLayout = EventLayout::compute(story.get(), longSelection.get(), kWidth); });
     const double longPaint = medianMs(5, [&] {
         const QPoint offset(longLayout.contentSize().width() - 400'000, 0);
         QPainter device(&image);
@@ -132,8 +131,8 @@ int main(int argc, char** argv)
     });
 
     std::printf("# %d rows, %zu ticks, content %d x %d; targets: layout < 16 ms, paint < 50 ms\n",
-                static_cast<int>(layout.rows().size()), layout.ticks().size(),
-                layout.contentSize().width(), layout.contentSize().height());
+        static_cast<int>(layout.rows().size()), layout.ticks().size(), layout.contentSize().width(),
+        layout.contentSize().height());
     std::printf("%-28s %12s %12s %9s\n", "name", "time", "baseline", "ratio");
     row("layout_full_story", layoutTime, fill);
     row("paint_full_story_top", paintTop, fill);

@@ -29,17 +29,17 @@ namespace {
 using Date = StoryFixture::Date;
 using Selected = std::pair<SelectKind, int>;
 
-constexpr Date kJan1{2020, 1, 1};
-constexpr Date kApr10{2020, 4, 10};  // 100 days later
+constexpr Date kJan1 { 2020, 1, 1 };
+constexpr Date kApr10 { 2020, 4, 10 }; // 100 days later
 
 // A story with two people who both take part in one event, shown in a view 800 pixels wide.
 class ViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        first = f.addPerson("甲", kJan1, {2020, 12, 31});
-        second = f.addPerson("乙", kJan1, {2020, 12, 31});
-        meeting = f.addEvent("会盟", {2020, 1, 11}, {2020, 1, 21}, {"甲", "乙"});
+        first = f.addPerson("甲", kJan1, { 2020, 12, 31 });
+        second = f.addPerson("乙", kJan1, { 2020, 12, 31 });
+        meeting = f.addEvent("会盟", { 2020, 1, 11 }, { 2020, 1, 21 }, { "甲", "乙" });
         f.setPeriod(kJan1, kApr10);
         active = f.selection.get();
     }
@@ -61,10 +61,8 @@ protected:
 
     std::unique_ptr<CEventViewView> makeView()
     {
-        return std::make_unique<CEventViewView>(
-            f.story.get(), &active, [this](SelectKind kind, int index) {
-                selected.emplace_back(kind, index);
-            });
+        return std::make_unique<CEventViewView>(f.story.get(), &active,
+            [this](SelectKind kind, int index) { selected.emplace_back(kind, index); });
     }
 
     // The bar of the meeting in a row, in viewport coordinates (nothing is scrolled).
@@ -99,7 +97,7 @@ TEST_F(ViewTest, ClickingABarInTheSecondRowFramesItThereAndSelectsTheEvent)
 
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, bottom.center());
     settle();
-    EXPECT_EQ(selected, (std::vector<Selected>{{SelectKind::Event, meeting}}));
+    EXPECT_EQ(selected, (std::vector<Selected> { { SelectKind::Event, meeting } }));
     QImage image = grab(*view);
     EXPECT_TRUE(framed(image, bottom));
     EXPECT_FALSE(framed(image, top));
@@ -119,7 +117,7 @@ TEST_F(ViewTest, ClickingANameSelectsThePersonWithoutAFrame)
     show(*view);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(20, 66 + 10));
     settle();
-    EXPECT_EQ(selected, (std::vector<Selected>{{SelectKind::Person, second}}));
+    EXPECT_EQ(selected, (std::vector<Selected> { { SelectKind::Person, second } }));
     const QImage image = grab(*view);
     EXPECT_FALSE(framed(image, barInRow(*view, 0)));
     EXPECT_FALSE(framed(image, barInRow(*view, 1)));
@@ -131,7 +129,7 @@ struct DragCase {
     bool selects;
 };
 
-class DragTest : public ViewTest, public ::testing::WithParamInterface<DragCase> {};
+class DragTest : public ViewTest, public ::testing::WithParamInterface<DragCase> { };
 
 TEST_P(DragTest, OnlyTheHorizontalDistanceDecidesWhetherItIsAClick)
 {
@@ -146,14 +144,14 @@ TEST_P(DragTest, OnlyTheHorizontalDistanceDecidesWhetherItIsAClick)
 }
 
 INSTANTIATE_TEST_SUITE_P(Drags, DragTest,
-                         ::testing::Values(DragCase{"2 pixels right", QPoint(2, 0), true},
-                                           DragCase{"3 pixels right", QPoint(3, 0), false},
-                                           DragCase{"3 pixels left", QPoint(-3, 0), false},
-                                           DragCase{"one row down", QPoint(1, 22), true}));
+    ::testing::Values(DragCase { "2 pixels right", QPoint(2, 0), true },
+        DragCase { "3 pixels right", QPoint(3, 0), false },
+        DragCase { "3 pixels left", QPoint(-3, 0), false },
+        DragCase { "one row down", QPoint(1, 22), true }));
 
 TEST_F(ViewTest, ContentOf500DaysIn300PixelsIs565WideAndScrollsSideways)
 {
-    f.setPeriod(kJan1, {2021, 5, 15});
+    f.setPeriod(kJan1, { 2021, 5, 15 });
     auto view = makeView();
     show(*view, QSize(300, 200));
     ASSERT_LE(view->viewport()->width(), 300);
@@ -165,11 +163,11 @@ TEST_F(ViewTest, ContentOf500DaysIn300PixelsIs565WideAndScrollsSideways)
 TEST_F(ViewTest, WheelScrollsVerticallyAndWithShiftHorizontally)
 {
     for (int i = 0; i < 30; ++i)
-        f.addPerson("人" + std::to_string(i), kJan1, {2030, 1, 1});
-    StoryEvent& crowd = f.story->events[f.addEvent("大会", {2020, 2, 1}, {2020, 3, 1}, {})];
+        f.addPerson("人" + std::to_string(i), kJan1, { 2030, 1, 1 });
+    StoryEvent& crowd = f.story->events[f.addEvent("大会", { 2020, 2, 1 }, { 2020, 3, 1 }, {})];
     for (int i = 0; i < 30; ++i)
         crowd.members[crowd.memberCount++].assign(StoryFixture::gbk("人" + std::to_string(i)));
-    f.setPeriod(kJan1, {2026, 1, 1});
+    f.setPeriod(kJan1, { 2026, 1, 1 });
     auto view = makeView();
     show(*view, QSize(400, 200));
     QScrollBar* vertical = view->verticalScrollBar();
@@ -179,7 +177,7 @@ TEST_F(ViewTest, WheelScrollsVerticallyAndWithShiftHorizontally)
 
     auto turn = [&](Qt::KeyboardModifiers modifiers, QPoint angle) {
         QWheelEvent wheel(QPointF(100, 100), view->viewport()->mapToGlobal(QPointF(100, 100)),
-                          QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+            QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(view->viewport(), &wheel);
     };
     turn(Qt::NoModifier, QPoint(0, -120));
@@ -197,7 +195,7 @@ TEST_F(ViewTest, WheelScrollsVerticallyAndWithShiftHorizontally)
 
 TEST_F(ViewTest, ScrolledClickSelectsTheBarUnderThePoint)
 {
-    f.setPeriod(kJan1, {2026, 1, 1});
+    f.setPeriod(kJan1, { 2026, 1, 1 });
     auto view = makeView();
     show(*view, QSize(300, 200));
     const QRect bar = barInRow(*view, 1);
@@ -205,7 +203,7 @@ TEST_F(ViewTest, ScrolledClickSelectsTheBarUnderThePoint)
     settle();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, bar.topLeft() - QPoint(5, 0));
     settle();
-    EXPECT_EQ(selected, (std::vector<Selected>{{SelectKind::Event, meeting}}));
+    EXPECT_EQ(selected, (std::vector<Selected> { { SelectKind::Event, meeting } }));
 }
 
 TEST_F(ViewTest, WithoutSelectionOnlyTheBackgroundShowsAndTheCaptionNamesTheStory)
@@ -250,7 +248,7 @@ TEST_F(ViewTest, PrintingProducesAPageWithTheTimeLine)
     int count = 0;
     for (auto it = pages; it.hasNext(); it.next())
         ++count;
-    EXPECT_EQ(count, 2);  // 800 pixels are more than a portrait A4 page holds across
+    EXPECT_EQ(count, 2); // 800 pixels are more than a portrait A4 page holds across
     EXPECT_TRUE(pdf.contains("/Image") || pdf.size() > 4000);
 }
 
@@ -283,7 +281,7 @@ TEST(CDiaSetupViewTest, StartsFromTheStorySpanThenFromTheLastConfirmedPeriod)
 {
     CDiaSetupView::forgetPeriod();
     StoryFixture f;
-    f.setPeriod(kJan1, {2020, 12, 31});
+    f.setPeriod(kJan1, { 2020, 12, 31 });
     auto dateOf = [](const DayTime& value) {
         int y, m, d, h, mi, s;
         return value.ToFields(y, m, d, h, mi, s) ? QDate(y, m, d) : QDate();
@@ -304,7 +302,7 @@ TEST(CDiaSetupViewTest, StartsFromTheStorySpanThenFromTheLastConfirmedPeriod)
         EXPECT_EQ(dateOf(dialog.viewStart()), QDate(2020, 3, 1));
         EXPECT_EQ(dateOf(dialog.viewEnd()), QDate(2020, 5, 1));
     }
-    f.setPeriod({1990, 1, 1}, {1999, 1, 1});  // another story: the remembered period stays
+    f.setPeriod({ 1990, 1, 1 }, { 1999, 1, 1 }); // another story: the remembered period stays
     {
         CDiaSetupView dialog(f.story.get());
         EXPECT_EQ(editor(dialog, "viewStart")->date(), QDate(2020, 3, 1));
@@ -315,4 +313,4 @@ TEST(CDiaSetupViewTest, StartsFromTheStorySpanThenFromTheLastConfirmedPeriod)
     EXPECT_EQ(editor(dialog, "viewEnd")->date(), QDate(2020, 5, 1));
 }
 
-}  // namespace
+} // namespace

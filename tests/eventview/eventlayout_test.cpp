@@ -14,9 +14,9 @@ namespace {
 
 using Date = StoryFixture::Date;
 
-constexpr Date kJan1{2020, 1, 1};
+constexpr Date kJan1 { 2020, 1, 1 };
 // 100 days after 2020-01-01.
-constexpr Date kApr10{2020, 4, 10};
+constexpr Date kApr10 { 2020, 4, 10 };
 
 // The probe line of lane k in the row whose box starts at top.
 int laneLine(int top, int k)
@@ -27,12 +27,12 @@ int laneLine(int top, int k)
 TEST(EventLayoutTest, OverlappingEventsStackInLanesAndDisjointOnesShareTheFirst)
 {
     StoryFixture f;
-    f.addPerson("甲", kJan1, {2020, 12, 31});
-    f.addPerson("乙", kJan1, {2020, 12, 31});
-    f.addEvent("一", {2020, 1, 10}, {2020, 1, 30}, {"甲"});
-    f.addEvent("二", {2020, 1, 20}, {2020, 2, 10}, {"甲"});
-    f.addEvent("三", {2020, 1, 25}, {2020, 2, 20}, {"甲"});
-    f.addEvent("四", {2020, 3, 1}, {2020, 3, 10}, {"甲", "乙"});
+    f.addPerson("甲", kJan1, { 2020, 12, 31 });
+    f.addPerson("乙", kJan1, { 2020, 12, 31 });
+    f.addEvent("一", { 2020, 1, 10 }, { 2020, 1, 30 }, { "甲" });
+    f.addEvent("二", { 2020, 1, 20 }, { 2020, 2, 10 }, { "甲" });
+    f.addEvent("三", { 2020, 1, 25 }, { 2020, 2, 20 }, { "甲" });
+    f.addEvent("四", { 2020, 3, 1 }, { 2020, 3, 10 }, { "甲", "乙" });
     f.setPeriod(kJan1, kApr10);
 
     const EventLayout layout = EventLayout::compute(f.story.get(), f.selection.get(), 1000);
@@ -64,13 +64,13 @@ TEST(EventLayoutTest, LanesDoNotDependOnWhatIsVisible)
     // A bar that starts in the column where an earlier bar ends shares its lane; one that ends
     // where a later bar starts does not (its last column is tested too).
     StoryFixture f;
-    f.addPerson("甲", kJan1, {2020, 12, 31});
-    f.addEvent("一", {2020, 1, 11}, {2020, 1, 21}, {"甲"});
-    f.addEvent("二", {2020, 1, 21}, {2020, 1, 31}, {"甲"});
-    f.addEvent("三", {2020, 1, 1}, {2020, 1, 11}, {"甲"});
+    f.addPerson("甲", kJan1, { 2020, 12, 31 });
+    f.addEvent("一", { 2020, 1, 11 }, { 2020, 1, 21 }, { "甲" });
+    f.addEvent("二", { 2020, 1, 21 }, { 2020, 1, 31 }, { "甲" });
+    f.addEvent("三", { 2020, 1, 1 }, { 2020, 1, 11 }, { "甲" });
     f.setPeriod(kJan1, kApr10);
 
-    for (int width : {300, 1000, 5000}) {
+    for (int width : { 300, 1000, 5000 }) {
         const EventLayout layout = EventLayout::compute(f.story.get(), f.selection.get(), width);
         ASSERT_EQ(layout.rows().size(), 1u);
         const auto& bars = layout.rows()[0].bars;
@@ -87,47 +87,45 @@ struct SameDayCase {
     const char* what;
     Date periodEnd;
     int windowWidth;
-    int dayWidth;  // expected width of a one-day bar
+    int dayWidth; // expected width of a one-day bar
 };
 
-class SameDayEventTest : public ::testing::TestWithParam<SameDayCase> {};
+class SameDayEventTest : public ::testing::TestWithParam<SameDayCase> { };
 
 TEST_P(SameDayEventTest, IsOneDayWideAndAtLeastOnePixel)
 {
     const SameDayCase& c = GetParam();
     StoryFixture f;
     f.addPerson("甲", kJan1, c.periodEnd);
-    f.addEvent("当日", {2020, 1, 11}, {2020, 1, 11}, {"甲"});
+    f.addEvent("当日", { 2020, 1, 11 }, { 2020, 1, 11 }, { "甲" });
     f.setPeriod(kJan1, c.periodEnd);
 
-    const EventLayout layout =
-        EventLayout::compute(f.story.get(), f.selection.get(), c.windowWidth);
+    const EventLayout layout
+        = EventLayout::compute(f.story.get(), f.selection.get(), c.windowWidth);
     ASSERT_EQ(layout.rows().size(), 1u);
     const QRect bar = layout.rows()[0].bars.at(0).rect;
     EXPECT_EQ(bar.width(), c.dayWidth) << c.what;
 
-    const QImage image =
-        renderContent(f.story.get(), f.selection.get(), c.windowWidth, 80);
+    const QImage image = renderContent(f.story.get(), f.selection.get(), c.windowWidth, 80);
     // The bar's name covers part of it: count what is not background between the name cell's
     // separator and the row frame's right edge.
     const int right = c.windowWidth - 1;
     EXPECT_EQ(right - 64 - countOnRow(image, laneLine(44, 0), 64, right, EventPainter::kBackground),
-              c.dayWidth)
+        c.dayWidth)
         << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Widths, SameDayEventTest,
-    ::testing::Values(SameDayCase{"100 days in 1000 pixels", kApr10, 1000, 9},
-                      // 6,000 days widen the content to 6,065 pixels: about one pixel a day.
-                      SameDayCase{"6000 days in 300 pixels", {2036, 6, 5}, 300, 1}));
+INSTANTIATE_TEST_SUITE_P(Widths, SameDayEventTest,
+    ::testing::Values(SameDayCase { "100 days in 1000 pixels", kApr10, 1000, 9 },
+        // 6,000 days widen the content to 6,065 pixels: about one pixel a day.
+        SameDayCase { "6000 days in 300 pixels", { 2036, 6, 5 }, 300, 1 }));
 
 TEST(EventLayoutTest, FiveHundredDaysInThreeHundredPixelsGive565PixelsWithLabelsEvery100)
 {
     StoryFixture f;
-    f.addPerson("甲", kJan1, {2021, 12, 31});
-    f.addEvent("一", {2020, 2, 1}, {2020, 3, 1}, {"甲"});
-    f.setPeriod(kJan1, {2021, 5, 15});  // 500 days
+    f.addPerson("甲", kJan1, { 2021, 12, 31 });
+    f.addEvent("一", { 2020, 2, 1 }, { 2020, 3, 1 }, { "甲" });
+    f.setPeriod(kJan1, { 2021, 5, 15 }); // 500 days
 
     const EventLayout layout = EventLayout::compute(f.story.get(), f.selection.get(), 300);
     EXPECT_EQ(layout.periodDays(), 500);
@@ -135,7 +133,7 @@ TEST(EventLayoutTest, FiveHundredDaysInThreeHundredPixelsGive565PixelsWithLabels
     std::vector<int> xs;
     for (const auto& tick : layout.ticks())
         xs.push_back(tick.x);
-    EXPECT_EQ(xs, (std::vector<int>{64, 164, 264, 364, 464, 564}));
+    EXPECT_EQ(xs, (std::vector<int> { 64, 164, 264, 364, 464, 564 }));
     EXPECT_EQ(layout.ticks().front().label(), "2020-01-01");
     EXPECT_EQ(layout.ticks().back().label(), "2021-05-14");
 
@@ -150,10 +148,10 @@ TEST(EventLayoutTest, FiveHundredDaysInThreeHundredPixelsGive565PixelsWithLabels
 TEST(EventLayoutTest, LifeLinesAreCutAtThePeriodsEdges)
 {
     StoryFixture f;
-    f.addPerson("长寿", {2019, 1, 1}, {2021, 12, 31});
-    f.addPerson("早逝", {2000, 1, 1}, {2010, 1, 1});
-    f.addPerson("晚生", {2020, 2, 20}, {2030, 1, 1});
-    f.addEvent("一", {2020, 1, 10}, {2020, 1, 12}, {"长寿", "早逝", "晚生"});
+    f.addPerson("长寿", { 2019, 1, 1 }, { 2021, 12, 31 });
+    f.addPerson("早逝", { 2000, 1, 1 }, { 2010, 1, 1 });
+    f.addPerson("晚生", { 2020, 2, 20 }, { 2030, 1, 1 });
+    f.addEvent("一", { 2020, 1, 10 }, { 2020, 1, 12 }, { "长寿", "早逝", "晚生" });
     f.setPeriod(kJan1, kApr10);
 
     const EventLayout layout = EventLayout::compute(f.story.get(), f.selection.get(), 1000);
@@ -178,14 +176,14 @@ struct PeriodCase {
     DayTime eventTo;
 };
 
-class UnusualPeriodTest : public ::testing::TestWithParam<PeriodCase> {};
+class UnusualPeriodTest : public ::testing::TestWithParam<PeriodCase> { };
 
 TEST_P(UnusualPeriodTest, LaysOutInsideTheContent)
 {
     const PeriodCase& c = GetParam();
     StoryFixture f;
-    f.addPerson("甲", {100, 1, 1}, {9999, 12, 31});
-    StoryEvent& event = f.story->events[f.addEvent("事", kJan1, kJan1, {"甲"})];
+    f.addPerson("甲", { 100, 1, 1 }, { 9999, 12, 31 });
+    StoryEvent& event = f.story->events[f.addEvent("事", kJan1, kJan1, { "甲" })];
     event.span.Format(c.eventFrom, c.eventTo);
     f.setPeriod(c.from, c.to);
     ASSERT_EQ(f.selection->roleCount, 1) << c.what;
@@ -212,24 +210,22 @@ DayTime at(int year, int month, int day, int hour = 0)
     return DayTime::FromFields(year, month, day, hour);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Periods, UnusualPeriodTest,
-    ::testing::Values(
-        PeriodCase{"half a day", at(2020, 1, 1, 6), at(2020, 1, 1, 18), at(2020, 1, 1, 8),
-                   at(2020, 1, 1, 9)},
-        PeriodCase{"zero length", at(2020, 1, 1), at(2020, 1, 1), at(2019, 1, 1),
-                   at(2021, 1, 1)},
-        PeriodCase{"reversed", at(2020, 6, 1), at(2020, 1, 1), at(2019, 1, 1), at(2021, 1, 1)},
+INSTANTIATE_TEST_SUITE_P(Periods, UnusualPeriodTest,
+    ::testing::Values(PeriodCase { "half a day", at(2020, 1, 1, 6), at(2020, 1, 1, 18),
+                          at(2020, 1, 1, 8), at(2020, 1, 1, 9) },
+        PeriodCase {
+            "zero length", at(2020, 1, 1), at(2020, 1, 1), at(2019, 1, 1), at(2021, 1, 1) },
+        PeriodCase { "reversed", at(2020, 6, 1), at(2020, 1, 1), at(2019, 1, 1), at(2021, 1, 1) },
         // 3.6 million days: the column products overflow 32 bits.
-        PeriodCase{"years 100 to 9999", at(100, 1, 1), at(9999, 12, 31), at(9990, 1, 1),
-                   at(9995, 1, 1)}));
+        PeriodCase { "years 100 to 9999", at(100, 1, 1), at(9999, 12, 31), at(9990, 1, 1),
+            at(9995, 1, 1) }));
 
 TEST(EventLayoutTest, VeryLongPeriodPlacesLateEventsAtTheRight)
 {
     StoryFixture f;
-    f.addPerson("甲", {100, 1, 1}, {9999, 12, 31});
-    f.addEvent("晚", {9990, 1, 1}, {9995, 1, 1}, {"甲"});
-    f.setPeriod({100, 1, 1}, {9999, 12, 31});
+    f.addPerson("甲", { 100, 1, 1 }, { 9999, 12, 31 });
+    f.addEvent("晚", { 9990, 1, 1 }, { 9995, 1, 1 }, { "甲" });
+    f.setPeriod({ 100, 1, 1 }, { 9999, 12, 31 });
     const EventLayout layout = EventLayout::compute(f.story.get(), f.selection.get(), 800);
     ASSERT_EQ(layout.rows().size(), 1u);
     const int width = layout.contentSize().width();
@@ -242,8 +238,8 @@ TEST(EventLayoutTest, VeryLongPeriodPlacesLateEventsAtTheRight)
 TEST(EventLayoutTest, NothingToDrawWithoutSelectionOrRows)
 {
     StoryFixture f;
-    f.addPerson("主角", kJan1, {2020, 12, 31});
-    StoryEvent& enter = f.story->events[f.addEvent("主角进入剧情", kJan1, kJan1, {"主角"})];
+    f.addPerson("主角", kJan1, { 2020, 12, 31 });
+    StoryEvent& enter = f.story->events[f.addEvent("主角进入剧情", kJan1, kJan1, { "主角" })];
     enter.kind = kEventSystem;
     f.setPeriod(kJan1, kApr10);
 
@@ -257,9 +253,9 @@ TEST(EventLayoutTest, NothingToDrawWithoutSelectionOrRows)
 TEST(EventLayoutTest, HitTestFollowsDrawingOrder)
 {
     StoryFixture f;
-    const int a = f.addPerson("甲", kJan1, {2020, 12, 31});
-    const int g = f.addGroup("帮", kJan1, {2020, 12, 31});
-    const int e = f.addEvent("会", {2020, 1, 11}, {2020, 1, 21}, {"甲", "帮"});
+    const int a = f.addPerson("甲", kJan1, { 2020, 12, 31 });
+    const int g = f.addGroup("帮", kJan1, { 2020, 12, 31 });
+    const int e = f.addEvent("会", { 2020, 1, 11 }, { 2020, 1, 21 }, { "甲", "帮" });
     f.setPeriod(kJan1, kApr10);
     const EventLayout layout = EventLayout::compute(f.story.get(), f.selection.get(), 1000);
     ASSERT_EQ(layout.rows().size(), 2u);
@@ -289,10 +285,10 @@ TEST(EventLayoutTest, HitTestFollowsDrawingOrder)
 TEST(EventPrinterTest, PrintsTheTimeLineAcrossPages)
 {
     StoryFixture f;
-    f.addPerson("甲", kJan1, {2036, 12, 31});
-    f.addEvent("一", {2020, 1, 11}, {2020, 3, 1}, {"甲"});
-    f.addEvent("二", {2035, 1, 1}, {2035, 3, 1}, {"甲"});
-    f.setPeriod(kJan1, {2036, 6, 5});  // 6,000 days: 6,065 pixels wide
+    f.addPerson("甲", kJan1, { 2036, 12, 31 });
+    f.addEvent("一", { 2020, 1, 11 }, { 2020, 3, 1 }, { "甲" });
+    f.addEvent("二", { 2035, 1, 1 }, { 2035, 3, 1 }, { "甲" });
+    f.setPeriod(kJan1, { 2036, 6, 5 }); // 6,000 days: 6,065 pixels wide
     const EventLayout layout = EventLayout::compute(f.story.get(), f.selection.get(), 800);
     const EventPainter painter;
     const EventPrinter printer(layout, f.story.get(), painter);
@@ -313,4 +309,4 @@ TEST(EventPrinterTest, PrintsTheTimeLineAcrossPages)
     EXPECT_GT(countOnRow(last, 64, 0, 1000, EventPainter::kLifeLineColour), 900);
 }
 
-}  // namespace
+} // namespace

@@ -13,8 +13,8 @@ struct CompositeSelection;
 
 // Renders the content of a story's composite view, for a window of the given width, into an
 // image of that size.
-inline QImage renderContent(const StoryData* story, const CompositeSelection* selection,
-                            int width, int height, std::optional<QRect> frame = std::nullopt)
+inline QImage renderContent(const StoryData* story, const CompositeSelection* selection, int width,
+    int height, std::optional<QRect> frame = std::nullopt)
 {
     const EventLayout layout = EventLayout::compute(story, selection, width);
     QImage image(width, height, QImage::Format_RGB32);

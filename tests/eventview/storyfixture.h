@@ -49,8 +49,8 @@ public:
         return story->groupCount++;
     }
 
-    int addEvent(const std::string& name, Date from, Date to,
-                 std::initializer_list<std::string> members)
+    int addEvent(
+        const std::string& name, Date from, Date to, std::initializer_list<std::string> members)
     {
         StoryEvent& event = story->events[story->eventCount];
         event.kind = kEventCustom;
