@@ -156,7 +156,12 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent)
     ShowTabPage();
 }
 
-CStoryDiaBar::~CStoryDiaBar() = default;
+// The child widgets go after the story; their last signals must not reach the panel.
+CStoryDiaBar::~CStoryDiaBar()
+{
+    m_pTree->blockSignals(true);
+    m_pEditor->blockSignals(true);
+}
 
 QWidget* CStoryDiaBar::buildEditorTab()
 {

@@ -23,6 +23,12 @@ EditorPage::EditorPage(CStoryDiaBar& panel)
     connect(m_pList, &QListWidget::itemSelectionChanged, this, &EditorPage::loadSelected);
 }
 
+// The list outlives this part of the page while it is destroyed; it must not reach loadSelected.
+EditorPage::~EditorPage()
+{
+    m_pList->blockSignals(true);
+}
+
 void EditorPage::fillList(const QStringList& names)
 {
     m_pList->clear();

@@ -25,6 +25,7 @@ class EditorPage : public QWidget
 
 public:
     explicit EditorPage(CStoryDiaBar& panel);
+    ~EditorPage() override;
 
     QListWidget* list() const { return m_pList; }
 

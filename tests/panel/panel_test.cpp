@@ -8,6 +8,7 @@
 #include "panel/core/compositeselection.h"
 #include "panel/gbkfieldguard.h"
 #include "panel/gbktext.h"
+#include "panel/recentfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -363,4 +364,16 @@ TEST_F(PanelTest, CompositeCommandsNeedAStory)
     panel->onCommand(ID_REFRESH_COMPOSITE);
     flush();
     EXPECT_EQ(before + 1, recorder.compositeRefreshes);
+}
+
+TEST_F(PanelTest, OpenedStoriesJoinTheFourRecentFiles)
+{
+    for (const char* name : {"r1.db", "r2.db", "r3.db", "r4.db", "r5.db"})
+        createSmallStory(file(QString::fromLatin1(name)));
+    ASSERT_TRUE(panel->openStory(file("r2.db")));
+    const QStringList recent = RecentFiles::list();
+    ASSERT_EQ(4, recent.size());
+    EXPECT_EQ(file("r2.db"), recent[0]);
+    EXPECT_EQ(file("r5.db"), recent[1]);
+    EXPECT_FALSE(recent.contains(file("r1.db")));
 }
