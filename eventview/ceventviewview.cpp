@@ -100,14 +100,14 @@ void CEventViewView::applyContentSize(int width, int height)
     verticalScrollBar()->setRange(0, std::max(0, height - page.height()));
 }
 
-void CEventViewView::resolvePendingClick(const EventLayout& layout)
+void CEventViewView::selectAt(const QPoint& point)
 {
-    if (!m_clickPending)
-        return;
-    const auto item = layout.hitTest(m_clickPoint + scrollOffset());
+    // A click replaces the selection, also when it hits nothing.
+    m_highlightValid = false;
+    const EventLayout layout = currentLayout();
+    const auto item = layout.hitTest(point + scrollOffset());
     if (!item)
         return;
-    m_clickPending = false;
     m_highlightValid = true;
     m_highlightKind = item->kind;
     m_highlightIndex = item->index;
@@ -141,10 +141,6 @@ void CEventViewView::paintEvent(QPaintEvent* event)
 {
     updateCaption();
     const EventLayout layout = currentLayout();
-    if (m_clickPending) {
-        m_highlightValid = false;
-        resolvePendingClick(layout);
-    }
 
     std::optional<QRect> frame;
     if (m_highlightValid && m_highlightKind == SelectKind::Event) {
@@ -186,10 +182,7 @@ void CEventViewView::mouseReleaseEvent(QMouseEvent* event)
         const QPoint point = event->position().toPoint();
         // Only the horizontal distance decides: a vertical drag of any length is still a click.
         if (std::abs(point.x() - m_downPoint.x()) <= kClickSlop) {
-            m_clickPoint = point;
-            m_clickPending = true;
-            m_highlightValid = false;
-            resolvePendingClick(currentLayout());
+            selectAt(point);
             viewport()->update();
         }
     }

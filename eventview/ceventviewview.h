@@ -22,9 +22,11 @@ struct CompositeSelection;
 // plain update(); refresh() does the same and also renews the caption. A provider may return null:
 // no story (or no selection yet) draws only the white background.
 //
-// A click on a bar or a row's name posts UM_COMPOSITE_SELECT to the view itself; when that message
-// is handled, onSelect(kind, index) is called with the index into the story's events, roles or
-// groups. The panel then shows the matching page and selects the item by name.
+// A click (press and release no more than 2 pixels apart horizontally) on a bar or a row's name
+// posts UM_COMPOSITE_SELECT to the view itself; when that message is handled, onSelect(kind,
+// index) is called with the index into the story's events, roles or groups. The panel then shows
+// the matching page and selects the item by name. A click on empty space selects nothing and
+// drops the frame around the selected bar.
 //
 // The caption ("\"<title>\"综合视图") is set on the view and on its parent QMdiSubWindow, if any.
 //
@@ -85,7 +87,8 @@ protected:
 private:
     QPoint scrollOffset() const;
     void applyContentSize(int width, int height);
-    void resolvePendingClick(const EventLayout& layout);
+    // Resolves a click at a viewport point through the layout.
+    void selectAt(const QPoint& point);
     void printOrReport(QPrinter* printer);
     void updateCaption();
 
@@ -95,10 +98,6 @@ private:
 
     QFont m_labelFont;
     QSize m_contentSize { 0, 0 };
-
-    // A click waits until a layout puts an item under its point (in viewport coordinates).
-    bool m_clickPending = false;
-    QPoint m_clickPoint;
 
     // The selected item; an event is framed only in the row of its owner.
     bool m_highlightValid = false;

@@ -103,12 +103,22 @@ TEST_F(ViewTest, ClickingABarInTheSecondRowFramesItThereAndSelectsTheEvent)
     EXPECT_FALSE(framed(image, top));
     EXPECT_EQ(pixel(image, top.right(), top.center().y()), EventPainter::kBarColour);
 
-    // A click on empty space selects nothing and drops the frame.
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(700, 250));
+    // A click on empty space selects nothing and drops the frame; it is not kept for whatever
+    // comes to lie under that point later.
+    const QPoint empty(700, 50);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, empty);
     settle();
     EXPECT_EQ(selected.size(), 1u);
     image = grab(*view);
     EXPECT_FALSE(framed(image, bottom));
+    f.addEvent("夜奔", { 2020, 3, 20 }, { 2020, 4, 5 }, { "甲" });
+    f.setPeriod(kJan1, kApr10);
+    view->refresh();
+    settle();
+    image = grab(*view);
+    settle();
+    ASSERT_TRUE(view->currentLayout().hitTest(empty));
+    EXPECT_EQ(selected.size(), 1u);
 }
 
 TEST_F(ViewTest, ClickingANameSelectsThePersonWithoutAFrame)
