@@ -2,8 +2,8 @@
 
 #include "panel/core/editorchecks.h"
 #include "panel/cstorydiabar.h"
-#include "panel/gbktext.h"
 #include "panel/datefield.h"
+#include "panel/gbktext.h"
 
 #include <QButtonGroup>
 #include <QDateTimeEdit>
@@ -55,7 +55,8 @@ CDiaEvent::CDiaEvent(CStoryDiaBar& panel)
     connect(remove, &QPushButton::clicked, this, &CDiaEvent::removeEvent);
     connect(save, &QPushButton::clicked, this, &CDiaEvent::saveEvent);
 
-    const auto label = [this](const char* text) { return new QLabel(QString::fromUtf8(text), this); };
+    const auto label
+        = [this](const char* text) { return new QLabel(QString::fromUtf8(text), this); };
     auto* fields = new QGridLayout;
     int row = 0;
     fields->addWidget(label("名字"), row, 0);

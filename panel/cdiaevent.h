@@ -10,8 +10,7 @@ class QPlainTextEdit;
 class QRadioButton;
 
 // The "事件" page: the story's custom events with place, span and participants.
-class CDiaEvent : public EditorPage
-{
+class CDiaEvent : public EditorPage {
     Q_OBJECT
 
 public:

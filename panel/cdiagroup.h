@@ -9,8 +9,7 @@ class QListWidget;
 class QPlainTextEdit;
 
 // The "组织" page: the story's organisations with headquarters and members.
-class CDiaGroup : public EditorPage
-{
+class CDiaGroup : public EditorPage {
     Q_OBJECT
 
 public:

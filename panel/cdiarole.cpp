@@ -2,8 +2,8 @@
 
 #include "panel/core/editorchecks.h"
 #include "panel/cstorydiabar.h"
-#include "panel/gbktext.h"
 #include "panel/datefield.h"
+#include "panel/gbktext.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -71,7 +71,8 @@ CDiaRole::CDiaRole(CStoryDiaBar& panel)
 
     auto* fields = new QGridLayout;
     int row = 0;
-    const auto label = [this](const char* text) { return new QLabel(QString::fromUtf8(text), this); };
+    const auto label
+        = [this](const char* text) { return new QLabel(QString::fromUtf8(text), this); };
     fields->addWidget(label("名字"), row, 0);
     fields->addWidget(m_pName, row++, 1, 1, 3);
     fields->addWidget(label("主角"), row, 0);

@@ -10,8 +10,7 @@ class QPlainTextEdit;
 class QRadioButton;
 
 // The "人物" page: the story's people.
-class CDiaRole : public EditorPage
-{
+class CDiaRole : public EditorPage {
     Q_OBJECT
 
 public:

@@ -7,8 +7,7 @@
 class QListWidget;
 
 // Picks one place, person or organisation of the story by name.
-class CDiaSelect : public QDialog
-{
+class CDiaSelect : public QDialog {
     Q_OBJECT
 
 public:

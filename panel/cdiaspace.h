@@ -6,8 +6,7 @@ class QLineEdit;
 class QPlainTextEdit;
 
 // The "空间" page: the story's places.
-class CDiaSpace : public EditorPage
-{
+class CDiaSpace : public EditorPage {
     Q_OBJECT
 
 public:

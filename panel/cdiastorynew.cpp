@@ -41,7 +41,7 @@ CDiaStoryNew::CDiaStoryNew(PanelPrompts& prompts, QWidget* parent)
     m_pWork = new QLineEdit(QStringLiteral("必填"), this);
     m_pPlace = new QLineEdit(QStringLiteral("必填，最大地域名"), this);
     m_pLead = new QLineEdit(QStringLiteral("必填"), this);
-    for (QLineEdit* edit : {m_pWork, m_pPlace, m_pLead})
+    for (QLineEdit* edit : { m_pWork, m_pPlace, m_pLead })
         guardField(edit, refuse);
 
     m_pStart = DateField::create(this);
@@ -110,7 +110,7 @@ CDiaStoryNew::CDiaStoryNew(PanelPrompts& prompts, QWidget* parent)
 void CDiaStoryNew::accept()
 {
     int value = 0;
-    for (QLineEdit* edit : {m_pParts, m_pChapters}) {
+    for (QLineEdit* edit : { m_pParts, m_pChapters }) {
         if (!readInteger(edit, value)) {
             m_prompts.message(this, QStringLiteral("请输入一个整数。"));
             edit->setFocus();

@@ -12,8 +12,7 @@ class PanelPrompts;
 
 // The new-story dialog: work name, first place, time span, protagonist, parts and chapters,
 // chapter numbering. Its answers feed the story's new-story builder.
-class CDiaStoryNew : public QDialog
-{
+class CDiaStoryNew : public QDialog {
     Q_OBJECT
 
 public:

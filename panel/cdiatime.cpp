@@ -2,8 +2,8 @@
 
 #include "panel/core/editorchecks.h"
 #include "panel/cstorydiabar.h"
-#include "panel/panelprompts.h"
 #include "panel/datefield.h"
+#include "panel/panelprompts.h"
 
 #include <QDateTimeEdit>
 #include <QGridLayout>
@@ -40,7 +40,6 @@ CDiaTime::CDiaTime(CStoryDiaBar& panel)
     layout->setColumnStretch(3, 1);
 }
 
-
 void CDiaTime::showSpan(const DayTime& start, const DayTime& end)
 {
     m_start = start;
@@ -52,8 +51,8 @@ void CDiaTime::showSpan(const DayTime& start, const DayTime& end)
 void CDiaTime::SaveTimes()
 {
     EditorChecks checks(m_panel.data());
-    const PageMessage result = checks.SaveTimes(m_panel.selectedPart(), m_panel.selectedChapter(),
-                                                m_start, DateField::read(m_pEnd));
+    const PageMessage result = checks.SaveTimes(
+        m_panel.selectedPart(), m_panel.selectedChapter(), m_start, DateField::read(m_pEnd));
     if (result != PageMessage::None) {
         m_panel.prompts().message(this, QString::fromUtf8(PageMessages::Text(result)));
         return;

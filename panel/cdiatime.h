@@ -8,8 +8,7 @@ class CStoryDiaBar;
 class QDateTimeEdit;
 
 // The "时间" page: the span of the part or chapter selected in the tree; the end can be moved.
-class CDiaTime : public QWidget
-{
+class CDiaTime : public QWidget {
     Q_OBJECT
 
 public:

@@ -102,7 +102,8 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent)
     m_pTree->setObjectName(QStringLiteral("tree"));
     m_pTree->setHeaderHidden(true);
     m_pTree->setRootIsDecorated(true);
-    m_pTree->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    m_pTree->setEditTriggers(
+        QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     m_pTree->setItemDelegate(new TreeLabelDelegate(
         [this](const QString& text) { m_pPrompts->message(this, text); }, m_pTree));
     connect(m_pTree, &QTreeWidget::currentItemChanged, this, &CStoryDiaBar::onTreeSelection);
@@ -110,7 +111,7 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent)
 
     m_pTabs = new QTabBar(this);
     m_pTabs->setObjectName(QStringLiteral("tabs"));
-    for (const char* caption : {"编辑章节", "章节概况", "时间", "空间", "人物", "组织", "事件"})
+    for (const char* caption : { "编辑章节", "章节概况", "时间", "空间", "人物", "组织", "事件" })
         m_pTabs->addTab(QString::fromUtf8(caption));
     connect(m_pTabs, &QTabBar::currentChanged, this, &CStoryDiaBar::ShowTabPage);
 
@@ -125,8 +126,8 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent)
 
     m_pStack = new QStackedWidget(this);
     m_pStack->addWidget(buildEditorTab());
-    for (QWidget* page : std::initializer_list<QWidget*>{m_pOverview, m_pTimePage, m_pSpacePage,
-                                                        m_pRolePage, m_pGroupPage, m_pEventPage})
+    for (QWidget* page : std::initializer_list<QWidget*> {
+             m_pOverview, m_pTimePage, m_pSpacePage, m_pRolePage, m_pGroupPage, m_pEventPage })
         m_pStack->addWidget(page);
 
     auto* buttons = new QHBoxLayout;
@@ -191,7 +192,7 @@ QWidget* CStoryDiaBar::buildSideArea()
     auto* search = new QPushButton(QStringLiteral("搜索互联网相似章节"), side);
     auto* offline = new QCheckBox(QStringLiteral("禁止与助手服务器通讯"), side);
     auto* results = new QPlainTextEdit(side);
-    for (QWidget* widget : std::initializer_list<QWidget*>{search, offline, results})
+    for (QWidget* widget : std::initializer_list<QWidget*> { search, offline, results })
         widget->setEnabled(false);
     auto* top = new QHBoxLayout;
     top->addWidget(search);
@@ -247,7 +248,7 @@ void CStoryDiaBar::fillRecentMenu()
     for (const QString& path : paths) {
         const QString caption = QStringLiteral("&%1 %2").arg(number++).arg(path);
         connect(m_pRecentMenu->addAction(caption), &QAction::triggered, this,
-                [this, path] { openStory(path); });
+            [this, path] { openStory(path); });
     }
 }
 
@@ -380,8 +381,8 @@ bool CStoryDiaBar::saveStory()
 {
     const bool hadTitle = !data().title.empty();
     bool cancelled = false;
-    const CStory::AskFileName ask = [this, &cancelled](const std::string& suggested,
-                                                       std::string& path) {
+    const CStory::AskFileName ask = [this, &cancelled](
+                                        const std::string& suggested, std::string& path) {
         const QString chosen = m_pPrompts->saveStoryPath(this, QString::fromStdString(suggested));
         cancelled = chosen.isEmpty();
         path = chosen.toStdString();
@@ -415,8 +416,8 @@ void CStoryDiaBar::reportSaveFailure(const QString& what)
         reason = QStringLiteral("磁盘空间不足");
     else
         reason = QStringLiteral("文件“%1”无法作为作品数据库写入").arg(file.absoluteFilePath());
-    m_pPrompts->message(this, QStringLiteral("保存%1失败：%2。\n作品仍在内存中，下次保存时会再试。")
-                                  .arg(what, reason));
+    m_pPrompts->message(this,
+        QStringLiteral("保存%1失败：%2。\n作品仍在内存中，下次保存时会再试。").arg(what, reason));
 }
 
 bool CStoryDiaBar::saveBeforeReplacing()
@@ -424,10 +425,12 @@ bool CStoryDiaBar::saveBeforeReplacing()
     commitEditorText();
     if (saveStory())
         return true;
-    const bool hasContent = !data().title.empty() || data().partCount > 0 || !m_pendingTexts.empty();
+    const bool hasContent
+        = !data().title.empty() || data().partCount > 0 || !m_pendingTexts.empty();
     if (!hasContent)
         return true;
-    return m_pPrompts->confirm(this, QStringLiteral("当前作品没有保存到文件，继续将失去未保存的内容。仍要继续吗？"));
+    return m_pPrompts->confirm(
+        this, QStringLiteral("当前作品没有保存到文件，继续将失去未保存的内容。仍要继续吗？"));
 }
 
 void CStoryDiaBar::SaveAll()
@@ -488,8 +491,10 @@ void CStoryDiaBar::showEditorLimit(int bytes, int limit)
         m_pLimitLabel->hide();
         return;
     }
-    m_pLimitLabel->setText(
-        QStringLiteral("部的文字最多%1字节（%2个汉字），已用%3字节").arg(limit).arg(limit / 2).arg(bytes));
+    m_pLimitLabel->setText(QStringLiteral("部的文字最多%1字节（%2个汉字），已用%3字节")
+                               .arg(limit)
+                               .arg(limit / 2)
+                               .arg(bytes));
     m_pLimitLabel->show();
 }
 
@@ -523,7 +528,7 @@ void CStoryDiaBar::storyChanged()
 
 void CStoryDiaBar::reloadOtherPages(const QWidget* source)
 {
-    for (EditorPage* page : std::initializer_list<EditorPage*>{m_pGroupPage, m_pEventPage}) {
+    for (EditorPage* page : std::initializer_list<EditorPage*> { m_pGroupPage, m_pEventPage }) {
         if (page != source)
             page->reload();
     }
@@ -533,8 +538,8 @@ void CStoryDiaBar::timesSaved()
 {
     if (m_selectedPart >= 0 && m_selectedPart < data().partCount) {
         const StoryPart& part = data().parts[m_selectedPart];
-        const SpanText& span =
-            m_selectedChapter >= 0 ? part.chapters[m_selectedChapter].span : part.span;
+        const SpanText& span
+            = m_selectedChapter >= 0 ? part.chapters[m_selectedChapter].span : part.span;
         m_pTimePage->showSpan(span.Start(), span.End());
     }
     refreshOverview();
@@ -621,7 +626,8 @@ bool CStoryDiaBar::loadStoryFile(const QString& path)
     auto candidate = std::make_unique<CStory>();
     if (candidate->LoadStory(path.toStdString()) != 0) {
         postProgress(100);
-        m_pPrompts->message(this, QStringLiteral("无法打开数据库，可能数据库损坏或者不是有效的类型"));
+        m_pPrompts->message(
+            this, QStringLiteral("无法打开数据库，可能数据库损坏或者不是有效的类型"));
         return false;
     }
     m_pStory = std::move(candidate);
@@ -650,8 +656,7 @@ void CStoryDiaBar::setupComposite()
 void CStoryDiaBar::countChapter()
 {
     const std::string gbk = GbkText::encodeLines(m_pEditor->toPlainText()).value_or(std::string());
-    m_pPrompts->message(this,
-                        QStringLiteral("本章字数共%1汉字").arg(CharacterCount::Count(gbk)));
+    m_pPrompts->message(this, QStringLiteral("本章字数共%1汉字").arg(CharacterCount::Count(gbk)));
 }
 
 void CStoryDiaBar::exportStory()
@@ -672,12 +677,13 @@ void CStoryDiaBar::exportStory()
         for (int c = 0; c < data().parts[p].chapterCount; ++c)
             withText += data().parts[p].chapters[c].hasText == 1 ? 1 : 0;
     }
-    const int written = StoryExport::ExportChapters(*m_pStory, folder.toStdString(),
-                                                    [this](int percent) { postProgress(percent); });
+    const int written = StoryExport::ExportChapters(
+        *m_pStory, folder.toStdString(), [this](int percent) { postProgress(percent); });
     if (written < withText) {
-        m_pPrompts->message(this, QStringLiteral("有%1个章节无法写入文件，请检查目录“%2”是否存在并且可以写入")
-                                      .arg(withText - written)
-                                      .arg(folder));
+        m_pPrompts->message(this,
+            QStringLiteral("有%1个章节无法写入文件，请检查目录“%2”是否存在并且可以写入")
+                .arg(withText - written)
+                .arg(folder));
     }
 }
 

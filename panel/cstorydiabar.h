@@ -31,8 +31,7 @@ class QTreeWidgetItem;
 // The writing panel: the open story, its tree of parts and chapters, the chapter editor, the
 // overview and the five editor pages behind a tab strip, and the writing menu's commands.
 // It is docked at the bottom of the main frame, which offers it every command first.
-class CStoryDiaBar : public QWidget, public CommandHandler
-{
+class CStoryDiaBar : public QWidget, public CommandHandler {
     Q_OBJECT
 
 public:

@@ -50,6 +50,6 @@ DayTime DateField::fromDateTime(const QDateTime& value)
         return DayTime::MakeInvalid();
     const QDate date = value.date();
     const QTime time = value.time();
-    return DayTime::FromFields(date.year(), date.month(), date.day(), time.hour(), time.minute(),
-                               time.second());
+    return DayTime::FromFields(
+        date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second());
 }

@@ -11,8 +11,7 @@ class QWidget;
 // kept, unseen, while the user changes the day. An invalid model date shows as the picker's
 // lowest value, labelled, and reads back as invalid. Times are plain calendar times (UTC spec),
 // so no daylight-saving gap can move them.
-class DateField
-{
+class DateField {
 public:
     static QDateTimeEdit* create(QWidget* parent, const char* objectName = nullptr);
     static void show(QDateTimeEdit* edit, const DayTime& value);

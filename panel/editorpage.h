@@ -19,8 +19,7 @@ class QPushButton;
 
 // What the place, people, organisation and event pages share: the panel they work for, the
 // list of records on the left, message boxes and the guarded text fields.
-class EditorPage : public QWidget
-{
+class EditorPage : public QWidget {
     Q_OBJECT
 
 public:

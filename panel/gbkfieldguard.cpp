@@ -19,7 +19,7 @@ QString insertedText(const QString& before, const QString& after)
         ++prefix;
     int suffix = 0;
     while (suffix < shorter - prefix
-           && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+        && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
         ++suffix;
     return after.mid(prefix, after.size() - prefix - suffix);
 }

@@ -12,8 +12,7 @@ class QPlainTextEdit;
 // the text longer than the byte limit, or that brings in a character GBK cannot hold, is undone
 // at once, so nothing is cut unseen later. The second kind is reported through the refusal
 // callback.
-class GbkFieldGuard : public QObject
-{
+class GbkFieldGuard : public QObject {
     Q_OBJECT
 
 public:
@@ -51,7 +50,7 @@ private:
 };
 
 // Installs a guard owned by the edit.
-GbkFieldGuard* guardField(QLineEdit* edit, GbkFieldGuard::Refusal refusal,
-                          int byteLimit = GbkFieldGuard::kFieldBytes);
+GbkFieldGuard* guardField(
+    QLineEdit* edit, GbkFieldGuard::Refusal refusal, int byteLimit = GbkFieldGuard::kFieldBytes);
 GbkFieldGuard* guardField(QPlainTextEdit* edit, GbkFieldGuard::Refusal refusal,
-                          int byteLimit = GbkFieldGuard::kFieldBytes);
+    int byteLimit = GbkFieldGuard::kFieldBytes);

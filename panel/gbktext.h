@@ -9,8 +9,7 @@
 
 // The widgets' side of the GBK boundary: QString in the widgets, GBK bytes in the model.
 // Every step goes through the story's codec via UTF-8.
-class GbkText
-{
+class GbkText {
 public:
     // GBK bytes of text, or nothing when some character has no GBK code.
     static std::optional<std::string> encode(const QString& text);

@@ -22,20 +22,21 @@ void PanelPrompts::message(QWidget* parent, const QString& text)
 
 bool PanelPrompts::confirm(QWidget* parent, const QString& text)
 {
-    return QMessageBox::question(parent, title(), text, QMessageBox::Ok | QMessageBox::Cancel,
-                                 QMessageBox::Ok)
+    return QMessageBox::question(
+               parent, title(), text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
         == QMessageBox::Ok;
 }
 
 QString PanelPrompts::openStoryPath(QWidget* parent)
 {
-    return QFileDialog::getOpenFileName(parent, title(), QString(), QString::fromUtf8(kStoryFilter));
+    return QFileDialog::getOpenFileName(
+        parent, title(), QString(), QString::fromUtf8(kStoryFilter));
 }
 
 QString PanelPrompts::saveStoryPath(QWidget* parent, const QString& suggestedName)
 {
-    return QFileDialog::getSaveFileName(parent, title(), suggestedName,
-                                        QString::fromUtf8(kStoryFilter));
+    return QFileDialog::getSaveFileName(
+        parent, title(), suggestedName, QString::fromUtf8(kStoryFilter));
 }
 
 QString PanelPrompts::exportFolder(QWidget* parent)

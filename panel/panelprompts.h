@@ -7,8 +7,7 @@ class QWidget;
 
 // Every modal question the writing panel and its pages put to the user. The panel owns one
 // instance; tests install their own to answer without a display of modal boxes.
-class PanelPrompts
-{
+class PanelPrompts {
 public:
     virtual ~PanelPrompts() = default;
 

@@ -4,8 +4,7 @@
 #include <QStringList>
 
 // The most recently used story files (4 entries), kept in the application's settings.
-class RecentFiles
-{
+class RecentFiles {
 public:
     static constexpr int kEntries = 4;
 

@@ -10,8 +10,8 @@ TreeLabelDelegate::TreeLabelDelegate(Refusal refusal, QObject* parent)
 {
 }
 
-QWidget* TreeLabelDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                                         const QModelIndex& index) const
+QWidget* TreeLabelDelegate::createEditor(
+    QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* line = qobject_cast<QLineEdit*>(editor))

@@ -5,8 +5,7 @@
 #include <functional>
 
 // Edits the story tree's labels in place within the 62 bytes a name can hold.
-class TreeLabelDelegate : public QStyledItemDelegate
-{
+class TreeLabelDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
@@ -15,7 +14,7 @@ public:
     TreeLabelDelegate(Refusal refusal, QObject* parent);
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override;
+        const QModelIndex& index) const override;
 
 private:
     Refusal m_refusal;

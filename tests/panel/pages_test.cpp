@@ -38,8 +38,7 @@ QDateTime day(int year, int month, int dayOfMonth)
     return QDateTime(QDate(year, month, dayOfMonth), QTime(0, 0), Qt::UTC);
 }
 
-template <class Widget>
-Widget* child(QWidget* page, const char* name)
+template <class Widget> Widget* child(QWidget* page, const char* name)
 {
     auto* widget = page->findChild<Widget*>(QString::fromLatin1(name));
     EXPECT_NE(nullptr, widget) << name;
@@ -81,8 +80,7 @@ std::function<int(QDialog&)> pickRows(std::vector<int> rows)
 } // namespace
 
 // Every page test starts from the small story: place 青城, protagonist 林风.
-class PageTest : public PanelTest
-{
+class PageTest : public PanelTest {
 protected:
     void SetUp() override
     {
@@ -109,8 +107,7 @@ protected:
     }
 };
 
-struct RefusalCase
-{
+struct RefusalCase {
     const char* name;
     int tab;
     std::function<void(PageTest&, CStoryDiaBar&)> setUp;
@@ -118,9 +115,7 @@ struct RefusalCase
     QString expected;
 };
 
-class PageRefusalTest : public PageTest, public ::testing::WithParamInterface<RefusalCase>
-{
-};
+class PageRefusalTest : public PageTest, public ::testing::WithParamInterface<RefusalCase> { };
 
 TEST_P(PageRefusalTest, RefusesWithItsMessageAndChangesNothing)
 {
@@ -156,7 +151,7 @@ TEST_P(PageRefusalTest, RefusesWithItsMessageAndChangesNothing)
 
 namespace {
 
-void none(PageTest&, CStoryDiaBar&) {}
+void none(PageTest&, CStoryDiaBar&) { }
 
 void clearSelection(CStoryDiaBar& panel, int tab)
 {
@@ -166,113 +161,111 @@ void clearSelection(CStoryDiaBar& panel, int tab)
 }
 
 const RefusalCase kRefusals[] = {
-    {"PlaceAddEmpty", CStoryDiaBar::TabSpace,
-     [](PageTest&, CStoryDiaBar& p) { type(p.spacePage(), "name", QString()); }, "add",
-     QStringLiteral("请输入地点名称")},
-    {"PlaceSaveEmptyBeforeSelection", CStoryDiaBar::TabSpace,
-     [](PageTest&, CStoryDiaBar& p) {
-         clearSelection(p, 0);
-         type(p.spacePage(), "name", QString());
-     },
-     "save", QStringLiteral("请输入地点名称")},
-    {"PlaceDeleteNothing", CStoryDiaBar::TabSpace,
-     [](PageTest&, CStoryDiaBar& p) { clearSelection(p, 0); }, "remove",
-     QStringLiteral("没有选中地点，无法删除")},
-    {"PlaceSaveNothing", CStoryDiaBar::TabSpace,
-     [](PageTest&, CStoryDiaBar& p) { clearSelection(p, 0); }, "save",
-     QStringLiteral("没有选中地点，无法保存")},
-    {"PlaceSaveRenamed", CStoryDiaBar::TabSpace,
-     [](PageTest&, CStoryDiaBar& p) { type(p.spacePage(), "name", QStringLiteral("白城")); },
-     "save", QStringLiteral("当前地点与选中地点名不同，无法保存")},
+    { "PlaceAddEmpty", CStoryDiaBar::TabSpace,
+        [](PageTest&, CStoryDiaBar& p) { type(p.spacePage(), "name", QString()); }, "add",
+        QStringLiteral("请输入地点名称") },
+    { "PlaceSaveEmptyBeforeSelection", CStoryDiaBar::TabSpace,
+        [](PageTest&, CStoryDiaBar& p) {
+            clearSelection(p, 0);
+            type(p.spacePage(), "name", QString());
+        },
+        "save", QStringLiteral("请输入地点名称") },
+    { "PlaceDeleteNothing", CStoryDiaBar::TabSpace,
+        [](PageTest&, CStoryDiaBar& p) { clearSelection(p, 0); }, "remove",
+        QStringLiteral("没有选中地点，无法删除") },
+    { "PlaceSaveNothing", CStoryDiaBar::TabSpace,
+        [](PageTest&, CStoryDiaBar& p) { clearSelection(p, 0); }, "save",
+        QStringLiteral("没有选中地点，无法保存") },
+    { "PlaceSaveRenamed", CStoryDiaBar::TabSpace,
+        [](PageTest&, CStoryDiaBar& p) { type(p.spacePage(), "name", QStringLiteral("白城")); },
+        "save", QStringLiteral("当前地点与选中地点名不同，无法保存") },
 
-    {"PersonAddEmpty", CStoryDiaBar::TabRole,
-     [](PageTest&, CStoryDiaBar& p) { type(p.rolePage(), "name", QString()); }, "add",
-     QStringLiteral("人物名为空")},
-    {"PersonAddExisting", CStoryDiaBar::TabRole, none, "add", QStringLiteral("此人物名已经存在")},
-    {"PersonAddOrganisationName", CStoryDiaBar::TabRole,
-     [](PageTest&, CStoryDiaBar& p) { type(p.rolePage(), "name", QStringLiteral("天门")); },
-     "add", QStringLiteral("此人物名已经作为组织名存在")},
-    {"PersonDeleteNothing", CStoryDiaBar::TabRole,
-     [](PageTest&, CStoryDiaBar& p) { clearSelection(p, 0); }, "remove",
-     QStringLiteral("没有选中人物，无法删除")},
-    {"PersonSaveNothing", CStoryDiaBar::TabRole,
-     [](PageTest&, CStoryDiaBar& p) { clearSelection(p, 0); }, "save",
-     QStringLiteral("没有选中人物，无法保存")},
-    {"PersonSaveRenamed", CStoryDiaBar::TabRole,
-     [](PageTest&, CStoryDiaBar& p) { type(p.rolePage(), "name", QStringLiteral("林雨")); },
-     "save", QStringLiteral("当前名字与选中人物名不同，无法保存")},
+    { "PersonAddEmpty", CStoryDiaBar::TabRole,
+        [](PageTest&, CStoryDiaBar& p) { type(p.rolePage(), "name", QString()); }, "add",
+        QStringLiteral("人物名为空") },
+    { "PersonAddExisting", CStoryDiaBar::TabRole, none, "add", QStringLiteral("此人物名已经存在") },
+    { "PersonAddOrganisationName", CStoryDiaBar::TabRole,
+        [](PageTest&, CStoryDiaBar& p) { type(p.rolePage(), "name", QStringLiteral("天门")); },
+        "add", QStringLiteral("此人物名已经作为组织名存在") },
+    { "PersonDeleteNothing", CStoryDiaBar::TabRole,
+        [](PageTest&, CStoryDiaBar& p) { clearSelection(p, 0); }, "remove",
+        QStringLiteral("没有选中人物，无法删除") },
+    { "PersonSaveNothing", CStoryDiaBar::TabRole,
+        [](PageTest&, CStoryDiaBar& p) { clearSelection(p, 0); }, "save",
+        QStringLiteral("没有选中人物，无法保存") },
+    { "PersonSaveRenamed", CStoryDiaBar::TabRole,
+        [](PageTest&, CStoryDiaBar& p) { type(p.rolePage(), "name", QStringLiteral("林雨")); },
+        "save", QStringLiteral("当前名字与选中人物名不同，无法保存") },
 
-    {"OrganisationAddEmpty", CStoryDiaBar::TabGroup,
-     [](PageTest&, CStoryDiaBar& p) { type(p.groupPage(), "name", QString()); }, "add",
-     QStringLiteral("组织名为空")},
-    {"OrganisationAddExisting", CStoryDiaBar::TabGroup, none, "add",
-     QStringLiteral("此组织名已经存在")},
-    {"OrganisationAddPersonName", CStoryDiaBar::TabGroup,
-     [](PageTest&, CStoryDiaBar& p) { type(p.groupPage(), "name", QStringLiteral("林风")); },
-     "add", QStringLiteral("此组织名已经作为人物名存在")},
-    {"OrganisationAddNoHeadquarters", CStoryDiaBar::TabGroup,
-     [](PageTest&, CStoryDiaBar& p) {
-         type(p.groupPage(), "name", QStringLiteral("地门"));
-         type(p.groupPage(), "hq", QString());
-     },
-     "add", QStringLiteral("此地点名不存在")},
-    {"OrganisationSaveUnknownHeadquarters", CStoryDiaBar::TabGroup,
-     [](PageTest&, CStoryDiaBar& p) { type(p.groupPage(), "hq", QStringLiteral("白城")); },
-     "save", QStringLiteral("此地点名不存在")},
-    {"OrganisationDeleteNothing", CStoryDiaBar::TabGroup,
-     [](PageTest&, CStoryDiaBar& p) { clearSelection(p, 0); }, "remove",
-     QStringLiteral("没有选中组织，无法删除")},
-    {"OrganisationSaveNothing", CStoryDiaBar::TabGroup,
-     [](PageTest&, CStoryDiaBar& p) { clearSelection(p, 0); }, "save",
-     QStringLiteral("没有选中组织，无法保存")},
-    {"OrganisationSaveRenamed", CStoryDiaBar::TabGroup,
-     [](PageTest&, CStoryDiaBar& p) { type(p.groupPage(), "name", QStringLiteral("地门")); },
-     "save", QStringLiteral("当前名字与选中组织名不同，无法保存")},
-    {"OrganisationRemoveNoMember", CStoryDiaBar::TabGroup, none, "removeMember",
-     QStringLiteral("没有选中人物，无法删除")},
+    { "OrganisationAddEmpty", CStoryDiaBar::TabGroup,
+        [](PageTest&, CStoryDiaBar& p) { type(p.groupPage(), "name", QString()); }, "add",
+        QStringLiteral("组织名为空") },
+    { "OrganisationAddExisting", CStoryDiaBar::TabGroup, none, "add",
+        QStringLiteral("此组织名已经存在") },
+    { "OrganisationAddPersonName", CStoryDiaBar::TabGroup,
+        [](PageTest&, CStoryDiaBar& p) { type(p.groupPage(), "name", QStringLiteral("林风")); },
+        "add", QStringLiteral("此组织名已经作为人物名存在") },
+    { "OrganisationAddNoHeadquarters", CStoryDiaBar::TabGroup,
+        [](PageTest&, CStoryDiaBar& p) {
+            type(p.groupPage(), "name", QStringLiteral("地门"));
+            type(p.groupPage(), "hq", QString());
+        },
+        "add", QStringLiteral("此地点名不存在") },
+    { "OrganisationSaveUnknownHeadquarters", CStoryDiaBar::TabGroup,
+        [](PageTest&, CStoryDiaBar& p) { type(p.groupPage(), "hq", QStringLiteral("白城")); },
+        "save", QStringLiteral("此地点名不存在") },
+    { "OrganisationDeleteNothing", CStoryDiaBar::TabGroup,
+        [](PageTest&, CStoryDiaBar& p) { clearSelection(p, 0); }, "remove",
+        QStringLiteral("没有选中组织，无法删除") },
+    { "OrganisationSaveNothing", CStoryDiaBar::TabGroup,
+        [](PageTest&, CStoryDiaBar& p) { clearSelection(p, 0); }, "save",
+        QStringLiteral("没有选中组织，无法保存") },
+    { "OrganisationSaveRenamed", CStoryDiaBar::TabGroup,
+        [](PageTest&, CStoryDiaBar& p) { type(p.groupPage(), "name", QStringLiteral("地门")); },
+        "save", QStringLiteral("当前名字与选中组织名不同，无法保存") },
+    { "OrganisationRemoveNoMember", CStoryDiaBar::TabGroup, none, "removeMember",
+        QStringLiteral("没有选中人物，无法删除") },
 
-    {"EventAddEmpty", CStoryDiaBar::TabEvent,
-     [](PageTest&, CStoryDiaBar& p) { type(p.eventPage(), "name", QString()); }, "add",
-     QStringLiteral("事件名为空")},
-    {"EventAddSystemEventName", CStoryDiaBar::TabEvent,
-     [](PageTest&, CStoryDiaBar& p) {
-         type(p.eventPage(), "name", QStringLiteral("林风进入剧情"));
-     },
-     "add", pageText(PageMessage::EventNameExists)},
-    {"EventAddNoPlace", CStoryDiaBar::TabEvent,
-     [](PageTest&, CStoryDiaBar& p) {
-         type(p.eventPage(), "name", QStringLiteral("论剑"));
-         type(p.eventPage(), "place", QString());
-     },
-     "add", QStringLiteral("此地点名不存在")},
-    {"EventDeleteNothing", CStoryDiaBar::TabEvent,
-     [](PageTest&, CStoryDiaBar& p) { clearSelection(p, 0); }, "remove",
-     QStringLiteral("没有选中事件，无法删除")},
-    {"EventSaveNothing", CStoryDiaBar::TabEvent,
-     [](PageTest&, CStoryDiaBar& p) { clearSelection(p, 0); }, "save",
-     pageText(PageMessage::EventSaveNoSel)},
-    {"EventSaveRenamed", CStoryDiaBar::TabEvent,
-     [](PageTest&, CStoryDiaBar& p) { type(p.eventPage(), "name", QStringLiteral("论剑")); },
-     "save", pageText(PageMessage::EventNameChanged)},
-    {"EventRemoveNoParticipant", CStoryDiaBar::TabEvent, none, "removeMember",
-     QStringLiteral("没有选中人物或者组织，无法删除")},
+    { "EventAddEmpty", CStoryDiaBar::TabEvent,
+        [](PageTest&, CStoryDiaBar& p) { type(p.eventPage(), "name", QString()); }, "add",
+        QStringLiteral("事件名为空") },
+    { "EventAddSystemEventName", CStoryDiaBar::TabEvent,
+        [](PageTest&, CStoryDiaBar& p) {
+            type(p.eventPage(), "name", QStringLiteral("林风进入剧情"));
+        },
+        "add", pageText(PageMessage::EventNameExists) },
+    { "EventAddNoPlace", CStoryDiaBar::TabEvent,
+        [](PageTest&, CStoryDiaBar& p) {
+            type(p.eventPage(), "name", QStringLiteral("论剑"));
+            type(p.eventPage(), "place", QString());
+        },
+        "add", QStringLiteral("此地点名不存在") },
+    { "EventDeleteNothing", CStoryDiaBar::TabEvent,
+        [](PageTest&, CStoryDiaBar& p) { clearSelection(p, 0); }, "remove",
+        QStringLiteral("没有选中事件，无法删除") },
+    { "EventSaveNothing", CStoryDiaBar::TabEvent,
+        [](PageTest&, CStoryDiaBar& p) { clearSelection(p, 0); }, "save",
+        pageText(PageMessage::EventSaveNoSel) },
+    { "EventSaveRenamed", CStoryDiaBar::TabEvent,
+        [](PageTest&, CStoryDiaBar& p) { type(p.eventPage(), "name", QStringLiteral("论剑")); },
+        "save", pageText(PageMessage::EventNameChanged) },
+    { "EventRemoveNoParticipant", CStoryDiaBar::TabEvent, none, "removeMember",
+        QStringLiteral("没有选中人物或者组织，无法删除") },
 
-    {"TimesNothingSelected", CStoryDiaBar::TabTime, none, "save",
-     QStringLiteral("没有选中部或者章节")},
-    {"TimesEndBeforeStart", CStoryDiaBar::TabTime,
-     [](PageTest& test, CStoryDiaBar& p) {
-         test.select(p.tree()->topLevelItem(0)->child(1));
-         pickDate(p.timePage(), "end", day(2019, 6, 1));
-     },
-     "save", QStringLiteral("结束时间小于开始时间")},
+    { "TimesNothingSelected", CStoryDiaBar::TabTime, none, "save",
+        QStringLiteral("没有选中部或者章节") },
+    { "TimesEndBeforeStart", CStoryDiaBar::TabTime,
+        [](PageTest& test, CStoryDiaBar& p) {
+            test.select(p.tree()->topLevelItem(0)->child(1));
+            pickDate(p.timePage(), "end", day(2019, 6, 1));
+        },
+        "save", QStringLiteral("结束时间小于开始时间") },
 };
 
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Pages, PageRefusalTest, ::testing::ValuesIn(kRefusals),
-                         [](const ::testing::TestParamInfo<RefusalCase>& info) {
-                             return std::string(info.param.name);
-                         });
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PageTest, PlacesAreAddedOnceAndTheirRemovalClearsReferences)
 {
@@ -303,7 +296,8 @@ TEST_F(PageTest, PlacesAreAddedOnceAndTheirRemovalClearsReferences)
     EXPECT_EQ(1, panel->data().spaceCount);
     EXPECT_EQ(1, places->count());
     EXPECT_TRUE(panel->data().groups[0].hq.empty());
-    EXPECT_TRUE(panel->data().events[panel->story().FindEventByName(gbk(QStringLiteral("论剑")))]
+    EXPECT_TRUE(panel->data()
+                    .events[panel->story().FindEventByName(gbk(QStringLiteral("论剑")))]
                     .place.empty());
     // The other pages show the records as they are now.
     EXPECT_TRUE(child<QLineEdit>(groups, "hq")->text().isEmpty());
@@ -388,13 +382,13 @@ TEST_F(PageTest, OrganisationsTakePickedMembersAndAskAboutLivesThatDoNotMeet)
     QWidget* page = panel->groupPage();
     panel->tabs()->setCurrentIndex(CStoryDiaBar::TabGroup);
     type(page, "name", QStringLiteral("天门"));
-    prompts->dialogs.push_back(pickRows({0}));
+    prompts->dialogs.push_back(pickRows({ 0 }));
     click("pickHq", page);
     EXPECT_EQ(QStringLiteral("青城"), child<QLineEdit>(page, "hq")->text());
     pickDate(page, "lifeStart", day(2020, 1, 1));
     pickDate(page, "lifeEnd", day(2030, 1, 1));
     // Without a selected organisation a picked member is not taken.
-    prompts->dialogs.push_back(pickRows({1}));
+    prompts->dialogs.push_back(pickRows({ 1 }));
     click("addMember", page);
     EXPECT_EQ(0, panel->groupPage()->memberList()->count());
 
@@ -404,15 +398,15 @@ TEST_F(PageTest, OrganisationsTakePickedMembersAndAskAboutLivesThatDoNotMeet)
     EXPECT_GE(panel->story().FindEventByName(gbk(QStringLiteral("天门进入剧情"))), 0);
 
     // 林风 and 张三 join; a second pick of 张三 changes nothing; 古人 lived too early.
-    prompts->dialogs.push_back(pickRows({0}));
+    prompts->dialogs.push_back(pickRows({ 0 }));
     click("addMember", page);
-    prompts->dialogs.push_back(pickRows({1, 2}));
+    prompts->dialogs.push_back(pickRows({ 1, 2 }));
     click("addMember", page);
-    prompts->dialogs.push_back(pickRows({1}));
+    prompts->dialogs.push_back(pickRows({ 1 }));
     click("addMember", page);
     EXPECT_TRUE(prompts->questions.empty());
     prompts->confirmAnswers.push_back(false);
-    prompts->dialogs.push_back(pickRows({2}));
+    prompts->dialogs.push_back(pickRows({ 2 }));
     click("addMember", page);
     ASSERT_EQ(1u, prompts->questions.size());
     EXPECT_EQ(QStringLiteral("生存期没有交集，仍然增加吗?"), prompts->questions[0]);
@@ -439,7 +433,7 @@ TEST_F(PageTest, AddingAnOrganisationStoresItsListedMembersThenEmptiesTheList)
     pickDate(page, "lifeStart", day(2020, 1, 1));
     pickDate(page, "lifeEnd", day(2020, 12, 31));
     click("add", page);
-    prompts->dialogs.push_back(pickRows({0}));
+    prompts->dialogs.push_back(pickRows({ 0 }));
     click("addMember", page); // lands in 天门, which is selected
     ASSERT_EQ(1, panel->data().groups[0].memberCount);
 
@@ -461,7 +455,7 @@ TEST_F(PageTest, EventsKeepTheirParticipantsAndShowInTheOverview)
     panel->tabs()->setCurrentIndex(CStoryDiaBar::TabEvent);
     QWidget* page = panel->eventPage();
     type(page, "name", QStringLiteral("比武"));
-    prompts->dialogs.push_back(pickRows({0}));
+    prompts->dialogs.push_back(pickRows({ 0 }));
     click("pickPlace", page);
     pickDate(page, "start", day(2020, 1, 1));
     pickDate(page, "end", day(2020, 1, 3));
@@ -476,7 +470,7 @@ TEST_F(PageTest, EventsKeepTheirParticipantsAndShowInTheOverview)
     EXPECT_EQ(0, panel->eventPage()->participantList()->count());
     EXPECT_TRUE(child<QRadioButton>(page, "custom")->isChecked());
 
-    prompts->dialogs.push_back(pickRows({0}));
+    prompts->dialogs.push_back(pickRows({ 0 }));
     click("addPerson", page);
     EXPECT_TRUE(prompts->questions.empty()); // the event lies inside 林风's life
     ASSERT_EQ(1, panel->data().events[index].memberCount);
@@ -518,7 +512,7 @@ TEST_F(PageTest, ListsHoldAtMost32MembersOrParticipants)
     pickDate(page, "lifeEnd", day(2020, 12, 31));
     click("add", page);
     for (int row = 1; row <= 33; ++row) {
-        prompts->dialogs.push_back(pickRows({row}));
+        prompts->dialogs.push_back(pickRows({ row }));
         click("addMember", page);
     }
     EXPECT_EQ(32, panel->data().groups[0].memberCount);
@@ -557,8 +551,7 @@ TEST_F(PageTest, SavingAPartsTimeMovesTheNextPartAndRespreadsTheChapters)
     click("save", panel->timePage());
     EXPECT_EQ("20201010000000", story.parts[1].chapters[0].span.end.str());
     EXPECT_EQ("20201011000000", story.parts[1].chapters[1].span.start.str());
-    EXPECT_EQ(QStringLiteral("2020-10-10"),
-              child<QDateTimeEdit>(panel->timePage(), "end")->text());
+    EXPECT_EQ(QStringLiteral("2020-10-10"), child<QDateTimeEdit>(panel->timePage(), "end")->text());
 }
 
 TEST_F(PageTest, ACompositeClickSelectsOnTheMatchingPage)
@@ -573,8 +566,8 @@ TEST_F(PageTest, ACompositeClickSelectsOnTheMatchingPage)
 
 TEST(PickDialogTest, PicksTheFirstSelectedNameOrNothing)
 {
-    CDiaSelect dialog(QStringLiteral("role"), {QStringLiteral("甲"), QStringLiteral("乙"),
-                                               QStringLiteral("丙")});
+    CDiaSelect dialog(QStringLiteral("role"),
+        { QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙") });
     dialog.accept();
     EXPECT_EQ(QDialog::Accepted, dialog.result());
     EXPECT_TRUE(dialog.pickedName().isEmpty());

@@ -86,8 +86,8 @@ TEST_F(PanelTest, ChapterTextsAreStoredPerChapterAndSurviveReopening)
     typeText(panel->editor(), QStringLiteral("尾声"));
     click("save");
     flush();
-    EXPECT_EQ(std::vector<int>({0, 20, 90, 100}),
-              std::vector<int>(recorder.progress.end() - 4, recorder.progress.end()));
+    EXPECT_EQ(std::vector<int>({ 0, 20, 90, 100 }),
+        std::vector<int>(recorder.progress.end() - 4, recorder.progress.end()));
 
     EXPECT_FALSE(panel->textDirty());
     select(chapterItem(0, 0));
@@ -115,7 +115,7 @@ TEST_F(PanelTest, APartTakesAShortTextWithinItsLimit)
     createSmallStory(file("part.db"));
     select(panel->tree()->topLevelItem(0));
     EXPECT_EQ(QString::fromUtf8("部涉及的元素太多，不显示。点击章节，可以查看章节概况"),
-              panel->overview()->toPlainText());
+        panel->overview()->toPlainText());
     EXPECT_FALSE(panel->limitLabel()->isHidden());
 
     // 40 characters are typed; the editor keeps the 31 that fit into 62 bytes.
@@ -195,7 +195,7 @@ TEST_F(PanelTest, OpeningAMissingOrDamagedFileKeepsTheCurrentStory)
     flush();
     ASSERT_EQ(1u, prompts->messages.size());
     EXPECT_EQ(QStringLiteral("无法打开数据库，可能数据库文件不存在"), prompts->messages[0]);
-    EXPECT_EQ(std::vector<int>({0, 50, 100}), recorder.progress);
+    EXPECT_EQ(std::vector<int>({ 0, 50, 100 }), recorder.progress);
     EXPECT_EQ(2, panel->tree()->topLevelItemCount());
 
     QFile damaged(file("damaged.db"));
@@ -207,8 +207,8 @@ TEST_F(PanelTest, OpeningAMissingOrDamagedFileKeepsTheCurrentStory)
     click("open");
     flush();
     ASSERT_EQ(2u, prompts->messages.size());
-    EXPECT_EQ(QStringLiteral("无法打开数据库，可能数据库损坏或者不是有效的类型"),
-              prompts->messages[1]);
+    EXPECT_EQ(
+        QStringLiteral("无法打开数据库，可能数据库损坏或者不是有效的类型"), prompts->messages[1]);
     EXPECT_EQ(100, recorder.progress.back());
     EXPECT_EQ(QStringLiteral("山河"), fieldText(panel->data().title));
     EXPECT_EQ(file("keep.db").toStdString(), panel->story().Path());
@@ -226,7 +226,7 @@ TEST_F(PanelTest, OpenThroughTheDialogShowsTheStoryAndItsProgress)
     EXPECT_TRUE(prompts->messages.empty());
     EXPECT_EQ(QStringLiteral("山河"), fieldText(panel->data().title));
     EXPECT_EQ(2, panel->tree()->topLevelItemCount());
-    EXPECT_EQ(std::vector<int>({0, 50, 90, 95, 100}), recorder.progress);
+    EXPECT_EQ(std::vector<int>({ 0, 50, 90, 95, 100 }), recorder.progress);
 }
 
 TEST_F(PanelTest, AFailedSaveSaysWhyAndTheNextSaveTriesAgain)
@@ -293,9 +293,9 @@ TEST_F(PanelTest, TheTabStripShowsOnePageAtATime)
 {
     for (int tab = 0; tab < CStoryDiaBar::TabCount; ++tab) {
         panel->tabs()->setCurrentIndex(tab);
-        QWidget* expected[] = {panel->editor()->parentWidget(), panel->overview(),
-                               panel->timePage(), panel->spacePage(), panel->rolePage(),
-                               panel->groupPage(), panel->eventPage()};
+        QWidget* expected[]
+            = { panel->editor()->parentWidget(), panel->overview(), panel->timePage(),
+                  panel->spacePage(), panel->rolePage(), panel->groupPage(), panel->eventPage() };
         EXPECT_EQ(expected[tab], panel->currentPage()) << tab;
         EXPECT_TRUE(expected[tab]->isVisible()) << tab;
     }
@@ -327,10 +327,10 @@ TEST_F(PanelTest, ExportWritesAFilePerChapterWithText)
     flush();
 
     EXPECT_EQ(GbkText::encode(QStringLiteral("第二部开篇")).value(),
-              readFile(folder + QStringLiteral("/第2部第1章.txt")).toStdString());
+        readFile(folder + QStringLiteral("/第2部第1章.txt")).toStdString());
     // The text still in the editor is part of the export.
     EXPECT_EQ(GbkText::encode(QStringLiteral("还没提交")).value(),
-              readFile(folder + QStringLiteral("/第1部第3章.txt")).toStdString());
+        readFile(folder + QStringLiteral("/第1部第3章.txt")).toStdString());
     EXPECT_EQ(2u, QDir(folder).entryList(QDir::Files).size());
     EXPECT_TRUE(prompts->messages.empty());
     EXPECT_EQ(0, recorder.progress.front());
@@ -368,7 +368,7 @@ TEST_F(PanelTest, CompositeCommandsNeedAStory)
 
 TEST_F(PanelTest, OpenedStoriesJoinTheFourRecentFiles)
 {
-    for (const char* name : {"r1.db", "r2.db", "r3.db", "r4.db", "r5.db"})
+    for (const char* name : { "r1.db", "r2.db", "r3.db", "r4.db", "r5.db" })
         createSmallStory(file(QString::fromLatin1(name)));
     ASSERT_TRUE(panel->openStory(file("r2.db")));
     const QStringList recent = RecentFiles::list();

@@ -7,14 +7,14 @@
 #include "resources/postedmessage.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QDateTimeEdit>
 #include <QDialog>
+#include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QDir>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
@@ -42,8 +42,7 @@ inline void typeText(QWidget* widget, const QString& text)
 }
 
 // Answers the panel's modal questions and records its messages.
-class FakePrompts : public PanelPrompts
-{
+class FakePrompts : public PanelPrompts {
 public:
     void message(QWidget*, const QString& text) override { messages.push_back(text); }
     bool confirm(QWidget*, const QString& text) override
@@ -84,8 +83,7 @@ public:
 };
 
 // Stands in for the main frame: keeps every message the panel posts.
-class MessageRecorder : public QObject
-{
+class MessageRecorder : public QObject {
 public:
     bool event(QEvent* event) override
     {
@@ -104,8 +102,7 @@ public:
 };
 
 // One panel on the offscreen platform, with its prompts answered by the test.
-class PanelTest : public ::testing::Test
-{
+class PanelTest : public ::testing::Test {
 public:
     static void setFilesFolder(const QString& folder) { filesFolder() = folder; }
 

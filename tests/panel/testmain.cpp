@@ -12,13 +12,12 @@
 namespace {
 
 // The story file code reaches its files through the registry's database device.
-class DatabaseDeviceEnvironment : public ::testing::Environment
-{
+class DatabaseDeviceEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        Tovask::DeviceManagerHolder::Instance().Register(Tovask::kDbDevicePath,
-                                                         new Tovask::DbDevice);
+        Tovask::DeviceManagerHolder::Instance().Register(
+            Tovask::kDbDevicePath, new Tovask::DbDevice);
     }
     void TearDown() override { Tovask::DeviceManagerHolder::Destroy(); }
 };
