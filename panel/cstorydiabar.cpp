@@ -60,12 +60,12 @@ QTreeWidgetItem* treeItem(const Text64& name, int part, int chapter)
     return item;
 }
 
-QPushButton* flatButton(const QString& caption, const char* name, QWidget* parent)
+QToolButton* flatButton(const QString& caption, const char* name, QWidget* parent)
 {
-    auto* button = new QPushButton(caption, parent);
+    auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setFlat(true);
-    button->setAutoDefault(false);
+    button->setText(caption);
+    button->setAutoRaise(true);
     return button;
 }
 
@@ -83,20 +83,17 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent)
     setWindowTitle(QStringLiteral("写作面板"));
 
     auto* newButton = flatButton(QStringLiteral("新建"), "new", this);
-    m_pOpenButton = new QToolButton(this);
-    m_pOpenButton->setObjectName(QStringLiteral("open"));
-    m_pOpenButton->setText(QStringLiteral("打开"));
-    m_pOpenButton->setAutoRaise(true);
+    m_pOpenButton = flatButton(QStringLiteral("打开"), "open", this);
     m_pOpenButton->setPopupMode(QToolButton::MenuButtonPopup);
     m_pRecentMenu = new QMenu(m_pOpenButton);
     m_pOpenButton->setMenu(m_pRecentMenu);
     auto* saveButton = flatButton(QStringLiteral("保存"), "save", this);
     m_pOtherButton = flatButton(QStringLiteral("其他"), "other", this);
-    connect(newButton, &QPushButton::clicked, this, &CStoryDiaBar::newStory);
+    connect(newButton, &QToolButton::clicked, this, &CStoryDiaBar::newStory);
     connect(m_pOpenButton, &QToolButton::clicked, this, &CStoryDiaBar::openStoryWithDialog);
     connect(m_pRecentMenu, &QMenu::aboutToShow, this, &CStoryDiaBar::fillRecentMenu);
-    connect(saveButton, &QPushButton::clicked, this, &CStoryDiaBar::SaveAll);
-    connect(m_pOtherButton, &QPushButton::clicked, this, &CStoryDiaBar::popUpWritingMenu);
+    connect(saveButton, &QToolButton::clicked, this, &CStoryDiaBar::SaveAll);
+    connect(m_pOtherButton, &QToolButton::clicked, this, &CStoryDiaBar::popUpWritingMenu);
 
     m_pTree = new QTreeWidget(this);
     m_pTree->setObjectName(QStringLiteral("tree"));
@@ -145,11 +142,12 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent)
     layout->addWidget(m_pTabs, 0, 1);
     layout->addWidget(m_pStack, 1, 1);
     layout->addWidget(buildSideArea(), 0, 2, 2, 1);
-    layout->setColumnStretch(0, 0);
-    layout->setColumnStretch(1, 3);
+    layout->setColumnStretch(0, 2);
+    layout->setColumnStretch(1, 5);
     layout->setColumnStretch(2, 2);
     layout->setRowStretch(1, 1);
-    m_pTree->setMinimumWidth(200);
+    m_pTree->setMinimumWidth(160);
+    m_pTabs->setExpanding(false);
 
     m_pOwnWritingMenu = buildWritingMenu();
     m_pWritingMenu = m_pOwnWritingMenu;
@@ -194,13 +192,10 @@ QWidget* CStoryDiaBar::buildSideArea()
     auto* results = new QPlainTextEdit(side);
     for (QWidget* widget : std::initializer_list<QWidget*> { search, offline, results })
         widget->setEnabled(false);
-    auto* top = new QHBoxLayout;
-    top->addWidget(search);
-    top->addWidget(offline);
-    top->addStretch();
     auto* layout = new QVBoxLayout(side);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(top);
+    layout->addWidget(search);
+    layout->addWidget(offline);
     layout->addWidget(results);
     return side;
 }
@@ -644,7 +639,9 @@ bool CStoryDiaBar::loadStoryFile(const QString& path)
 
 void CStoryDiaBar::setupComposite()
 {
-    CDiaSetupView dialog(&data(), this);
+    // Without a story the dialog starts from today.
+    const bool hasStory = !data().title.empty() || data().partCount > 0;
+    CDiaSetupView dialog(hasStory ? &data() : nullptr, this);
     if (m_pPrompts->execDialog(dialog) != QDialog::Accepted)
         return;
     m_pSelection->SetPeriodClamped(data(), dialog.viewStart(), dialog.viewEnd());

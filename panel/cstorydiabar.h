@@ -167,7 +167,7 @@ private:
     CDiaRole* m_pRolePage = nullptr;
     CDiaGroup* m_pGroupPage = nullptr;
     CDiaEvent* m_pEventPage = nullptr;
-    QPushButton* m_pOtherButton = nullptr;
+    QToolButton* m_pOtherButton = nullptr;
     QToolButton* m_pOpenButton = nullptr;
     QMenu* m_pRecentMenu = nullptr;
     QMenu* m_pOwnWritingMenu = nullptr;
