@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include <db_cxx.h>
-#include <cstdlib>
 
 #include "framework/dbcircuit.h"
 #include "framework/dbenvironment.h"
@@ -17,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const u_int32_t kPageSize = getenv("PGSZ") ? atoi(getenv("PGSZ")) : 8192;
+constexpr u_int32_t kPageSize = 8192;
 constexpr int kFileMode = 0664;
 
 Db* NewHandle(DbEnv* env)

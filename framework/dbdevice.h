@@ -47,14 +47,21 @@ private:
     };
 
     // One environment per physical file, shared by the handles of its different spellings.
+    // Its journal folder is locked (flock) while open, so a second program cannot use the
+    // same journal at the same time.
     struct SharedEnvironment {
         DbEnvironment* env = nullptr;
         int users = 0;
+        int lockFd = -1;
+        bool createdHome = false;
+        std::string home;
     };
 
     static bool OpenPlain(const std::string& path, OpenDatabase& open);
     bool OpenInEnvironment(const std::string& path, bool readOnly, OpenDatabase& open);
     DbEnvironment* AcquireEnvironment(const std::string& path);
+    bool CreateEnvironment(const std::string& path, SharedEnvironment& shared);
+    static void ReleaseLock(SharedEnvironment& shared);
     void ReleaseEnvironment(DbEnvironment* env, bool discard);
     void Close(const std::string& path, OpenDatabase& open);
 

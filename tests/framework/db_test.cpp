@@ -219,6 +219,31 @@ TEST(DbDeviceTest, SamePathSharesHandleOtherSpellingDoesNot)
     EXPECT_EQ(2u, device.OpenCount());
 }
 
+TEST(DbDeviceTest, FileInUseByAnotherOpenerIsRefusedUntilClosed)
+{
+    TempDir dir;
+    const std::string path = dir.file("story.db");
+    auto first = std::make_unique<DbDevice>();
+    auto held = Open(*first, path, 0);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(0, Execute(*held, _DbRecord::Put, "k", "v"));
+
+    DbDevice second;
+    for (int mode : {0, 1}) {
+        int err = -1;
+        EXPECT_FALSE(Open(second, path, mode, &err));
+        EXPECT_EQ(1, err);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(path + ".journal")); // the holder's journal stays
+
+    held.reset();
+    first.reset();
+    EXPECT_FALSE(std::filesystem::exists(path + ".journal"));
+    auto later = Open(second, path, 0);
+    ASSERT_TRUE(later);
+    EXPECT_EQ("v", GetValue(*later, "k"));
+}
+
 TEST(DbDeviceTest, MissingFileIsCreatedReadWriteButNotReadOnly)
 {
     TempDir dir;
