@@ -1,5 +1,6 @@
 #include "framework/dbenvironment.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -9,6 +10,14 @@
 namespace Tovask {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+constexpr unsigned kMinCacheBytes = 64u << 20;
+constexpr unsigned kLogBufferBytes = 8u << 20;
+constexpr unsigned kLogFileBytes = 64u << 20;
+
+} // namespace
 
 DbEnvironment::DbEnvironment(const std::string& dbPath)
     : m_dbPath(dbPath), m_home(HomeOf(dbPath))
@@ -42,8 +51,14 @@ int DbEnvironment::Open(unsigned cacheBytes)
     m_pEnv = new DbEnv(DB_CXX_NO_EXCEPTIONS);
     m_pEnv->set_error_stream(&std::cerr);
     m_pEnv->set_errpfx("tovask");
-    m_pEnv->set_cachesize(0, cacheBytes, 0);
+    // A story block is one 20 MB record: a cache that holds its old and new pages keeps the put
+    // from evicting dirty pages, each of which would first force the log to disk.
+    m_pEnv->set_cachesize(0, std::max(cacheBytes, kMinCacheBytes), 0);
     m_pEnv->set_data_dir(m_dataDir.c_str());
+    // Overwriting the block logs its old and its new pages (about 40 MB): write the log in large
+    // pieces and into few files.
+    m_pEnv->set_lg_bsize(kLogBufferBytes);
+    m_pEnv->set_lg_max(kLogFileBytes);
     m_pEnv->log_set_config(DB_LOG_AUTO_REMOVE, 1);
     const u_int32_t flags = DB_CREATE | DB_INIT_MPOOL | DB_INIT_TXN | DB_INIT_LOG | DB_INIT_LOCK
         | DB_RECOVER | DB_THREAD | DB_PRIVATE;

@@ -126,6 +126,19 @@ int GetRecord(Dbc* cursor, std::string_view key, void* buffer, std::size_t size,
     return result;
 }
 
+// Makes a written record durable. In the environment the commit already put it in the log on
+// disk; the file's own pages follow at a checkpoint, taken once enough log has piled up rather
+// than after every save (each save logs about 40 MB, and a checkpoint writes the block again).
+// Closing the file checkpoints too. A plain file is flushed at once.
+int Flush(const StoryFile& file)
+{
+    constexpr u_int32_t kCheckpointLogKilobytes = 128 * 1024;
+    if (!file.env())
+        return file.db()->sync(0) == 0 ? 0 : -1;
+    file.env()->txn_checkpoint(kCheckpointLogKilobytes, 0, 0);
+    return 0;
+}
+
 bool FileExists(const std::string& path)
 {
     struct stat info;
@@ -204,7 +217,7 @@ int CStory::SaveStory(const AskFileName& ask)
     }
     if (cursor.close() != 0 || txn.Commit() != 0)
         return -1;
-    return file.db()->sync(0) == 0 ? 0 : -1;
+    return Flush(file);
 }
 
 int CStory::LoadChapterText(std::string_view key, std::string& text)
@@ -249,7 +262,7 @@ int CStory::SaveChapterText(std::string_view key, std::string_view text)
     }
     if (cursor.close() != 0 || txn.Commit() != 0)
         return -1;
-    return file.db()->sync(0) == 0 ? 0 : -1;
+    return Flush(file);
 }
 
 int CStory::BuildChapterOverview(std::string_view key, std::string& text) const

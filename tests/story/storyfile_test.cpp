@@ -1,1 +1,347 @@
+#include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <db_cxx.h>
+
+#include "framework/dbcircuit.h"
+#include "framework/dbdevice.h"
+#include "framework/devicemanager.h"
+#include "story/newstorybuilder.h"
+#include "story/story.h"
+#include "tests/story/storytestutil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class StoryFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/velmora-story-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override
+    {
+        ReopenDevice();
+        fs::remove_all(folder);
+    }
+
+    std::string PathOf(const std::string& name) const { return folder + "/" + name; }
+
+    // Closes every open file (checkpointing and removing their journals) and starts a new device.
+    static void ReopenDevice()
+    {
+        auto& manager = Tovask::DeviceManagerHolder::Instance();
+        manager.Unregister(Tovask::kDbDevicePath);
+        manager.Register(Tovask::kDbDevicePath, new Tovask::DbDevice);
+    }
+
+    static void BuildSample(CStory& story, const char* title)
+    {
+        NewStoryAnswers answers;
+        answers.title = G(title);
+        answers.start = Day(2013, 7, 3);
+        answers.end = answers.start + 365.0;
+        NewStoryBuilder::Build(answers, story.Data());
+    }
+
+    // Reads a record straight from the file's database handle; false when it is absent.
+    static bool ReadRecord(const std::string& path, const std::string& key, std::string& value)
+    {
+        int err = 0;
+        std::unique_ptr<Tovask::CircuitInterface> circuit(
+            Tovask::DeviceManagerHolder::Instance().CreateCircuit(Tovask::kDbDevicePath, path, 0,
+                                                                  nullptr, &err));
+        auto* db = dynamic_cast<Tovask::DbCircuit*>(circuit.get());
+        if (!db)
+            return false;
+        Dbt k(const_cast<char*>(key.data()), key.size());
+        Dbt v;
+        v.set_flags(DB_DBT_MALLOC);
+        if (db->m_pDb->get(nullptr, &k, &v, 0) != 0)
+            return false;
+        value.assign(static_cast<char*>(v.get_data()), v.get_size());
+        std::free(v.get_data());
+        return true;
+    }
+
+    static void WriteRecord(const std::string& path, const std::string& key, const std::string& value)
+    {
+        int err = 0;
+        std::unique_ptr<Tovask::CircuitInterface> circuit(
+            Tovask::DeviceManagerHolder::Instance().CreateCircuit(Tovask::kDbDevicePath, path, 0,
+                                                                  nullptr, &err));
+        auto* db = dynamic_cast<Tovask::DbCircuit*>(circuit.get());
+        ASSERT_NE(db, nullptr);
+        Dbt k(const_cast<char*>(key.data()), key.size());
+        Dbt v(const_cast<char*>(value.data()), value.size());
+        ASSERT_EQ(db->m_pDb->put(nullptr, &k, &v, 0), 0);
+    }
+
+    static int RecordCount(const std::string& path)
+    {
+        int err = 0;
+        std::unique_ptr<Tovask::CircuitInterface> circuit(
+            Tovask::DeviceManagerHolder::Instance().CreateCircuit(Tovask::kDbDevicePath, path, 0,
+                                                                  nullptr, &err));
+        auto* db = dynamic_cast<Tovask::DbCircuit*>(circuit.get());
+        Dbc* cursor = nullptr;
+        if (!db || db->m_pDb->cursor(nullptr, &cursor, 0) != 0)
+            return -1;
+        int count = 0;
+        Dbt k, v;
+        k.set_flags(DB_DBT_MALLOC);
+        v.set_flags(DB_DBT_MALLOC);
+        while (cursor->get(&k, &v, DB_NEXT) == 0) {
+            std::free(k.get_data());
+            std::free(v.get_data());
+            ++count;
+        }
+        cursor->close();
+        return count;
+    }
+
+    static bool Verified(const std::string& path)
+    {
+        const std::string command = std::string(VELMORA_DB_VERIFY) + " -q '" + path + "'";
+        return std::system(command.c_str()) == 0;
+    }
+
+    std::string folder;
+};
+
+TEST_F(StoryFileTest, SavedRecordsAreTheExactBytesAndLoadBack)
+{
+    const std::string path = PathOf("story.db");
+    CStory story;
+    BuildSample(story, "长篇");
+    story.SetPath(path);
+    ASSERT_EQ(story.SaveStory(), 0);
+    ASSERT_EQ(story.SaveStory(), 0); // overwrites in place
+    EXPECT_EQ(RecordCount(path), 2);
+
+    std::string header, block;
+    ASSERT_TRUE(ReadRecord(path, "story db info", header));
+    ASSERT_TRUE(ReadRecord(path, "main story info", block));
+    std::string expectedHeader(128, '\0');
+    expectedHeader.replace(0, 15, std::string("Velmora penvar\0", 15));
+    expectedHeader.replace(64, 4, std::string("1.0\0", 4));
+    EXPECT_EQ(header, expectedHeader);
+    ASSERT_EQ(block.size(), kStoryDataSize);
+    EXPECT_EQ(std::memcmp(block.data(), &story.Data(), kStoryDataSize), 0);
+
+    CStory loaded;
+    ASSERT_EQ(loaded.LoadStory(path), 0);
+    EXPECT_EQ(loaded.Path(), path);
+    EXPECT_EQ(std::memcmp(&loaded.Data(), &story.Data(), kStoryDataSize), 0);
+
+    // Closed, the file is a plain B-tree file without its journal.
+    ReopenDevice();
+    EXPECT_FALSE(fs::exists(path + ".journal"));
+    EXPECT_TRUE(Verified(path));
+    ASSERT_EQ(loaded.LoadStory(path), 0);
+}
+
+TEST_F(StoryFileTest, RefusedFilesLeaveTheStoryEmpty)
+{
+    const std::string path = PathOf("story.db");
+    CStory story;
+    BuildSample(story, "长篇");
+    story.SetPath(path);
+    ASSERT_EQ(story.SaveStory(), 0);
+
+    struct Change {
+        const char* what;
+        std::string key;
+        std::string value;
+    };
+    std::string header(128, '\0');
+    header.replace(0, 15, std::string("Velmora penvar\0", 15));
+    std::string wrongVersion = header;
+    wrongVersion.replace(64, 4, std::string("1.1\0", 4));
+    std::string wrongIdentity = header;
+    wrongIdentity[0] = 'v';
+    const std::vector<Change> changes = {
+        {"version 1.1", "story db info", wrongVersion},
+        {"another identity", "story db info", wrongIdentity},
+        {"short header", "story db info", header.substr(0, 100)},
+        {"short block", "main story info", std::string(kStoryDataSize - 1, '\0')},
+        {"long block", "main story info", std::string(kStoryDataSize + 1, '\0')},
+    };
+    for (const Change& change : changes) {
+        ASSERT_EQ(story.SaveStory(), 0);
+        WriteRecord(path, change.key, change.value);
+        CStory loaded;
+        loaded.SetPath("before");
+        loaded.Data().roleCount = 3;
+        EXPECT_EQ(loaded.LoadStory(path), -1) << change.what;
+        EXPECT_TRUE(loaded.Path().empty()) << change.what;
+        EXPECT_EQ(loaded.Data().roleCount, 0) << change.what;
+        bool asked = false;
+        EXPECT_EQ(loaded.SaveStory([&](const std::string&, std::string&) { return asked = true; }), -1);
+        EXPECT_FALSE(asked) << "an empty story without a title is never saved";
+    }
+
+    // A block whose counts run past its arrays is not one this system wrote.
+    story.Data().eventCount = kMaxEvents + 1;
+    ASSERT_EQ(story.SaveStory(), 0);
+    CStory loaded;
+    EXPECT_EQ(loaded.LoadStory(path), -1);
+}
+
+TEST_F(StoryFileTest, MissingAndForeignFilesAreRefusedWithoutCreatingAnything)
+{
+    CStory story;
+    EXPECT_EQ(story.LoadStory(""), -1);
+    EXPECT_EQ(story.LoadStory(PathOf("absent.db")), -1);
+    EXPECT_FALSE(fs::exists(PathOf("absent.db")));
+    std::ofstream(PathOf("notes.txt")) << "not a database\n";
+    EXPECT_EQ(story.LoadStory(PathOf("notes.txt")), -1);
+    std::ifstream in(PathOf("notes.txt"));
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "not a database");
+}
+
+TEST_F(StoryFileTest, AStoryWithoutAFileAsksForOne)
+{
+    CStory story;
+    EXPECT_EQ(story.SaveStory(), -1); // no title, no path: nothing to do
+
+    BuildSample(story, "长篇");
+    std::string suggested;
+    EXPECT_EQ(story.SaveStory([&](const std::string& name, std::string&) {
+        suggested = name;
+        return false;
+    }), -1);
+    EXPECT_EQ(suggested, "长篇.db");
+    EXPECT_TRUE(story.Path().empty());
+    EXPECT_EQ(story.SaveStory(), -1);
+
+    const std::string chosen = PathOf("notes");
+    ASSERT_EQ(story.SaveStory([&](const std::string&, std::string& path) {
+        path = chosen;
+        return true;
+    }), 0);
+    EXPECT_EQ(story.Path(), chosen + ".db");
+    EXPECT_TRUE(fs::exists(chosen + ".db"));
+}
+
+TEST(StoryFileName, DbExtensionIsAddedUnlessTheFirstDbEndsThePath)
+{
+    EXPECT_EQ(CStory::WithDbExtension("Story.DB"), "Story.DB");
+    EXPECT_EQ(CStory::WithDbExtension("a.db"), "a.db");
+    EXPECT_EQ(CStory::WithDbExtension("notes"), "notes.db");
+    EXPECT_EQ(CStory::WithDbExtension("a.dbx"), "a.dbx.db");
+    EXPECT_EQ(CStory::WithDbExtension("x.db.db"), "x.db.db.db");
+}
+
+TEST_F(StoryFileTest, ChapterTextsAreRecordsOfTheirOwn)
+{
+    CStory story;
+    std::string text = "left over";
+    EXPECT_EQ(story.SaveChapterText("k", "x"), -1); // no path yet
+    EXPECT_EQ(story.LoadChapterText("k", text), -1);
+    EXPECT_TRUE(text.empty());
+
+    BuildSample(story, "长篇");
+    story.SetPath(PathOf("story.db"));
+    ASSERT_EQ(story.SaveStory(), 0);
+    const std::string body = G("第一章\r\n正文") + std::string("\0tail", 5);
+    ASSERT_EQ(story.SaveChapterText(G("第0部第0章"), body), 0);
+    ASSERT_EQ(story.LoadChapterText(G("第0部第0章"), text), 0);
+    EXPECT_EQ(text, body);
+    ASSERT_EQ(story.SaveChapterText("empty", ""), 0);
+    EXPECT_EQ(story.LoadChapterText("empty", text), 0);
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(story.LoadChapterText("absent", text), -1);
+
+    const std::string longKey(70, 'k');
+    ASSERT_EQ(story.SaveChapterText(longKey, "long"), 0);
+    EXPECT_EQ(story.LoadChapterText(longKey.substr(0, 62), text), 0);
+    EXPECT_EQ(text, "long");
+    ASSERT_EQ(story.SaveChapterText(longKey, "again"), 0);
+    EXPECT_EQ(RecordCount(story.Path()), 5);
+}
+
+TEST_F(StoryFileTest, AFileWrittenWithoutAnEnvironmentOpens)
+{
+    const std::string path = PathOf("plain.db");
+    CStory original;
+    BuildSample(original, "旧作");
+    {
+        Db db(nullptr, DB_CXX_NO_EXCEPTIONS);
+        ASSERT_EQ(db.open(nullptr, path.c_str(), nullptr, DB_BTREE, DB_CREATE, 0644), 0);
+        std::string header(128, '\0');
+        header.replace(0, 15, std::string("Velmora penvar\0", 15));
+        header.replace(64, 4, std::string("1.0\0", 4));
+        Dbt hk(const_cast<char*>("story db info"), 13), hv(header.data(), 128);
+        Dbt bk(const_cast<char*>("main story info"), 15), bv(&original.Data(), kStoryDataSize);
+        ASSERT_EQ(db.put(nullptr, &hk, &hv, 0), 0);
+        ASSERT_EQ(db.put(nullptr, &bk, &bv, 0), 0);
+        db.close(0);
+    }
+    CStory loaded;
+    ASSERT_EQ(loaded.LoadStory(path), 0);
+    EXPECT_EQ(U(loaded.Data().title), "旧作");
+    EXPECT_EQ(std::memcmp(&loaded.Data(), &original.Data(), kStoryDataSize), 0);
+}
+
+// A save killed at a random moment leaves the story before or after that save, never a mix.
+TEST_F(StoryFileTest, ASaveKilledMidwayLeavesTheOldOrTheNewStory)
+{
+    CStory first, second;
+    BuildSample(first, "第一稿");
+    BuildSample(second, "第二稿");
+    second.Data().parts[2].chapters[1000].hasText = 1;
+    std::mt19937 random(20131003);
+    for (int trial = 0; trial < 5; ++trial) {
+        const std::string path = PathOf("killed" + std::to_string(trial) + ".db");
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            first.SetPath(path);
+            second.SetPath(path);
+            if (first.SaveStory() != 0)
+                _exit(2);
+            if (write(ready[1], "x", 1) != 1)
+                _exit(3);
+            for (int save = 0; save < 100; ++save)
+                (save % 2 ? first : second).SaveStory();
+            _exit(0);
+        }
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 150));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+
+        CStory loaded;
+        ASSERT_EQ(loaded.LoadStory(path), 0) << "trial " << trial;
+        const bool isFirst = std::memcmp(&loaded.Data(), &first.Data(), kStoryDataSize) == 0;
+        const bool isSecond = std::memcmp(&loaded.Data(), &second.Data(), kStoryDataSize) == 0;
+        EXPECT_TRUE(isFirst || isSecond) << "trial " << trial;
+    }
+    ReopenDevice();
+    for (int trial = 0; trial < 5; ++trial)
+        EXPECT_TRUE(Verified(PathOf("killed" + std::to_string(trial) + ".db"))) << trial;
+}
+
+} // namespace
