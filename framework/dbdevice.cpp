@@ -79,9 +79,15 @@ int UpgradeOldFile(const std::string& path)
     }
     const std::string backup = FreeBackupName(path);
     fs::rename(path, backup, error);
-    if (!error)
+    if (!error) {
         fs::rename(copy, path, error);
+        if (error) {
+            std::error_code ignored;
+            fs::rename(backup, path, ignored); // put the original back
+        }
+    }
     if (error) {
+        fs::remove(copy, error);
         LogHolder::Instance().Write("DbDevice::CreateCircuit cannot replace old version file "
                                     + path);
         return 1;
@@ -114,21 +120,17 @@ unsigned DbDevice::CacheSizeFor(const std::string& path)
 
 bool DbDevice::OpenPlain(const std::string& path, OpenDatabase& open)
 {
-    open.db = NewHandle(nullptr);
-    open.db->set_cachesize(0, CacheSizeFor(path), 0);
-    int result = open.db->open(nullptr, path.c_str(), nullptr, DB_BTREE, DB_RDONLY | DB_THREAD,
-                               kFileMode);
-    if (result == DB_OLD_VERSION) {
+    for (bool upgraded = false;; upgraded = true) {
+        open.db = NewHandle(nullptr);
+        open.db->set_cachesize(0, CacheSizeFor(path), 0);
+        const int result = open.db->open(nullptr, path.c_str(), nullptr, DB_BTREE,
+                                         DB_RDONLY | DB_THREAD, kFileMode);
+        if (result == 0)
+            return true;
         DestroyHandle(open.db);
-        if (UpgradeOldFile(path) != 0)
+        if (result != DB_OLD_VERSION || upgraded || UpgradeOldFile(path) != 0)
             return false;
-        return OpenPlain(path, open);
     }
-    if (result != 0) {
-        DestroyHandle(open.db);
-        return false;
-    }
-    return true;
 }
 
 namespace {
