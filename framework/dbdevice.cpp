@@ -5,6 +5,9 @@
 #include <system_error>
 
 #include <db_cxx.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "framework/dbcircuit.h"
 #include "framework/dbenvironment.h"
@@ -144,16 +147,54 @@ std::string PhysicalPath(const std::string& path)
 
 } // namespace
 
+void DbDevice::ReleaseLock(SharedEnvironment& shared)
+{
+    if (shared.createdHome) {
+        std::error_code error;
+        fs::remove_all(shared.home, error);
+        shared.createdHome = false;
+    }
+    if (shared.lockFd >= 0)
+        ::close(shared.lockFd);
+    shared.lockFd = -1;
+}
+
+bool DbDevice::CreateEnvironment(const std::string& path, SharedEnvironment& shared)
+{
+    const std::string home = DbEnvironment::HomeOf(path);
+    shared.home = home;
+    std::error_code error;
+    const bool existed = fs::is_directory(home, error);
+    shared.createdHome = !existed && fs::create_directory(home, error);
+    if (!existed && !shared.createdHome && !fs::is_directory(home, error))
+        return false;
+    shared.lockFd = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (shared.lockFd < 0 || ::flock(shared.lockFd, LOCK_EX | LOCK_NB) != 0) {
+        LogHolder::Instance().Write("DbDevice::CreateCircuit " + path
+                                    + " is in use by another program");
+        ReleaseLock(shared);
+        return false;
+    }
+    auto env = std::make_unique<DbEnvironment>(path);
+    if (env->Open(CacheSizeFor(path)) != 0) {
+        LogHolder::Instance().Write("DbDevice::CreateCircuit cannot open the journal of " + path);
+        ReleaseLock(shared);
+        return false;
+    }
+    if (existed)
+        LogHolder::Instance().Write("DbDevice::CreateCircuit recovered " + path
+                                    + " from the journal of an earlier run");
+    shared.env = env.release();
+    return true;
+}
+
 DbEnvironment* DbDevice::AcquireEnvironment(const std::string& path)
 {
-    SharedEnvironment& shared = m_environments[PhysicalPath(path)];
-    if (!shared.env) {
-        auto env = std::make_unique<DbEnvironment>(path);
-        if (env->Open(CacheSizeFor(path)) != 0) {
-            m_environments.erase(PhysicalPath(path));
-            return nullptr;
-        }
-        shared.env = env.release();
+    const std::string key = PhysicalPath(path);
+    SharedEnvironment& shared = m_environments[key];
+    if (!shared.env && !CreateEnvironment(path, shared)) {
+        m_environments.erase(key);
+        return nullptr;
     }
     ++shared.users;
     return shared.env;
@@ -166,11 +207,16 @@ void DbDevice::ReleaseEnvironment(DbEnvironment* env, bool discard)
             continue;
         if (--it->second.users > 0)
             return;
-        if (discard)
+        if (discard) {
             env->Discard();
-        else if (env->Close() != 0)
+        } else if (env->Close() != 0) {
             LogHolder::Instance().Write("DbDevice::CloseAll journal kept for " + env->Home());
+        }
+        // Close removed the folder, or it must stay for recovery.
+        if (!discard)
+            it->second.createdHome = false;
         delete env;
+        ReleaseLock(it->second);
         m_environments.erase(it);
         return;
     }
@@ -178,15 +224,9 @@ void DbDevice::ReleaseEnvironment(DbEnvironment* env, bool discard)
 
 bool DbDevice::OpenInEnvironment(const std::string& path, bool readOnly, OpenDatabase& open)
 {
-    const bool journalLeft = DbEnvironment::HomeExists(path);
     open.env = AcquireEnvironment(path);
-    if (!open.env) {
-        LogHolder::Instance().Write("DbDevice::CreateCircuit cannot open the journal of " + path);
+    if (!open.env)
         return false;
-    }
-    if (journalLeft)
-        LogHolder::Instance().Write("DbDevice::CreateCircuit recovered " + path
-                                    + " from the journal of an earlier run");
     const u_int32_t flags = (readOnly ? DB_RDONLY : DB_CREATE) | DB_THREAD | DB_AUTO_COMMIT;
     bool upgraded = false;
     for (;;) {
