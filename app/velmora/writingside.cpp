@@ -3,6 +3,7 @@
 #include "eventview/ceventviewview.h"
 #include "panel/cstorydiabar.h"
 #include "resources/commandids.h"
+#include "resources/postedmessage.h"
 #include "shell/cmainframe.h"
 
 #include <QMenu>
@@ -39,6 +40,8 @@ void attachWritingSide(CMainFrame& frame, const WritingSideOptions& options)
         frame.setPanelVisible(true);
     if (!options.storyPath.isEmpty())
         panel->openStory(options.storyPath);
+    // The browser windows open after this; the frame shows the composite view when it handles
+    // the message, once they are there, so that the view is the active window.
     if (options.openComposite)
-        frame.GetEventView();
+        postMessage(&frame, UM_COMPOSITE_REFRESH);
 }
