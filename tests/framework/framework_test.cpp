@@ -1,5 +1,6 @@
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -117,6 +118,16 @@ TEST_F(FrameworkTest, InitRegistersTheThreeDevicesAndFiniEndsPromptlyLeavingNoTh
     EXPECT_NE(nullptr, devices.Get(kThreadDevicePath));
     EXPECT_NE(nullptr, devices.Get(kDbDevicePath));
     EXPECT_NE(nullptr, devices.Get(kNetDevicePath));
+    // Start an accept thread (port 0: any free port) and use a worker once.
+    delete devices.CreateCircuit(kNetDevicePath, "0", 0, nullptr, nullptr);
+    {
+        std::unique_ptr<CircuitInterface> worker(
+            devices.CreateCircuit(kThreadDevicePath, "", 0, nullptr, nullptr));
+        ASSERT_TRUE(worker);
+        _ThreadTask task(new ThreadFunctor([] {}), 0);
+        EXPECT_EQ(0, worker->Write(&task, sizeof task, nullptr));
+    }
+    EXPECT_EQ(threadsBefore + 9, SettledThreadCount(threadsBefore + 9));
 
     const auto start = std::chrono::steady_clock::now();
     MyFrameworkHolder::Instance().Fini();
