@@ -237,9 +237,18 @@ TEST_F(PanelTest, AFailedSaveSaysWhyAndTheNextSaveTriesAgain)
     const QString folder = file("later");
     panel->story().SetPath((folder + QStringLiteral("/story.db")).toStdString());
     click("save");
+    flush();
     ASSERT_FALSE(prompts->messages.empty());
     EXPECT_TRUE(prompts->messages.back().contains(QStringLiteral("不存在")));
     EXPECT_EQ(QStringLiteral("不能丢"), panel->editor()->toPlainText());
+    EXPECT_EQ(100, recorder.progress.back());
+
+    // 新建 would drop a story that cannot be saved: it asks, and No keeps everything.
+    prompts->confirmAnswers.push_back(false);
+    click("new");
+    EXPECT_EQ(1u, prompts->questions.size());
+    EXPECT_EQ(2, panel->tree()->topLevelItemCount());
+    EXPECT_EQ(QStringLiteral("山河"), fieldText(panel->data().title));
 
     prompts->messages.clear();
     ASSERT_TRUE(QDir().mkpath(folder));
