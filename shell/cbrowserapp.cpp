@@ -88,9 +88,7 @@ CChildFrame* CbrowserApp::OpenBrowserWindow()
     if (shuttingDown || !frame)
         return nullptr;
     auto* child = new CChildFrame;
-    frame->mdiArea()->addSubWindow(child);
-    child->show();
-    frame->mdiArea()->setActiveSubWindow(child);
+    frame->addChild(child);
     child->view()->OnInitialUpdate();
     return child;
 }

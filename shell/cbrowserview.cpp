@@ -183,32 +183,33 @@ bool CbrowserView::onCommand(int id)
 
 bool CbrowserView::onUpdateCommand(int id, bool& enabled, bool& checked)
 {
-    enabled = true;
     switch (id) {
     case ID_FORBID_NEW_WINDOWS:
         checked = !current.allowNewWindows;
-        return true;
+        break;
     case ID_ALLOW_NEW_WINDOWS:
         checked = current.allowNewWindows;
-        return true;
+        break;
     case ID_BLOCK_IMAGES:
         checked = current.blockImages;
-        return true;
+        break;
     case ID_BLOCK_SCRIPTS:
         checked = current.blockScripts;
-        return true;
+        break;
     case ID_BLOCK_JAVA:
         checked = current.blockJava;
-        return true;
+        break;
     case ID_BLOCK_ACTIVEX:
         checked = current.blockActiveX;
-        return true;
+        break;
     case ID_FILE_PRINT:
         checked = false;
-        return true;
+        break;
     default:
         return false;
     }
+    enabled = true;
+    return true;
 }
 
 std::vector<CbrowserView*> CbrowserView::openViews()

@@ -188,6 +188,8 @@ CMainFrame::CMainFrame(CbrowserApp& app, QWidget* parent)
     m_pMdiArea->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(m_pMdiArea);
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* child) {
+        if (!child)
+            return;
         auto* browser = qobject_cast<CChildFrame*>(child);
         if (browser && browser->view())
             SetAddressText(browser->view()->url().toString());
@@ -387,10 +389,8 @@ QWidget* CMainFrame::GetEventView()
     child->setAttribute(Qt::WA_DeleteOnClose);
     child->setWidget(view);
     child->setWindowTitle(QStringLiteral("综合视图"));
-    m_pMdiArea->addSubWindow(child);
     child->resize(640, 420);
-    child->show();
-    m_pMdiArea->setActiveSubWindow(child);
+    addChild(child);
     eventViewChild = child;
     eventView = view;
     return view;
@@ -419,6 +419,28 @@ CCancelFullDialog* CMainFrame::cancelFullWindow() const
 QMdiSubWindow* CMainFrame::activeChild() const
 {
     return m_pMdiArea->currentSubWindow();
+}
+
+void CMainFrame::addChild(QMdiSubWindow* child)
+{
+    m_pMdiArea->addSubWindow(child);
+    // Closing the active child leaves none active; the one used before it takes over.
+    connect(child, &QObject::destroyed, this, &CMainFrame::activateRecentChild, Qt::QueuedConnection);
+    child->show();
+    m_pMdiArea->setActiveSubWindow(child);
+}
+
+void CMainFrame::activateRecentChild()
+{
+    if (app.isShuttingDown() || m_pMdiArea->currentSubWindow())
+        return;
+    const QList<QMdiSubWindow*> recent = m_pMdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = recent.crbegin(); it != recent.crend(); ++it) {
+        if (!(*it)->isHidden()) {
+            m_pMdiArea->setActiveSubWindow(*it);
+            return;
+        }
+    }
 }
 
 CbrowserView* CMainFrame::activeBrowserView() const

@@ -77,6 +77,9 @@ public:
     QMdiArea* mdiArea() const;
     CCancelFullDialog* cancelFullWindow() const;
 
+    // Adds a child window to the MDI area, shows it and makes it the active one.
+    void addChild(QMdiSubWindow* child);
+
     // The active MDI child (the current one, also while another application is active).
     QMdiSubWindow* activeChild() const;
     // The browser view of the active child, or null when it is the composite view or none.
@@ -109,6 +112,7 @@ private:
     bool frameCommand(int id);
     bool frameUpdate(int id, bool& enabled, bool& checked);
     CommandHandler* activeChildHandler() const;
+    void activateRecentChild();
     void handlePostedMessage(int message, qintptr wParam, qintptr lParam);
 
     void buildMenus();

@@ -17,11 +17,15 @@ void ContentBlocker::interceptRequest(QWebEngineUrlRequestInfo& info)
         info.block(true);
         return;
     }
-    const bool embedded = type == QWebEngineUrlRequestInfo::ResourceTypeObject
+    const bool plugin = type == QWebEngineUrlRequestInfo::ResourceTypeObject
         || type == QWebEngineUrlRequestInfo::ResourceTypePluginResource;
-    if (!embedded)
+    if (blockObjects && plugin) {
+        info.block(true);
         return;
-    if (blockObjects || (blockJava && isJavaUrl(info.requestUrl())))
+    }
+    // An <embed> or <object> without a type loads like a frame; a Java archive is refused there too.
+    const bool embedded = plugin || type == QWebEngineUrlRequestInfo::ResourceTypeSubFrame;
+    if (blockJava && embedded && isJavaUrl(info.requestUrl()))
         info.block(true);
 }
 

@@ -3,7 +3,8 @@
 #include <QWebEngineUrlRequestInterceptor>
 
 // Refuses the requests of one page that its window's blocking switches forbid: images, Java
-// applets, and embedded objects (the plug-in content that stands in for ActiveX controls).
+// archives loaded into the page, and plug-in content (which stands in for ActiveX controls; the
+// page's settings also switch plug-ins off).
 class ContentBlocker : public QWebEngineUrlRequestInterceptor
 {
     Q_OBJECT

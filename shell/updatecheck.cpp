@@ -9,12 +9,14 @@
 namespace {
 
 constexpr int replyLimit = 4096;
-constexpr int timeoutSeconds = 16;
 constexpr int connectMode = 1;
 
 } // namespace
 
-UpdateCheck::UpdateCheck(std::string host, int port) : host(std::move(host)), port(port) {}
+UpdateCheck::UpdateCheck(std::string host, int port, std::chrono::seconds timeout)
+    : host(std::move(host)), port(port), timeout(timeout)
+{
+}
 
 UpdateCheck::~UpdateCheck()
 {
@@ -50,16 +52,19 @@ UpdateCheck::Result UpdateCheck::run()
     QByteArray reply;
     try {
         const std::string address = host + ":" + std::to_string(port);
+        int error = 0;
         std::unique_ptr<Tovask::CircuitInterface> circuit(
             Tovask::DeviceManagerHolder::Instance().CreateCircuit(
-                Tovask::kNetDevicePath, address, connectMode, nullptr, nullptr));
-        if (!circuit)
+                Tovask::kNetDevicePath, address, connectMode, nullptr, &error));
+        // A circuit that could not connect would only wait out the receive time-out.
+        if (!circuit || error != 0)
             return Result::NoReply;
+        const auto seconds = static_cast<time_t>(timeout.count());
         QByteArray out = request();
-        ACE_Time_Value sendTimeout(timeoutSeconds, 0);
+        ACE_Time_Value sendTimeout(seconds, 0);
         circuit->Write(out.data(), out.size(), &sendTimeout);
         QByteArray buffer(replyLimit + 1, '\0');
-        ACE_Time_Value receiveTimeout(timeoutSeconds, 0);
+        ACE_Time_Value receiveTimeout(seconds, 0);
         const int received = circuit->Read(buffer.data(), replyLimit, &receiveTimeout);
         if (received > 0)
             reply = buffer.left(received);

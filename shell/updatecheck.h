@@ -22,8 +22,8 @@ public:
         NoReply,  // no connection, no data, a time-out or an error: nothing is shown
     };
 
-    // host:port is the circuit's argument.
-    UpdateCheck(std::string host, int port);
+    // host:port is the circuit's argument; timeout bounds the send and the receive each.
+    UpdateCheck(std::string host, int port, std::chrono::seconds timeout = std::chrono::seconds(16));
     ~UpdateCheck();
 
     UpdateCheck(const UpdateCheck&) = delete;
@@ -50,6 +50,7 @@ private:
 
     std::string host;
     int port;
+    std::chrono::seconds timeout;
     std::thread worker;
     std::mutex mutex;
     std::condition_variable wake;

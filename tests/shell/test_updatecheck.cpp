@@ -1,0 +1,185 @@
+#include "shell/updatecheck.h"
+
+#include "framework/tovask.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// A one-connection server on 127.0.0.1 that records what it received and sends a fixed reply.
+class OneShotServer
+{
+public:
+    explicit OneShotServer(QByteArray reply, bool answer = true) : reply(std::move(reply)), answer(answer)
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener, 1);
+        socklen_t length = sizeof address;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        worker = std::thread([this] { serve(); });
+    }
+
+    ~OneShotServer()
+    {
+        ::shutdown(listener, SHUT_RDWR);
+        ::close(listener);
+        worker.join();
+    }
+
+    int port = 0;
+    QByteArray received;
+
+private:
+    void serve()
+    {
+        const int connection = ::accept(listener, nullptr, nullptr);
+        if (connection < 0)
+            return;
+        timeval wait{2, 0};
+        ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        char buffer[256];
+        while (received.size() < UpdateCheck::request().size()) {
+            const ssize_t count = ::recv(connection, buffer, sizeof buffer, 0);
+            if (count <= 0)
+                break;
+            received.append(buffer, static_cast<int>(count));
+        }
+        if (answer)
+            ::send(connection, reply.constData(), static_cast<size_t>(reply.size()), 0);
+        ::close(connection);
+    }
+
+    QByteArray reply;
+    bool answer;
+    int listener = -1;
+    std::thread worker;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+int closedPort()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(probe);
+    return ntohs(address.sin_port);
+}
+
+class UpdateCheckTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = new QTemporaryDir;
+        previous = QDir::currentPath();
+        QDir::setCurrent(folder->path());
+        MyFrameworkHolder::Instance().Init();
+    }
+    static void TearDownTestSuite()
+    {
+        MyFrameworkHolder::Instance().Fini();
+        QDir::setCurrent(previous);
+        delete folder;
+    }
+    static QTemporaryDir* folder;
+    static QString previous;
+};
+
+QTemporaryDir* UpdateCheckTest::folder = nullptr;
+QString UpdateCheckTest::previous;
+
+const QByteArray currentReply = "HTTP/1.1 200 OK\r\n\r\n<update><flag>penvar.exe1.0.0.1</flag></update>";
+
+TEST(UpdateCheckRules, RequestIsTheThirtySevenBytes)
+{
+    EXPECT_EQ(UpdateCheck::request(), QByteArray("GET /software/update.xml HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(UpdateCheck::request().size(), 37);
+}
+
+TEST(UpdateCheckRules, ReplyIsJudgedUpToItsFirstNul)
+{
+    using R = UpdateCheck::Result;
+    EXPECT_EQ(UpdateCheck::judge(currentReply), R::Current);
+    EXPECT_EQ(UpdateCheck::judge("HTTP/1.1 404 Not Found\r\n\r\nmissing"), R::Outdated);
+    EXPECT_EQ(UpdateCheck::judge(QByteArray("HTTP/1.1 200\r\n\0<flag>penvar.exe1.0.0.1</flag>", 46)),
+              R::Outdated);
+    EXPECT_EQ(UpdateCheck::judge("<FLAG>penvar.exe1.0.0.1</FLAG>"), R::Outdated);
+    EXPECT_EQ(UpdateCheck::judge(QByteArray("\0<flag>penvar.exe1.0.0.1</flag>", 31)), R::NoReply);
+    EXPECT_EQ(UpdateCheck::judge(""), R::NoReply);
+    EXPECT_EQ(UpdateCheck::outdatedMessage("www.velmora.cn"),
+              QStringLiteral("有新的版本，请到官网http://www.velmora.cn/下载"));
+}
+
+TEST_F(UpdateCheckTest, ServerWithTheFlagMeansCurrent)
+{
+    OneShotServer server(currentReply);
+    UpdateCheck check("127.0.0.1", server.port);
+    EXPECT_EQ(check.run(), UpdateCheck::Result::Current);
+    EXPECT_EQ(server.received, UpdateCheck::request());
+}
+
+TEST_F(UpdateCheckTest, ErrorPageMeansOutdated)
+{
+    OneShotServer server("HTTP/1.1 500 Internal Server Error\r\n\r\n<html>error</html>");
+    UpdateCheck check("127.0.0.1", server.port);
+    EXPECT_EQ(check.run(), UpdateCheck::Result::Outdated);
+}
+
+TEST_F(UpdateCheckTest, NoServerOrNoAnswerMeansNoReply)
+{
+    UpdateCheck nobody("127.0.0.1", closedPort(), std::chrono::seconds(2));
+    EXPECT_EQ(nobody.run(), UpdateCheck::Result::NoReply);
+
+    OneShotServer silent("", false);
+    UpdateCheck closing("127.0.0.1", silent.port, std::chrono::seconds(2));
+    EXPECT_EQ(closing.run(), UpdateCheck::Result::NoReply);
+}
+
+TEST_F(UpdateCheckTest, BackgroundCheckReportsAfterItsDelay)
+{
+    OneShotServer server("HTTP/1.1 200 OK\r\n\r\nold");
+    UpdateCheck check("127.0.0.1", server.port);
+    std::atomic<int> reported{-1};
+    check.start(std::chrono::milliseconds(50), [&](UpdateCheck::Result result) {
+        reported = static_cast<int>(result);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (reported.load() < 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    check.stop();
+    EXPECT_EQ(reported.load(), static_cast<int>(UpdateCheck::Result::Outdated));
+}
+
+TEST_F(UpdateCheckTest, StoppingDuringTheDelayCancelsTheCheck)
+{
+    UpdateCheck check("127.0.0.1", closedPort());
+    bool reported = false;
+    const auto started = std::chrono::steady_clock::now();
+    check.start(std::chrono::hours(1), [&](UpdateCheck::Result) { reported = true; });
+    check.stop();
+    EXPECT_FALSE(reported);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+} // namespace
