@@ -1,5 +1,6 @@
 #include "panelfixture.h"
 
+#include "eventview/cdiasetupview.h"
 #include "panel/cdiaevent.h"
 #include "panel/cdiagroup.h"
 #include "panel/cdiarole.h"
@@ -385,4 +386,31 @@ TEST_F(PanelTest, OpenedStoriesJoinTheFourRecentFiles)
     EXPECT_EQ(file("r2.db"), recent[0]);
     EXPECT_EQ(file("r5.db"), recent[1]);
     EXPECT_FALSE(recent.contains(file("r1.db")));
+}
+
+TEST_F(PanelTest, ThePeriodCommandKeepsThePeriodInsideTheStory)
+{
+    createSmallStory(file("period.db"));
+    CDiaSetupView::forgetPeriod();
+    prompts->dialogs.push_back([](QDialog& dialog) {
+        const auto dateTime = [](int year) { return QDateTime(QDate(year, 6, 1), QTime(0, 0)); };
+        dialog.findChild<QDateTimeEdit*>(QStringLiteral("viewStart"))->setDateTime(dateTime(1990));
+        dialog.findChild<QDateTimeEdit*>(QStringLiteral("viewEnd"))->setDateTime(dateTime(2050));
+        dialog.accept();
+        return dialog.result();
+    });
+    const int before = recorder.compositeRefreshes;
+    EXPECT_TRUE(panel->onCommand(ID_SETUP_COMPOSITE));
+    flush();
+    ASSERT_NE(nullptr, panel->activeSelection());
+    EXPECT_EQ(panel->data().span.start.str(), panel->activeSelection()->periodSpan.start.str());
+    EXPECT_EQ(panel->data().span.end.str(), panel->activeSelection()->periodSpan.end.str());
+    EXPECT_EQ(before + 1, recorder.compositeRefreshes);
+
+    // Cancel changes nothing.
+    prompts->dialogs.push_back([](QDialog&) { return int(QDialog::Rejected); });
+    panel->onCommand(ID_SETUP_COMPOSITE);
+    flush();
+    EXPECT_EQ(before + 1, recorder.compositeRefreshes);
+    CDiaSetupView::forgetPeriod();
 }
