@@ -6,8 +6,7 @@
 namespace Tovask {
 
 // Count policy of objects that keep no reference count.
-struct _NoCountPolicy {
-};
+struct _NoCountPolicy { };
 
 // Count policy with one int count; the count is guarded by the object's own lock (see Base).
 class _ReferenceCountPolicy {
@@ -17,7 +16,7 @@ protected:
 
 // One process-wide small-object pool for every framework object; larger objects go to the heap.
 typedef Loki::SmallObject<Loki::ClassLevelLockable, 4096, 256, 4,
-                          Loki::LongevityLifetime::DieAsSmallObjectParent, Loki::Mutex>
+    Loki::LongevityLifetime::DieAsSmallObjectParent, Loki::Mutex>
     FrameworkSmallObject;
 
 // Root of every framework object: small-object allocation, a threading model instantiated on

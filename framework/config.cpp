@@ -22,7 +22,8 @@ std::string& CurrentFileName()
 
 } // namespace
 
-Config::Config() : m_fileName(FileName())
+Config::Config()
+    : m_fileName(FileName())
 {
     std::ifstream file(m_fileName, std::ios::in);
     if (!file.is_open()) {

@@ -16,14 +16,14 @@ namespace Tovask {
 
 namespace {
 
-const int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+const int kSignals[] = { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT };
 
 // Everything the handler needs, prepared by Install.
 char* g_namePrefix = nullptr; // "<outputpath>dump_<name>_"
 std::size_t g_prefixLength = 0;
 char* g_fileName = nullptr; // prefix plus room for the time and ".dmp"
-long g_utcOffset = 0;       // seconds east of UTC when installed
-std::atomic<int> g_dumping{0};
+long g_utcOffset = 0; // seconds east of UTC when installed
+std::atomic<int> g_dumping { 0 };
 char g_alternateStack[64 * 1024];
 
 // A fixed buffer that only async-signal-safe code writes to.
@@ -100,7 +100,8 @@ CivilTime ToCivil(long long seconds)
     days += 719468;
     const long long era = (days >= 0 ? days : days - 146096) / 146097;
     const unsigned dayOfEra = static_cast<unsigned>(days - era * 146097);
-    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned yearOfEra
+        = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
     const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
     const unsigned monthIndex = (5 * dayOfYear + 2) / 153;
     CivilTime t;
@@ -151,7 +152,7 @@ void WriteDump(int signal, const siginfo_t* info, const char* reason)
 {
     if (!g_fileName)
         return;
-    timespec now{};
+    timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
     const CivilTime local = ToCivil(static_cast<long long>(now.tv_sec) + g_utcOffset);
 
@@ -174,7 +175,8 @@ void WriteDump(int signal, const siginfo_t* info, const char* reason)
         header.Add("code: ");
         if (info->si_code < 0)
             header.AddChar('-');
-        header.AddNumber(static_cast<unsigned long long>(info->si_code < 0 ? -info->si_code : info->si_code));
+        header.AddNumber(
+            static_cast<unsigned long long>(info->si_code < 0 ? -info->si_code : info->si_code));
         header.Add("\naddress: ");
         header.AddHex(reinterpret_cast<unsigned long long>(info->si_addr));
         header.AddChar('\n');
@@ -202,7 +204,7 @@ void WriteDump(int signal, const siginfo_t* info, const char* reason)
 
 void ReRaise(int signal)
 {
-    struct sigaction defaults {};
+    struct sigaction defaults { };
     defaults.sa_handler = SIG_DFL;
     sigemptyset(&defaults.sa_mask);
     sigaction(signal, &defaults, nullptr);
@@ -238,7 +240,7 @@ void CrashDumpFilter::Install()
     g_fileName = newFileName;
 
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
+    std::tm local {};
     localtime_r(&now, &local);
     g_utcOffset = local.tm_gmtoff;
 
@@ -246,12 +248,12 @@ void CrashDumpFilter::Install()
     void* frame[1];
     backtrace(frame, 1);
 
-    stack_t stack{};
+    stack_t stack {};
     stack.ss_sp = g_alternateStack;
     stack.ss_size = sizeof g_alternateStack;
     sigaltstack(&stack, nullptr);
 
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_sigaction = &CrashDumpFilter::OnSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);

@@ -174,7 +174,9 @@ int Get(Db* db, DbEnv* env, _DbRecord& record)
 } // namespace
 
 DbCircuit::DbCircuit(Db* db, DbEnv* env, DbDevice* device)
-    : m_pDb(db), m_pEnv(env), m_pDevice(device)
+    : m_pDb(db)
+    , m_pEnv(env)
+    , m_pDevice(device)
 {
 }
 

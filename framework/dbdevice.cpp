@@ -91,12 +91,12 @@ int UpgradeOldFile(const std::string& path)
     }
     if (error) {
         fs::remove(copy, error);
-        LogHolder::Instance().Write("DbDevice::CreateCircuit cannot replace old version file "
-                                    + path);
+        LogHolder::Instance().Write(
+            "DbDevice::CreateCircuit cannot replace old version file " + path);
         return 1;
     }
     LogHolder::Instance().Write("DbDevice::CreateCircuit upgraded old version file " + path
-                                + ", original kept as " + backup);
+        + ", original kept as " + backup);
     return 0;
 }
 
@@ -126,8 +126,8 @@ bool DbDevice::OpenPlain(const std::string& path, OpenDatabase& open)
     for (bool upgraded = false;; upgraded = true) {
         open.db = NewHandle(nullptr);
         open.db->set_cachesize(0, CacheSizeFor(path), 0);
-        const int result = open.db->open(nullptr, path.c_str(), nullptr, DB_BTREE,
-                                         DB_RDONLY | DB_THREAD, kFileMode);
+        const int result = open.db->open(
+            nullptr, path.c_str(), nullptr, DB_BTREE, DB_RDONLY | DB_THREAD, kFileMode);
         if (result == 0)
             return true;
         DestroyHandle(open.db);
@@ -170,8 +170,8 @@ bool DbDevice::CreateEnvironment(const std::string& path, SharedEnvironment& sha
         return false;
     shared.lockFd = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (shared.lockFd < 0 || ::flock(shared.lockFd, LOCK_EX | LOCK_NB) != 0) {
-        LogHolder::Instance().Write("DbDevice::CreateCircuit " + path
-                                    + " is in use by another program");
+        LogHolder::Instance().Write(
+            "DbDevice::CreateCircuit " + path + " is in use by another program");
         ReleaseLock(shared);
         return false;
     }
@@ -182,8 +182,8 @@ bool DbDevice::CreateEnvironment(const std::string& path, SharedEnvironment& sha
         return false;
     }
     if (existed)
-        LogHolder::Instance().Write("DbDevice::CreateCircuit recovered " + path
-                                    + " from the journal of an earlier run");
+        LogHolder::Instance().Write(
+            "DbDevice::CreateCircuit recovered " + path + " from the journal of an earlier run");
     shared.env = env.release();
     return true;
 }
@@ -231,8 +231,8 @@ bool DbDevice::OpenInEnvironment(const std::string& path, bool readOnly, OpenDat
     bool upgraded = false;
     for (;;) {
         open.db = NewHandle(open.env->Env());
-        const int result = open.db->open(nullptr, open.env->FileName().c_str(), nullptr, DB_BTREE,
-                                         flags, kFileMode);
+        const int result = open.db->open(
+            nullptr, open.env->FileName().c_str(), nullptr, DB_BTREE, flags, kFileMode);
         if (result == 0)
             return true;
         DestroyHandle(open.db);

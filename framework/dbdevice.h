@@ -28,8 +28,8 @@ public:
     // arg: the file path, exactly as given (different spellings are different files);
     // mode 1 read-only, anything else read-write with creation. err: 0, or 1 when the file
     // could not be opened. The mode of the first opening of a path holds for later circuits.
-    CircuitInterface* CreateCircuit(const std::string& arg, int mode, void* extra,
-                                    int* err) override;
+    CircuitInterface* CreateCircuit(
+        const std::string& arg, int mode, void* extra, int* err) override;
 
     // Closes every open database. 0.
     virtual int CloseAll();

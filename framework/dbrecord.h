@@ -10,11 +10,11 @@ namespace Tovask {
 // buffer that receives a record (command 3).
 struct _DbRecord {
     enum Command : std::uint32_t {
-        Put = 0,      // insert or overwrite
-        Delete = 1,   // an absent key is no failure
-        Replace = 2,  // insert when absent, overwrite in place when present
-        Get = 3,      // value receives exactly the stored bytes
-        Append = 4,   // insert when absent, append to the stored bytes when present
+        Put = 0, // insert or overwrite
+        Delete = 1, // an absent key is no failure
+        Replace = 2, // insert when absent, overwrite in place when present
+        Get = 3, // value receives exactly the stored bytes
+        Append = 4, // insert when absent, append to the stored bytes when present
         Sync = 6,
     };
 

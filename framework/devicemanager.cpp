@@ -19,9 +19,8 @@ int DeviceManager::Unregister(const std::string& path)
     return Remove(path);
 }
 
-CircuitInterface* DeviceManager::CreateCircuit(const std::string& devicePath,
-                                               const std::string& arg, int mode, void* extra,
-                                               int* err)
+CircuitInterface* DeviceManager::CreateCircuit(
+    const std::string& devicePath, const std::string& arg, int mode, void* extra, int* err)
 {
     if (err)
         *err = 0;

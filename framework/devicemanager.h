@@ -23,8 +23,8 @@ public:
     int Unregister(const std::string& path);
     // A new circuit of the device registered under devicePath, or null (err 1 when there is
     // no such device; otherwise the device sets err).
-    CircuitInterface* CreateCircuit(const std::string& devicePath, const std::string& arg,
-                                    int mode, void* extra, int* err);
+    CircuitInterface* CreateCircuit(
+        const std::string& devicePath, const std::string& arg, int mode, void* extra, int* err);
 };
 
 // The registry: DeviceManagerHolder::Instance(); destroyed only by DeviceManagerHolder::Destroy()

@@ -9,7 +9,8 @@
 namespace Tovask {
 
 // An ordered map that owns its values, guarded by its own lock.
-template <class Key, class Value, template <class, class> class ThreadingModel = Loki::ObjectLevelLockable>
+template <class Key, class Value,
+    template <class, class> class ThreadingModel = Loki::ObjectLevelLockable>
 class KeyVal : public Base<_NoCountPolicy, Loki::SingleThreaded>,
                public ThreadingModel<KeyVal<Key, Value, ThreadingModel>, Loki::Mutex> {
 public:

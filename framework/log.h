@@ -10,7 +10,8 @@ namespace Tovask {
 
 // The process-wide error log: one file per run, one time-stamped line per message.
 // Logging is on while the configuration value "/config/system/log" is exactly "true".
-class Log : public Base<_NoCountPolicy, Loki::SingleThreaded>, public Loki::ObjectLevelLockable<Log> {
+class Log : public Base<_NoCountPolicy, Loki::SingleThreaded>,
+            public Loki::ObjectLevelLockable<Log> {
 public:
     typedef Loki::ObjectLevelLockable<Log> Lockable;
 

@@ -6,7 +6,8 @@
 
 namespace Tovask {
 
-NetCircuit::NetCircuit(ACE_SOCK_Stream* stream) : m_pStream(stream)
+NetCircuit::NetCircuit(ACE_SOCK_Stream* stream)
+    : m_pStream(stream)
 {
 }
 

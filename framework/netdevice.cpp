@@ -23,8 +23,7 @@ void SetError(int* err, int value)
 
 } // namespace
 
-CircuitInterface* NetDevice::CreateCircuit(const std::string& arg, int mode, void* extra,
-                                           int* err)
+CircuitInterface* NetDevice::CreateCircuit(const std::string& arg, int mode, void* extra, int* err)
 {
     if (mode == 1)
         return Connect(arg, err);
@@ -49,8 +48,8 @@ CircuitInterface* NetDevice::Connect(const std::string& arg, int* err)
     auto stream = std::make_unique<ACE_SOCK_Stream>();
     SetError(err, 0);
     ACE_INET_Addr address;
-    const bool resolved = !host.empty()
-        && address.set(static_cast<u_short>(port), host.c_str(), 1, AF_UNSPEC) == 0;
+    const bool resolved
+        = !host.empty() && address.set(static_cast<u_short>(port), host.c_str(), 1, AF_UNSPEC) == 0;
     ACE_SOCK_Connector connector;
     if (!resolved || connector.connect(*stream, address, nullptr, ACE_Addr::sap_any, 0) == -1)
         SetError(err, 1);

@@ -27,8 +27,8 @@ public:
     // (err 1). Otherwise (accept): arg is a port number, extra an ACE_Time_Value* to wait for a
     // connection (null: do not wait); null with err 1 when none arrived. err 3: invalid port,
     // or no ":" in connect mode.
-    CircuitInterface* CreateCircuit(const std::string& arg, int mode, void* extra,
-                                    int* err) override;
+    CircuitInterface* CreateCircuit(
+        const std::string& arg, int mode, void* extra, int* err) override;
 
     // How long one accept waits before the thread looks at g_bRunning again.
     static ACE_Time_Value AcceptWait() { return ACE_Time_Value(3600, 1000000); }

@@ -5,7 +5,8 @@
 namespace Tovask {
 
 _NetInfo::_NetInfo(ACE_SOCK_Stream* connection, const std::string& peerAddress)
-    : stream(connection), peer(peerAddress)
+    : stream(connection)
+    , peer(peerAddress)
 {
 }
 

@@ -14,7 +14,8 @@ constexpr int kBacklog = 0x7FFFFFFF;
 
 } // namespace
 
-_NetServerInfo::_NetServerInfo(unsigned short listenPort) : port(listenPort)
+_NetServerInfo::_NetServerInfo(unsigned short listenPort)
+    : port(listenPort)
 {
 }
 
@@ -34,8 +35,8 @@ _NetServerInfo::~_NetServerInfo()
 
 bool _NetServerInfo::Start(ACE_THR_FUNC function)
 {
-    started = ACE_Thread::spawn(function, this, THR_NEW_LWP | THR_JOINABLE, &threadId, &thread)
-        == 0;
+    started
+        = ACE_Thread::spawn(function, this, THR_NEW_LWP | THR_JOINABLE, &threadId, &thread) == 0;
     if (started)
         ACE_Thread::setprio(thread, 1); // the system may refuse it: not needed to work
     return started;

@@ -27,7 +27,7 @@ struct _NetServerInfo {
     bool Stopping() const;
 
     ACE_hthread_t thread = 0;
-    ACE_thread_t threadId{};
+    ACE_thread_t threadId {};
     bool started = false;
     Queue<_NetInfo> queue;
     unsigned short port;

@@ -10,7 +10,7 @@ namespace Tovask {
 
 // A first-in first-out list of owned elements whose readers can wait with a time-out.
 template <class Element, class WaitModel = WaitPolicy,
-          template <class, class> class ThreadingModel = Loki::ObjectLevelLockable>
+    template <class, class> class ThreadingModel = Loki::ObjectLevelLockable>
 class Queue : public Base<_NoCountPolicy, Loki::SingleThreaded>,
               public ThreadingModel<Queue<Element, WaitModel, ThreadingModel>, Loki::Mutex>,
               public WaitModel {

@@ -2,6 +2,6 @@
 
 namespace Tovask {
 
-std::atomic<unsigned char> g_bRunning{0};
+std::atomic<unsigned char> g_bRunning { 0 };
 
 } // namespace Tovask

@@ -13,8 +13,7 @@ namespace Tovask {
 // such objects) and an access after that throws "Dead Reference Detected" once; the next access
 // creates a new object. Otherwise the object lives until Destroy() and a later access simply
 // creates a new one.
-template <class T, bool DestroyedAtExit>
-class SingletonHolder {
+template <class T, bool DestroyedAtExit> class SingletonHolder {
 public:
     static T& Instance()
     {
@@ -61,11 +60,8 @@ private:
     static bool s_exitRegistered;
 };
 
-template <class T, bool D>
-std::atomic<T*> SingletonHolder<T, D>::s_instance{nullptr};
-template <class T, bool D>
-bool SingletonHolder<T, D>::s_destroyed = false;
-template <class T, bool D>
-bool SingletonHolder<T, D>::s_exitRegistered = false;
+template <class T, bool D> std::atomic<T*> SingletonHolder<T, D>::s_instance { nullptr };
+template <class T, bool D> bool SingletonHolder<T, D>::s_destroyed = false;
+template <class T, bool D> bool SingletonHolder<T, D>::s_exitRegistered = false;
 
 } // namespace Tovask

@@ -9,11 +9,12 @@
 
 namespace Tovask {
 
-Thread::Thread() : m_idle(0, 0, USYNC_THREAD)
+Thread::Thread()
+    : m_idle(0, 0, USYNC_THREAD)
 {
     m_idle.reset();
-    m_started = ACE_Thread::spawn(&Thread::Entry, this, THR_NEW_LWP | THR_JOINABLE, &m_threadId,
-                                  &m_thread)
+    m_started = ACE_Thread::spawn(
+                    &Thread::Entry, this, THR_NEW_LWP | THR_JOINABLE, &m_threadId, &m_thread)
         == 0;
     if (!m_started) {
         Lockable::Lock guard(*this);

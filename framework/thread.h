@@ -43,7 +43,7 @@ private:
     bool m_ended = false;
     int m_pending = 0;
     ACE_hthread_t m_thread = 0;
-    ACE_thread_t m_threadId{};
+    ACE_thread_t m_threadId {};
     bool m_started = false;
     Queue<ThreadFunctor> m_tasks;
     ACE_Event m_idle;

@@ -8,7 +8,8 @@
 namespace Tovask {
 
 ThreadCircuit::ThreadCircuit(ThreadDevice* device, Thread* worker)
-    : m_pDevice(device), m_pWorker(worker)
+    : m_pDevice(device)
+    , m_pWorker(worker)
 {
 }
 

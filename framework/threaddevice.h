@@ -26,8 +26,8 @@ public:
     ~ThreadDevice() override;
 
     // arg, mode and extra are ignored; err 0. A circuit on the most recently returned worker.
-    CircuitInterface* CreateCircuit(const std::string& arg, int mode, void* extra,
-                                    int* err) override;
+    CircuitInterface* CreateCircuit(
+        const std::string& arg, int mode, void* extra, int* err) override;
 
     // Waits until the worker's tasks have ended and puts it back on the pool.
     void Release(Thread* worker);

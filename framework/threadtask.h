@@ -10,7 +10,11 @@ typedef Loki::Functor<void, Loki::NullType, Loki::ClassLevelLockable> ThreadFunc
 // The record passed to ThreadCircuit::Write, which takes the task over (task becomes null).
 struct _ThreadTask {
     _ThreadTask() = default;
-    _ThreadTask(ThreadFunctor* work, int threadPriority) : task(work), priority(threadPriority) {}
+    _ThreadTask(ThreadFunctor* work, int threadPriority)
+        : task(work)
+        , priority(threadPriority)
+    {
+    }
     ~_ThreadTask() { delete task; }
     _ThreadTask(const _ThreadTask&) = delete;
     _ThreadTask& operator=(const _ThreadTask&) = delete;

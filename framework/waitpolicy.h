@@ -8,7 +8,11 @@ namespace Tovask {
 // The wait part of a Queue: one auto-reset event, not signalled at construction.
 class WaitPolicy {
 public:
-    WaitPolicy() : m_event(0, 0, USYNC_THREAD) { m_event.reset(); }
+    WaitPolicy()
+        : m_event(0, 0, USYNC_THREAD)
+    {
+        m_event.reset();
+    }
 
 protected:
     // Waits at most the relative time-out; a null time-out does not wait.

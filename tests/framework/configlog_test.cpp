@@ -23,8 +23,7 @@ void PrintTo(const ConfigCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ConfigFileTest : public ::testing::TestWithParam<ConfigCase> {
-};
+class ConfigFileTest : public ::testing::TestWithParam<ConfigCase> { };
 
 } // namespace
 
@@ -38,21 +37,19 @@ TEST_P(ConfigFileTest, ReadsPairs)
     EXPECT_EQ(c.expected, config.Get(c.key));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ConfigFileTest,
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigFileTest,
     ::testing::Values(
-        ConfigCase{"OddWordIgnored", "/config/system/log true /config/system/logname",
-                   "/config/system/logname", ""},
-        ConfigCase{"PairBeforeOddWord", "/config/system/log true /config/system/logname",
-                   "/config/system/log", "true"},
-        ConfigCase{"LastValueWins", "/config/system/logname a\n/config/system/logname b\n",
-                   "/config/system/logname", "b"},
-        ConfigCase{"SpaceShiftsPairing", "/k1 two words /k2 v2", "words", "/k2"},
-        ConfigCase{"LineBreaksMeanNothing", "/config/system/log\n\t true\r\n/x\fy",
-                   "/x", "y"},
-        ConfigCase{"RawBytesKept", "/config/system/logname \xd0\xb4\xd7\xf7", // GBK text
-                   "/config/system/logname", "\xd0\xb4\xd7\xf7"},
-        ConfigCase{"EmptyFile", "", "/config/system/log", ""}),
+        ConfigCase { "OddWordIgnored", "/config/system/log true /config/system/logname",
+            "/config/system/logname", "" },
+        ConfigCase { "PairBeforeOddWord", "/config/system/log true /config/system/logname",
+            "/config/system/log", "true" },
+        ConfigCase { "LastValueWins", "/config/system/logname a\n/config/system/logname b\n",
+            "/config/system/logname", "b" },
+        ConfigCase { "SpaceShiftsPairing", "/k1 two words /k2 v2", "words", "/k2" },
+        ConfigCase { "LineBreaksMeanNothing", "/config/system/log\n\t true\r\n/x\fy", "/x", "y" },
+        ConfigCase { "RawBytesKept", "/config/system/logname \xd0\xb4\xd7\xf7", // GBK text
+            "/config/system/logname", "\xd0\xb4\xd7\xf7" },
+        ConfigCase { "EmptyFile", "", "/config/system/log", "" }),
     [](const ::testing::TestParamInfo<ConfigCase>& info) { return info.param.name; });
 
 TEST(ConfigTest, MissingFileGivesEmptyStoreAndMessage)
@@ -103,15 +100,15 @@ TEST(LogTest, FileNameAndLineFormat)
     const std::string prefix = dir.path() + "/out\\log_app_";
     ASSERT_EQ(prefix, log->FileName().substr(0, prefix.size()));
     EXPECT_TRUE(std::regex_match(log->FileName().substr(prefix.size()),
-                                 std::regex(R"(\d{4}_\d\d_\d\d_\d\d_\d\d_\d\d\.txt)")));
+        std::regex(R"(\d{4}_\d\d_\d\d_\d\d_\d\d_\d\d\.txt)")));
 
     log->Write("acceptor.open fail");
     log->Write(static_cast<const char*>(nullptr));
     log->Write("second");
     const std::string content = ReadTextFile(log->FileName());
-    EXPECT_TRUE(std::regex_match(
-        content, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d   error:acceptor\.open fail\r\n)"
-                            R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d   error:second\r\n)")))
+    EXPECT_TRUE(std::regex_match(content,
+        std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d   error:acceptor\.open fail\r\n)"
+                   R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d   error:second\r\n)")))
         << content;
 }
 

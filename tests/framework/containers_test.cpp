@@ -13,7 +13,11 @@ namespace {
 
 // A value that counts its live instances, to see which ones a container destroys.
 struct Counted {
-    explicit Counted(int v) : value(v) { ++alive; }
+    explicit Counted(int v)
+        : value(v)
+    {
+        ++alive;
+    }
     ~Counted() { --alive; }
     int value;
     static int alive;
@@ -74,8 +78,7 @@ void PrintTo(const GrowCase& c, std::ostream* os)
     *os << c.first << "+" << c.second;
 }
 
-class DataGrowTest : public ::testing::TestWithParam<GrowCase> {
-};
+class DataGrowTest : public ::testing::TestWithParam<GrowCase> { };
 
 TEST_P(DataGrowTest, SizeAndCapacity)
 {
@@ -93,14 +96,14 @@ TEST_P(DataGrowTest, SizeAndCapacity)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DataGrowTest,
-                         ::testing::Values(GrowCase{10, 15, 25, 50}, // reallocates at twice
-                                           GrowCase{25, 5, 30, 50},  // fits, no reallocation
-                                           GrowCase{10, 0, 10, 20},  // 0 changes nothing
-                                           GrowCase{10, -4, 10, 20}, // negative changes nothing
-                                           GrowCase{0, 0, 0, 0}),
-                         [](const ::testing::TestParamInfo<GrowCase>& info) {
-                             return "Grow" + std::to_string(info.index);
-                         });
+    ::testing::Values(GrowCase { 10, 15, 25, 50 }, // reallocates at twice
+        GrowCase { 25, 5, 30, 50 }, // fits, no reallocation
+        GrowCase { 10, 0, 10, 20 }, // 0 changes nothing
+        GrowCase { 10, -4, 10, 20 }, // negative changes nothing
+        GrowCase { 0, 0, 0, 0 }),
+    [](const ::testing::TestParamInfo<GrowCase>& info) {
+        return "Grow" + std::to_string(info.index);
+    });
 
 TEST(DataTest, GrowFromSizeTenCapacityTwentyThenAgain)
 {

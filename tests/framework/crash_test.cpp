@@ -26,12 +26,12 @@ void ThrowingNoexcept()
 }
 
 // Runs crash in a child process whose dumps go to outputPath; the child's wait status.
-int CrashChild(const std::string& outputPath, const std::string& dumpName,
-               const std::function<void()>& crash)
+int CrashChild(
+    const std::string& outputPath, const std::string& dumpName, const std::function<void()>& crash)
 {
     const pid_t child = fork();
     if (child == 0) {
-        rlimit noCore{0, 0};
+        rlimit noCore { 0, 0 };
         setrlimit(RLIMIT_CORE, &noCore);
         ConfigHolder::Instance().Set("/config/system/outputpath", outputPath);
         ConfigHolder::Instance().Set("/config/system/dumpname", dumpName);
@@ -56,8 +56,7 @@ void PrintTo(const CrashCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class CrashDumpTest : public ::testing::TestWithParam<CrashCase> {
-};
+class CrashDumpTest : public ::testing::TestWithParam<CrashCase> { };
 
 } // namespace
 
@@ -85,29 +84,27 @@ TEST_P(CrashDumpTest, WritesOneDumpAndEndsWithTheSignal)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, CrashDumpTest,
-    ::testing::Values(
-        CrashCase{"NullWrite", SIGSEGV, [] { *static_cast<volatile int*>(nullptr) = 1; },
-                  "address: 0x0\n"},
-        CrashCase{"Abort", SIGABRT, [] { std::abort(); }, nullptr},
-        CrashCase{"Terminate", SIGABRT, [] { ThrowingNoexcept(); }, "uncaught exception: lost"},
-        CrashCase{"Trap", SIGILL, [] { __builtin_trap(); }, nullptr},
-        CrashCase{"RaisedFpe", SIGFPE, [] { raise(SIGFPE); }, nullptr},
-        CrashCase{"RaisedBus", SIGBUS, [] { raise(SIGBUS); }, nullptr},
-        CrashCase{"OtherThread", SIGSEGV,
-                  [] {
-                      std::thread worker([] { *static_cast<volatile int*>(nullptr) = 2; });
-                      worker.join();
-                  },
-                  nullptr}),
+INSTANTIATE_TEST_SUITE_P(Signals, CrashDumpTest,
+    ::testing::Values(CrashCase { "NullWrite", SIGSEGV,
+                          [] { *static_cast<volatile int*>(nullptr) = 1; }, "address: 0x0\n" },
+        CrashCase { "Abort", SIGABRT, [] { std::abort(); }, nullptr },
+        CrashCase { "Terminate", SIGABRT, [] { ThrowingNoexcept(); }, "uncaught exception: lost" },
+        CrashCase { "Trap", SIGILL, [] { __builtin_trap(); }, nullptr },
+        CrashCase { "RaisedFpe", SIGFPE, [] { raise(SIGFPE); }, nullptr },
+        CrashCase { "RaisedBus", SIGBUS, [] { raise(SIGBUS); }, nullptr },
+        CrashCase { "OtherThread", SIGSEGV,
+            [] {
+                std::thread worker([] { *static_cast<volatile int*>(nullptr) = 2; });
+                worker.join();
+            },
+            nullptr }),
     [](const ::testing::TestParamInfo<CrashCase>& info) { return info.param.name; });
 
 TEST(CrashDumpFileTest, MissingOutputFolderWritesNothingAndStillEnds)
 {
     TempDir dir;
-    const int status = CrashChild(dir.path() + "/missing/", "app",
-                                  [] { *static_cast<volatile int*>(nullptr) = 1; });
+    const int status = CrashChild(
+        dir.path() + "/missing/", "app", [] { *static_cast<volatile int*>(nullptr) = 1; });
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(SIGSEGV, WTERMSIG(status));
     EXPECT_TRUE(dir.names().empty());
@@ -116,7 +113,8 @@ TEST(CrashDumpFileTest, MissingOutputFolderWritesNothingAndStillEnds)
 TEST(CrashDumpFileTest, LongPathIsNotCut)
 {
     TempDir dir;
-    const std::string deep = dir.path() + "/" + std::string(200, 'a') + "/" + std::string(100, 'b') + "/";
+    const std::string deep
+        = dir.path() + "/" + std::string(200, 'a') + "/" + std::string(100, 'b') + "/";
     std::filesystem::create_directories(deep);
     const int status = CrashChild(deep, std::string(60, 'n'), [] { std::abort(); });
     ASSERT_TRUE(WIFSIGNALED(status));

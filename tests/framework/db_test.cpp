@@ -18,8 +18,8 @@ using namespace Tovask;
 
 namespace {
 
-std::unique_ptr<DbCircuit> Open(DbDevice& device, const std::string& path, int mode,
-                                int* err = nullptr)
+std::unique_ptr<DbCircuit> Open(
+    DbDevice& device, const std::string& path, int mode, int* err = nullptr)
 {
     return std::unique_ptr<DbCircuit>(
         static_cast<DbCircuit*>(device.CreateCircuit(path, mode, nullptr, err)));
@@ -27,7 +27,8 @@ std::unique_ptr<DbCircuit> Open(DbDevice& device, const std::string& path, int m
 
 void SetBytes(Data<unsigned char>& data, const std::string& bytes)
 {
-    data.Assign(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    data.Assign(
+        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
 }
 
 std::string BytesOf(const Data<unsigned char>& data)
@@ -36,7 +37,7 @@ std::string BytesOf(const Data<unsigned char>& data)
 }
 
 int Execute(CircuitInterface& circuit, std::uint32_t command, const std::string& key,
-        const std::string& value = std::string(), std::string* received = nullptr)
+    const std::string& value = std::string(), std::string* received = nullptr)
 {
     _DbRecord record;
     record.command = command;
@@ -64,8 +65,8 @@ bool Verifies(const std::string& path)
 }
 
 // Writes a plain (non-transactional) B-tree file with the given records.
-void WritePlainFile(const std::string& path,
-                    const std::vector<std::pair<std::string, std::string>>& records)
+void WritePlainFile(
+    const std::string& path, const std::vector<std::pair<std::string, std::string>>& records)
 {
     Db db(nullptr, DB_CXX_NO_EXCEPTIONS);
     ASSERT_EQ(0, db.open(nullptr, path.c_str(), nullptr, DB_BTREE, DB_CREATE, 0664));
@@ -115,11 +116,11 @@ TEST(DbDeviceTest, AllCommandsInATransactionalOpening)
     EXPECT_EQ("xyz1", GetValue(*circuit, "k"));
 
     EXPECT_EQ(0, Execute(*circuit, _DbRecord::Replace, "r", "first")); // absent: inserted
-    EXPECT_EQ(0, Execute(*circuit, _DbRecord::Replace, "r", "2nd"));   // present: replaced
+    EXPECT_EQ(0, Execute(*circuit, _DbRecord::Replace, "r", "2nd")); // present: replaced
     EXPECT_EQ("2nd", GetValue(*circuit, "r"));
 
     EXPECT_EQ(0, Execute(*circuit, _DbRecord::Append, "a", "abc")); // absent: inserted
-    EXPECT_EQ(0, Execute(*circuit, _DbRecord::Append, "a", "de"));  // partial put at the end
+    EXPECT_EQ(0, Execute(*circuit, _DbRecord::Append, "a", "de")); // partial put at the end
     EXPECT_EQ("abcde", GetValue(*circuit, "a"));
 
     std::string binary("\0\x01\xff\0", 4);
@@ -132,7 +133,7 @@ TEST(DbDeviceTest, AllCommandsInATransactionalOpening)
 
     EXPECT_EQ(0, Execute(*circuit, _DbRecord::Delete, "k"));
     EXPECT_EQ(0, Execute(*circuit, _DbRecord::Delete, "k")); // absent: still 0
-    EXPECT_EQ("", GetValue(*circuit, "k", &result));     // absent: 1, value left empty
+    EXPECT_EQ("", GetValue(*circuit, "k", &result)); // absent: 1, value left empty
     EXPECT_EQ(1, result);
 
     EXPECT_EQ(0, Execute(*circuit, _DbRecord::Sync, ""));
@@ -229,7 +230,7 @@ TEST(DbDeviceTest, FileInUseByAnotherOpenerIsRefusedUntilClosed)
     EXPECT_EQ(0, Execute(*held, _DbRecord::Put, "k", "v"));
 
     DbDevice second;
-    for (int mode : {0, 1}) {
+    for (int mode : { 0, 1 }) {
         int err = -1;
         EXPECT_FALSE(Open(second, path, mode, &err));
         EXPECT_EQ(1, err);
@@ -284,7 +285,7 @@ TEST(DbDeviceTest, PlainFileOpensBothWays)
 {
     TempDir dir;
     const std::string path = dir.file("plain.db");
-    WritePlainFile(path, {{"one", "1"}, {"two", "22"}});
+    WritePlainFile(path, { { "one", "1" }, { "two", "22" } });
     {
         DbDevice device;
         auto circuit = Open(device, path, 1);
@@ -311,16 +312,16 @@ TEST(DbDeviceTest, CacheSizeRule)
         const char* path;
         unsigned bytes;
     } cases[] = {
-        {"story.db", 2097152u},
-        {"/x/face/a.db", 33554432u},
-        {"/x/facezi.db", 67108864u},
-        {"friend.db", 75497472u},
-        {"friendzi.db", 157286400u},
-        {"face-friendzi.db", 67108864u},
-        {"shangpin.db", 2097152u},
-        {"shangpinzi.db", 157286400u},
-        {"Face.db", 2097152u},
-        {"zi.db", 2097152u},
+        { "story.db", 2097152u },
+        { "/x/face/a.db", 33554432u },
+        { "/x/facezi.db", 67108864u },
+        { "friend.db", 75497472u },
+        { "friendzi.db", 157286400u },
+        { "face-friendzi.db", 67108864u },
+        { "shangpin.db", 2097152u },
+        { "shangpinzi.db", 157286400u },
+        { "Face.db", 2097152u },
+        { "zi.db", 2097152u },
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.bytes, DbDevice::CacheSizeFor(c.path)) << c.path;
@@ -346,7 +347,8 @@ void MarkAsOlderRelease(const std::string& path, std::uint32_t version)
     // flags, re_len, re_pad, uid.
     const std::string uid = bytes.substr(52, 20);
     std::string meta(pageSize, '\0');
-    auto put32 = [&meta](int offset, std::uint32_t value) { std::memcpy(&meta[offset], &value, 4); };
+    auto put32
+        = [&meta](int offset, std::uint32_t value) { std::memcpy(&meta[offset], &value, 4); };
     meta.replace(0, 16, bytes.substr(0, 16));
     put32(16, version);
     put32(20, pageSize);
@@ -363,7 +365,7 @@ TEST(DbDeviceTest, FileOfTheOldestSupportedReleaseOpensAsItIs)
 {
     TempDir dir;
     const std::string path = dir.file("old.db");
-    WritePlainFile(path, {{"story db info", "header"}});
+    WritePlainFile(path, { { "story db info", "header" } });
     MarkAsOlderRelease(path, 8);
     DbDevice device;
     auto circuit = Open(device, path, 0);
@@ -376,18 +378,18 @@ TEST(DbDeviceTest, OldVersionThatCannotBeUpgradedIsLeftUntouched)
 {
     TempDir dir;
     const std::string path = dir.file("old.db");
-    WritePlainFile(path, {{"story db info", "header"}});
+    WritePlainFile(path, { { "story db info", "header" } });
     MarkAsOlderRelease(path, 7);
     const std::string original = ReadTextFile(path);
 
-    for (int mode : {0, 1}) {
+    for (int mode : { 0, 1 }) {
         DbDevice device;
         int err = -1;
         EXPECT_FALSE(Open(device, path, mode, &err));
         EXPECT_EQ(1, err);
     }
     EXPECT_TRUE(original == ReadTextFile(path)) << "the file was changed";
-    EXPECT_EQ(std::vector<std::string>{"old.db"}, dir.names());
+    EXPECT_EQ(std::vector<std::string> { "old.db" }, dir.names());
 }
 
 // A child writes one large record over and over, each put a transaction of its own, and is
@@ -414,7 +416,9 @@ TEST(DbDeviceTest, KilledDuringALargePutKeepsAWholeRecord)
                 _exit(2);
             for (int n = 0;; ++n) {
                 const char fill = static_cast<char>('a' + (iteration * 7 + n) % 26);
-                if (Execute(*circuit, _DbRecord::Put, "main story info", std::string(recordSize, fill)) != 0)
+                if (Execute(
+                        *circuit, _DbRecord::Put, "main story info", std::string(recordSize, fill))
+                    != 0)
                     _exit(3);
                 if (n == 0 && write(ready[1], "x", 1) != 1)
                     _exit(4);
@@ -443,5 +447,6 @@ TEST(DbDeviceTest, KilledDuringALargePutKeepsAWholeRecord)
         EXPECT_TRUE(Verifies(path));
     }
     const std::string log = ReadTextFile(LogHolder::Instance().FileName());
-    EXPECT_NE(std::string::npos, log.find("error:DbDevice::CreateCircuit recovered " + path)) << log;
+    EXPECT_NE(std::string::npos, log.find("error:DbDevice::CreateCircuit recovered " + path))
+        << log;
 }

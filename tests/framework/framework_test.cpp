@@ -131,14 +131,14 @@ TEST_F(FrameworkTest, InitRegistersTheThreeDevicesAndFiniEndsPromptlyLeavingNoTh
 
     const auto start = std::chrono::steady_clock::now();
     MyFrameworkHolder::Instance().Fini();
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, 0.5);
     EXPECT_EQ(threadsBefore, SettledThreadCount(threadsBefore));
 
     int err = -1;
-    EXPECT_EQ(nullptr, DeviceManagerHolder::Instance().CreateCircuit(kDbDevicePath, "x.db", 0,
-                                                                     nullptr, &err));
+    EXPECT_EQ(nullptr,
+        DeviceManagerHolder::Instance().CreateCircuit(kDbDevicePath, "x.db", 0, nullptr, &err));
     EXPECT_EQ(1, err);
     EXPECT_EQ(0u, DeviceManagerHolder::Instance().Count());
 }

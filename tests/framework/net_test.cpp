@@ -82,8 +82,8 @@ struct Peer {
     ACE_SOCK_Stream stream;
 };
 
-std::unique_ptr<CircuitInterface> Circuit(NetDevice& device, const std::string& arg, int mode,
-                                          ACE_Time_Value* wait, int* err)
+std::unique_ptr<CircuitInterface> Circuit(
+    NetDevice& device, const std::string& arg, int mode, ACE_Time_Value* wait, int* err)
 {
     return std::unique_ptr<CircuitInterface>(device.CreateCircuit(arg, mode, wait, err));
 }
@@ -104,11 +104,11 @@ TEST_F(NetDeviceTest, ConnectArgumentsAndPortLimits)
         bool circuit;
         int err;
     } cases[] = {
-        {"127.0.0.1", false, 3},       // no colon
-        {"127.0.0.1:65535", false, 3}, // port out of range
-        {"127.0.0.1:-1", false, 3},
-        {":8080", true, 1}, // port 80 of an empty host
-        {"", false, 3},
+        { "127.0.0.1", false, 3 }, // no colon
+        { "127.0.0.1:65535", false, 3 }, // port out of range
+        { "127.0.0.1:-1", false, 3 },
+        { ":8080", true, 1 }, // port 80 of an empty host
+        { "", false, 3 },
     };
     for (const auto& c : cases) {
         int err = -1;
@@ -132,8 +132,8 @@ TEST_F(NetDeviceTest, ConnectExchangesBytesWithTimeOutsAndClose)
 
     NetDevice device;
     int err = -1;
-    auto circuit = Circuit(device, "127.0.0.1:" + std::to_string(local.get_port_number()), 1,
-                           nullptr, &err);
+    auto circuit
+        = Circuit(device, "127.0.0.1:" + std::to_string(local.get_port_number()), 1, nullptr, &err);
     ASSERT_TRUE(circuit);
     EXPECT_EQ(0, err);
     Peer server;
@@ -193,7 +193,7 @@ TEST_F(NetDeviceTest, AcceptHandsOutConnectionsInOrderWithPeerAddress)
     second.Send("2");
 
     ACE_Time_Value wait(5);
-    for (const char* expected : {"1", "2"}) {
+    for (const char* expected : { "1", "2" }) {
         auto circuit = Circuit(device, std::to_string(port), 0, &wait, &err);
         ASSERT_TRUE(circuit);
         EXPECT_EQ(0, err);
@@ -237,7 +237,8 @@ TEST_F(NetDeviceTest, SimultaneousFirstRequestsStartOneListener)
     const int before = ThreadCount();
     {
         NetDevice device;
-        auto request = [&] { delete device.CreateCircuit(std::to_string(port), 0, nullptr, nullptr); };
+        auto request
+            = [&] { delete device.CreateCircuit(std::to_string(port), 0, nullptr, nullptr); };
         std::thread a(request), b(request);
         a.join();
         b.join();
@@ -287,7 +288,8 @@ TEST_F(NetDeviceTest, ListeningFailureIsLoggedAndRequestsTimeOut)
         ACE_Time_Value shortWait(0, 100000);
         int err = -1;
         for (int i = 0; i < 2; ++i) {
-            EXPECT_FALSE(Circuit(device, std::to_string(local.get_port_number()), 0, &shortWait, &err));
+            EXPECT_FALSE(
+                Circuit(device, std::to_string(local.get_port_number()), 0, &shortWait, &err));
             EXPECT_EQ(1, err);
         }
     }

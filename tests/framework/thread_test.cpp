@@ -51,8 +51,7 @@ std::unique_ptr<ThreadCircuit> Borrow(ThreadDevice& device)
     return circuit;
 }
 
-template <class Work>
-int Give(CircuitInterface& circuit, Work work, int priority = 0)
+template <class Work> int Give(CircuitInterface& circuit, Work work, int priority = 0)
 {
     _ThreadTask record(new ThreadFunctor(work), priority);
     return circuit.Write(&record, sizeof record, nullptr);
@@ -115,7 +114,7 @@ TEST_F(ThreadDeviceTest, TasksOfOneCircuitRunInOrderOnOneThread)
 TEST_F(ThreadDeviceTest, ReleaseWaitsForARunningTaskButNotForAnIdleWorker)
 {
     ThreadDevice device;
-    std::atomic<bool> done{false};
+    std::atomic<bool> done { false };
     auto circuit = Borrow(device);
     Give(*circuit, [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -158,7 +157,7 @@ TEST_F(ThreadDeviceTest, ThrowingTaskIsLoggedOnceAndWorkerGoesOn)
     ConfigHolder::Instance().Set("/config/system/outputpath", dir.path() + "/");
     Log& log = LogHolder::Instance();
     ThreadDevice device;
-    std::atomic<bool> ranAfter{false};
+    std::atomic<bool> ranAfter { false };
     {
         auto circuit = Borrow(device);
         Give(*circuit, [] { throw std::runtime_error("task failed"); });
@@ -190,7 +189,7 @@ TEST_F(ThreadDeviceTest, ClearedRunningFlagEndsWorkersAndReleaseDoesNotHang)
 {
     ThreadDevice device;
     auto circuit = Borrow(device);
-    std::atomic<bool> started{false};
+    std::atomic<bool> started { false };
     Give(*circuit, [&] {
         started = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
