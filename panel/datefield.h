@@ -9,7 +9,7 @@ class QWidget;
 
 // Date pickers of the pages: "yyyy-MM-dd" with a calendar. The time of day of a model date is
 // kept, unseen, while the user changes the day. An invalid model date shows as the picker's
-// lowest value, labelled, and reads back as invalid. Times are plain calendar times (UTC spec),
+// lowest value, labelled, and reads back as invalid. Times are plain calendar times (Qt::UTC),
 // so no daylight-saving gap can move them.
 class DateField {
 public:
