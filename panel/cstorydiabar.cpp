@@ -613,6 +613,7 @@ bool CStoryDiaBar::loadStoryFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
+        RecentFiles::remove(path);
         m_pPrompts->message(this, QStringLiteral("无法打开数据库，可能数据库文件不存在"));
         return false;
     }

@@ -39,7 +39,7 @@ void RecentFiles::add(const QString& path)
 void RecentFiles::remove(const QString& path)
 {
     QStringList paths = list();
-    paths.removeAll(path);
+    paths.removeAll(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
     store(paths);
 }
 

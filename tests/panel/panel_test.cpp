@@ -386,6 +386,11 @@ TEST_F(PanelTest, OpenedStoriesJoinTheFourRecentFiles)
     EXPECT_EQ(file("r2.db"), recent[0]);
     EXPECT_EQ(file("r5.db"), recent[1]);
     EXPECT_FALSE(recent.contains(file("r1.db")));
+
+    // A file that has gone leaves the list when it fails to open.
+    QFile::remove(file("r5.db"));
+    EXPECT_FALSE(panel->openStory(file("r5.db")));
+    EXPECT_FALSE(RecentFiles::list().contains(file("r5.db")));
 }
 
 TEST_F(PanelTest, ThePeriodCommandKeepsThePeriodInsideTheStory)
