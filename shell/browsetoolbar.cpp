@@ -12,6 +12,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int titleWidth = 90;
@@ -42,7 +44,8 @@ BrowseToolBar::BrowseToolBar(const std::function<QAction*(int)>& actionFor, QWid
 
     title->setObjectName(QStringLiteral("titleText"));
     title->setFont(toolbarFont());
-    title->setFixedWidth(titleWidth);
+    // Wide enough for the whole title in the font at hand.
+    title->setFixedWidth(std::max(titleWidth, title->fontMetrics().horizontalAdvance(title->text()) + 12));
     layout->addWidget(title);
 
     addCommandButton(ID_MAIN_MENU, actionFor);
@@ -78,7 +81,6 @@ BrowseToolBar::BrowseToolBar(const std::function<QAction*(int)>& actionFor, QWid
 
     writingPanelButton->setObjectName(QStringLiteral("writingPanelButton"));
     writingPanelButton->setDefaultAction(actionFor(ID_SHOW_WRITING_PANEL));
-    writingPanelButton->setText(QStringLiteral("写作面板"));
     writingPanelButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     writingPanelButton->setAutoRaise(true);
     writingPanelButton->setFont(toolbarFont());

@@ -264,6 +264,8 @@ void CMainFrame::buildActions()
             action->setIcon(style()->standardIcon(text.icon));
         action->setIconVisibleInMenu(false);
     }
+    // The toolbar button shows its own caption; the menu item says what it does.
+    commandAction(ID_SHOW_WRITING_PANEL)->setIconText(QStringLiteral("写作面板"));
     const QList<QPair<int, QList<QKeySequence>>> accelerators = {
         {ID_FILE_NEW, {QKeySequence(Qt::CTRL | Qt::Key_N)}},
         {ID_FILE_OPEN, {QKeySequence(Qt::CTRL | Qt::Key_O)}},
