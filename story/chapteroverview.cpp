@@ -1,10 +1,11 @@
 #include "story/chapteroverview.h"
 
+#include <algorithm>
 #include <cstring>
-#include <map>
-#include <unordered_map>
+#include <vector>
 
 #include "story/gbkcodec.h"
+#include "story/nameindex.h"
 
 namespace {
 
@@ -82,12 +83,75 @@ void AppendNumber(std::string& text, long long value)
     text += std::to_string(value);
 }
 
-enum class Kind { Unknown, Person, Group };
-
+// A participant that names a person or an organisation (organisation when it names both).
 struct Mentioned {
-    Kind kind = Kind::Unknown;
+    std::string_view name;
+    bool group = false;
     int index = -1;
 };
+
+// Reads a decimal number at the front of text, advancing it; false when there is none.
+bool TakeNumber(std::string_view& text, int& number)
+{
+    std::size_t i = 0;
+    number = 0;
+    while (i < text.size() && i < 6 && text[i] >= '0' && text[i] <= '9')
+        number = number * 10 + (text[i++] - '0');
+    text.remove_prefix(i);
+    return i > 0;
+}
+
+bool TakePrefix(std::string_view& text, std::string_view prefix)
+{
+    if (text.substr(0, prefix.size()) != prefix)
+        return false;
+    text.remove_prefix(prefix.size());
+    return true;
+}
+
+// Where a key made by the new-story command points: "第p部第c章" (numbered within each part) or
+// "第k章" (numbered through the story). Null when the key has another form.
+const StoryChapter* GuessChapter(const StoryData& story, std::string_view key)
+{
+    static const std::string kDi = GbkCodec::literal("第");
+    static const std::string kBu = GbkCodec::literal("部");
+    static const std::string kZhang = GbkCodec::literal("章");
+    int first = 0, second = 0;
+    if (!TakePrefix(key, kDi) || !TakeNumber(key, first))
+        return nullptr;
+    if (TakePrefix(key, kZhang) && key.empty()) {
+        for (int i = 0; i < story.partCount; ++i) {
+            if (first < story.parts[i].chapterCount)
+                return &story.parts[i].chapters[first];
+            first -= story.parts[i].chapterCount;
+        }
+        return nullptr;
+    }
+    if (!TakePrefix(key, kBu) || !TakePrefix(key, kDi) || !TakeNumber(key, second)
+        || !TakePrefix(key, kZhang) || !key.empty()) {
+        return nullptr;
+    }
+    if (first >= story.partCount || second >= story.parts[first].chapterCount)
+        return nullptr;
+    return &story.parts[first].chapters[second];
+}
+
+// The chapter with that key. Keys are unique within a story, so the chapter the key's own form
+// points at is the one; only keys of another form need the scan over every chapter.
+const StoryChapter* FindChapter(const StoryData& story, std::string_view key)
+{
+    const StoryChapter* guess = GuessChapter(story, key);
+    if (guess && guess->key.is(key))
+        return guess;
+    for (int i = 0; i < story.partCount; ++i) {
+        const StoryPart& part = story.parts[i];
+        for (int j = 0; j < part.chapterCount; ++j) {
+            if (part.chapters[j].key.is(key))
+                return &part.chapters[j];
+        }
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -96,23 +160,17 @@ int ChapterOverview::Build(const StoryData& story, std::string_view key, std::st
     text.clear();
     const Pieces& p = P();
 
-    const StoryChapter* chapter = nullptr;
-    for (int i = 0; i < story.partCount && !chapter; ++i) {
-        const StoryPart& part = story.parts[i];
-        for (int j = 0; j < part.chapterCount; ++j) {
-            if (part.chapters[j].key.view() == key) {
-                chapter = &part.chapters[j];
-                break;
-            }
-        }
-    }
+    const StoryChapter* chapter = FindChapter(story, key);
     if (!chapter)
         return -1;
     const SpanText& cspan = chapter->span;
     DayTime cs, ce;
     cspan.Parse(cs, ce);
 
-    std::map<std::string, Mentioned> names; // ascending byte order
+    const NameIndex index(story);
+    std::vector<char> seen(index.Size(), 0);
+    std::vector<Mentioned> mentioned; // distinct names that match a record
+    text.reserve(4096);
     for (int i = 0; i < story.eventCount; ++i) {
         const StoryEvent& event = story.events[i];
         const SpanText& espan = event.span;
@@ -153,27 +211,22 @@ int ChapterOverview::Build(const StoryData& story, std::string_view key, std::st
             const std::string_view member = event.members[m].view();
             text += member;
             text += m + 1 < event.memberCount ? p.comma : p.stop;
-            names.emplace(std::string(member), Mentioned());
+            const NameIndex::Entry* entry = index.Find(event.members[m]);
+            if (entry && !seen[entry->slot]) {
+                seen[entry->slot] = 1;
+                const bool group = entry->group >= 0;
+                mentioned.push_back({member, group, group ? entry->group : entry->role});
+            }
         }
         text += "\r\n";
     }
 
-    // First index of each name, built once instead of scanning the arrays for every name.
-    std::unordered_map<std::string_view, int> roleByName, groupByName;
-    for (int i = 0; i < story.roleCount; ++i)
-        roleByName.emplace(story.roles[i].name.view(), i);
-    for (int i = 0; i < story.groupCount; ++i)
-        groupByName.emplace(story.groups[i].name.view(), i);
-    int people = 0, groups = 0;
-    for (auto& [name, mentioned] : names) {
-        if (auto group = groupByName.find(name); group != groupByName.end()) {
-            mentioned = {Kind::Group, group->second};
-            ++groups;
-        } else if (auto role = roleByName.find(name); role != roleByName.end()) {
-            mentioned = {Kind::Person, role->second};
-            ++people;
-        }
-    }
+    // Profiles follow the names in ascending byte order (a prefix first).
+    std::sort(mentioned.begin(), mentioned.end(),
+              [](const Mentioned& a, const Mentioned& b) { return a.name < b.name; });
+    const auto people = std::count_if(mentioned.begin(), mentioned.end(),
+                                      [](const Mentioned& m) { return !m.group; });
+    const auto groups = static_cast<long>(mentioned.size()) - people;
 
     DayTime ss, se;
     story.span.Parse(ss, se);
@@ -182,10 +235,11 @@ int ChapterOverview::Build(const StoryData& story, std::string_view key, std::st
 
     if (people > 0)
         text += p.peopleHeader;
-    for (const auto& [name, mentioned] : names) {
-        if (mentioned.kind != Kind::Person || name.empty())
+    for (const Mentioned& m : mentioned) {
+        if (m.group || m.name.empty())
             continue;
-        const StoryRole& role = story.roles[mentioned.index];
+        const std::string_view name = m.name;
+        const StoryRole& role = story.roles[m.index];
         text += name;
         text += p.comma;
         text += role.sex == kSexMale ? p.male : role.sex == kSexFemale ? p.female : p.sexUnknown;
@@ -210,10 +264,11 @@ int ChapterOverview::Build(const StoryData& story, std::string_view key, std::st
     // Only when an organisation is mentioned: names that match nothing get no header of their own.
     if (groups > 0)
         text += p.groupsHeader;
-    for (const auto& [name, mentioned] : names) {
-        if (mentioned.kind != Kind::Group || name.empty())
+    for (const Mentioned& m : mentioned) {
+        if (!m.group || m.name.empty())
             continue;
-        const StoryGroup& group = story.groups[mentioned.index];
+        const std::string_view name = m.name;
+        const StoryGroup& group = story.groups[m.index];
         text += name;
         text += p.comma;
         text += p.hq;

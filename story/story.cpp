@@ -277,7 +277,7 @@ int FindByName(const Record* records, int count, std::string_view name)
 {
     const std::string_view stored = Text64::Cut(name);
     for (int i = 0; i < count; ++i) {
-        if (records[i].name.view() == stored)
+        if (records[i].name.is(stored))
             return i;
     }
     return -1;

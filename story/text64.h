@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -24,6 +26,25 @@ struct Text64 {
 
     // True when the stored text equals the stored form of text (Cut), byte for byte.
     bool equals(std::string_view text) const;
+    // True when the stored text is exactly stored (a text already in its stored form); cheaper
+    // than comparing view() for the scans over many records.
+    bool is(std::string_view stored) const
+    {
+        const std::size_t n = stored.size();
+        if (n > kSize || (n < kSize && bytes[n] != '\0'))
+            return false;
+        // Names and keys of one story often share their first bytes: test the last ones first.
+        if (n > 0 && bytes[n - 1] != stored[n - 1])
+            return false;
+        if (n >= 8) {
+            uint64_t mine, theirs;
+            std::memcpy(&mine, bytes + n - 8, 8);
+            std::memcpy(&theirs, stored.data() + n - 8, 8);
+            if (mine != theirs)
+                return false;
+        }
+        return std::memcmp(bytes, stored.data(), n) == 0;
+    }
 
     // The stored form of a text: up to its first NUL, cut to 62 bytes, or 61 when byte 62 would
     // split a two-byte GBK character (a lead byte is any byte of 0x80 or above).

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -45,23 +45,127 @@ long long CountTail(const unsigned char* bytes, std::size_t size, std::size_t i,
     return count;
 }
 
-#if defined(__SSE2__)
-uint64_t Mask64(const unsigned char* bytes, __m128i (*test)(__m128i))
+#if defined(__x86_64__)
+// Bytes x with lo <= x <= hi, as 0xFF lanes.
+inline __m128i InRange(__m128i x, unsigned char lo, unsigned char hi)
 {
-    uint64_t mask = 0;
-    for (int k = 0; k < 4; ++k) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
-        mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(test(chunk))))
-            << (16 * k);
-    }
-    return mask;
+    const __m128i shifted = _mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(lo)));
+    const __m128i span = _mm_set1_epi8(static_cast<char>(hi - lo));
+    return _mm_cmpeq_epi8(_mm_min_epu8(shifted, span), shifted);
 }
 
-__m128i HighBytes(__m128i chunk) { return chunk; } // movemask takes the top bit of each byte
-__m128i LeadCandidates(__m128i chunk)
+inline __m128i Equal(__m128i x, unsigned char value)
 {
-    return _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(0xA1))),
-                        _mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(0xA3))));
+    return _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(value)));
+}
+
+// For 16 bytes at p: the bytes of 0x80 or above, and the positions where one of the 12 marks
+// starts (its second byte is p[i + 1]).
+inline void Scan16(const unsigned char* p, uint32_t& high, uint32_t& marks)
+{
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    // After A1: A3 AE AF B0 B1 B6 B7.  After A3: A1 AC BA BB BF.
+    const __m128i afterA1 = _mm_or_si128(_mm_or_si128(Equal(next, 0xA3), InRange(next, 0xAE, 0xB1)),
+                                         InRange(next, 0xB6, 0xB7));
+    const __m128i afterA3 = _mm_or_si128(_mm_or_si128(Equal(next, 0xA1), Equal(next, 0xAC)),
+                                         _mm_or_si128(InRange(next, 0xBA, 0xBB), Equal(next, 0xBF)));
+    const __m128i mark = _mm_or_si128(_mm_and_si128(Equal(x, 0xA1), afterA1),
+                                      _mm_and_si128(Equal(x, 0xA3), afterA3));
+    high = static_cast<uint32_t>(_mm_movemask_epi8(x));
+    marks = static_cast<uint32_t>(_mm_movemask_epi8(mark));
+}
+
+inline int PopCount(uint64_t bits)
+{
+    return __builtin_popcountll(bits);
+}
+#endif
+
+#if defined(__x86_64__)
+// The characters start at the even offsets of each run of bytes of 0x80 or above that does not
+// begin with the second byte of a character (trailPending, carried from the block before).
+// Adding each even-started run's first bit to the mask carries through that run and clears it,
+// which separates the even-started runs from the odd-started ones.
+inline uint64_t CharacterStarts(uint64_t high, uint64_t& trailPending)
+{
+    constexpr uint64_t kEven = 0x5555555555555555ULL;
+    high &= ~trailPending;
+    const uint64_t starts = high & ~(high << 1);
+    const uint64_t evenRuns = high & ~(high + (starts & kEven));
+    const uint64_t oddRuns = high & ~evenRuns;
+    const uint64_t leads = (evenRuns & kEven) | (oddRuns & ~kEven);
+    trailPending = leads >> 63;
+    return leads;
+}
+
+// 64 bytes at a time as bit masks, with SSE2 (every x86-64 processor).
+long long CountSse2(const unsigned char* bytes, std::size_t size)
+{
+    long long count = 0;
+    std::size_t i = 0;
+    uint64_t trailPending = 0;
+    // Byte i + 64 must exist: it may be the second byte of a mark that starts at i + 63.
+    for (; i + 64 < size; i += 64) {
+        uint64_t high = 0, marks = 0;
+        for (int k = 0; k < 4; ++k) {
+            uint32_t h, m;
+            Scan16(bytes + i + 16 * k, h, m);
+            high |= static_cast<uint64_t>(h) << (16 * k);
+            marks |= static_cast<uint64_t>(m) << (16 * k);
+        }
+        const uint64_t leads = CharacterStarts(high, trailPending);
+        count += PopCount(leads) - PopCount(leads & marks);
+    }
+    return count + CountTail(bytes, size, i, trailPending != 0);
+}
+
+// The same with AVX2, finding the marks with two nibble lookups: a second byte's high and low
+// nibble each give a set of classes, and a mark is a lead byte A1 or A3 followed by a byte in
+// one of the lead's classes. Classes: 1 = A3 AE AF, 2 = B0 B1 B6 B7 (after A1); 4 = A1 AC,
+// 8 = BA BB BF (after A3).
+#define VELMORA_AVX2 __attribute__((target("avx2,popcnt")))
+
+VELMORA_AVX2 inline void Scan32(const unsigned char* p, uint32_t& high, uint32_t& marks)
+{
+    const __m256i highNibble = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 | 4, 2 | 8, 0, 0,
+                                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 | 4, 2 | 8, 0,
+                                                0, 0, 0);
+    const __m256i lowNibble = _mm256_setr_epi8(2, 2 | 4, 0, 1, 0, 0, 2, 2, 0, 0, 8, 8, 4, 0, 1,
+                                               1 | 8, 2, 2 | 4, 0, 1, 0, 0, 2, 2, 0, 0, 8, 8, 4,
+                                               0, 1, 1 | 8);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    const __m256i classes = _mm256_and_si256(
+        _mm256_shuffle_epi8(highNibble, _mm256_and_si256(_mm256_srli_epi16(next, 4), nibble)),
+        _mm256_shuffle_epi8(lowNibble, _mm256_and_si256(next, nibble)));
+    const __m256i afterA1 = _mm256_and_si256(
+        _mm256_cmpeq_epi8(x, _mm256_set1_epi8(static_cast<char>(0xA1))), _mm256_set1_epi8(1 | 2));
+    const __m256i afterA3 = _mm256_and_si256(
+        _mm256_cmpeq_epi8(x, _mm256_set1_epi8(static_cast<char>(0xA3))), _mm256_set1_epi8(4 | 8));
+    const __m256i wanted = _mm256_or_si256(afterA1, afterA3);
+    const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(classes, wanted),
+                                           _mm256_setzero_si256());
+    high = static_cast<uint32_t>(_mm256_movemask_epi8(x));
+    marks = ~static_cast<uint32_t>(_mm256_movemask_epi8(none));
+}
+
+VELMORA_AVX2 long long CountAvx2(const unsigned char* bytes, std::size_t size)
+{
+    long long count = 0;
+    std::size_t i = 0;
+    uint64_t trailPending = 0;
+    for (; i + 64 < size; i += 64) {
+        uint32_t h0, m0, h1, m1;
+        Scan32(bytes + i, h0, m0);
+        Scan32(bytes + i + 32, h1, m1);
+        const uint64_t high = h0 | static_cast<uint64_t>(h1) << 32;
+        const uint64_t marks = m0 | static_cast<uint64_t>(m1) << 32;
+        const uint64_t leads = CharacterStarts(high, trailPending);
+        count += __builtin_popcountll(leads) - __builtin_popcountll(leads & marks);
+    }
+    return count + CountTail(bytes, size, i, trailPending != 0);
 }
 #endif
 
@@ -74,36 +178,11 @@ long long CharacterCount::CountSimple(std::string_view gbk)
 
 long long CharacterCount::Count(std::string_view gbk)
 {
-#if defined(__SSE2__)
-    // 64 bytes at a time as bit masks. Every byte of 0x80 or above that is not the second byte of
-    // a character starts one, so inside each run of such bytes the characters start at the even
-    // offsets from the run's start. Adding each even-started run's first bit to the mask carries
-    // through that run and clears it, which separates even-started from odd-started runs.
-    constexpr uint64_t kEven = 0x5555555555555555ULL;
-    constexpr uint64_t kOdd = ~kEven;
     const auto* bytes = reinterpret_cast<const unsigned char*>(gbk.data());
-    const std::size_t size = gbk.size();
-    long long count = 0;
-    std::size_t i = 0;
-    uint64_t trailPending = 0;
-    // Byte i + 64 must exist: it may be the second byte of a mark that starts at i + 63.
-    for (; i + 64 < size; i += 64) {
-        const uint64_t high = Mask64(bytes + i, HighBytes) & ~trailPending;
-        const uint64_t starts = high & ~(high << 1);
-        const uint64_t evenRuns = high & ~(high + (starts & kEven));
-        const uint64_t oddRuns = high & ~evenRuns;
-        const uint64_t leads = (evenRuns & kEven) | (oddRuns & kOdd);
-        count += __builtin_popcountll(leads);
-        for (uint64_t marks = leads & Mask64(bytes + i, LeadCandidates); marks;
-             marks &= marks - 1) {
-            const int k = __builtin_ctzll(marks);
-            if (IsMark(bytes[i + k], bytes[i + k + 1]))
-                --count;
-        }
-        trailPending = leads >> 63;
-    }
-    return count + CountTail(bytes, size, i, trailPending != 0);
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    return avx2 ? CountAvx2(bytes, gbk.size()) : CountSse2(bytes, gbk.size());
 #else
-    return CountSimple(gbk);
+    return CountTail(bytes, gbk.size(), 0, false);
 #endif
 }

@@ -1,8 +1,8 @@
 #include "panel/core/compositeselection.h"
 
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
+
+#include "story/nameindex.h"
 
 namespace {
 
@@ -20,14 +20,10 @@ void CompositeSelection::RebuildSelection(const StoryData& story)
     periodSpan.Parse(p0, p1);
     eventCount = roleCount = groupCount = 0;
 
-    // The first record of each name, and the row of each record, instead of linear scans.
-    std::unordered_map<std::string_view, int> roleByName, groupByName;
-    for (int i = 0; i < story.roleCount; ++i)
-        roleByName.emplace(story.roles[i].name.view(), i);
-    for (int i = 0; i < story.groupCount; ++i)
-        groupByName.emplace(story.groups[i].name.view(), i);
+    // People and organisations share one set of names seen; a name's row is kept with it.
+    const NameIndex names(story);
+    std::vector<char> seen(names.Size(), 0);
     std::vector<int> rowOfRole(kMaxRoles, -1), rowOfGroup(kMaxGroups, -1);
-    std::unordered_set<std::string_view> seen; // people and organisations share one name set
 
     for (int i = 0; i < story.eventCount; ++i) {
         const StoryEvent& event = story.events[i];
@@ -40,28 +36,32 @@ void CompositeSelection::RebuildSelection(const StoryData& story)
         eventIndex[eventCount++] = i;
 
         for (int m = 0; m < event.memberCount; ++m) {
-            const std::string_view name = event.members[m].view();
-            if (auto role = roleByName.find(name); role != roleByName.end()) {
-                if (seen.insert(name).second) {
-                    rowOfRole[role->second] = roleCount;
-                    roleIndex[roleCount] = role->second;
+            const NameIndex::Entry* entry = names.Find(event.members[m]);
+            if (!entry)
+                continue; // names no person and no organisation
+            if (entry->role >= 0) {
+                if (!seen[entry->slot]) {
+                    seen[entry->slot] = 1;
+                    rowOfRole[entry->role] = roleCount;
+                    roleIndex[roleCount] = entry->role;
                     roleEvents[roleCount].count = 0;
                     Append(roleEvents[roleCount], i);
                     ++roleCount;
                     continue;
                 }
-                if (rowOfRole[role->second] >= 0)
-                    Append(roleEvents[rowOfRole[role->second]], i);
+                if (rowOfRole[entry->role] >= 0)
+                    Append(roleEvents[rowOfRole[entry->role]], i);
             }
-            if (auto group = groupByName.find(name); group != groupByName.end()) {
-                if (seen.insert(name).second) {
-                    rowOfGroup[group->second] = groupCount;
-                    groupIndex[groupCount] = group->second;
+            if (entry->group >= 0) {
+                if (!seen[entry->slot]) {
+                    seen[entry->slot] = 1;
+                    rowOfGroup[entry->group] = groupCount;
+                    groupIndex[groupCount] = entry->group;
                     groupEvents[groupCount].count = 0;
                     Append(groupEvents[groupCount], i);
                     ++groupCount;
-                } else if (rowOfGroup[group->second] >= 0) {
-                    Append(groupEvents[rowOfGroup[group->second]], i);
+                } else if (rowOfGroup[entry->group] >= 0) {
+                    Append(groupEvents[rowOfGroup[entry->group]], i);
                 }
             }
         }

@@ -1,0 +1,51 @@
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "panel/core/charactercount.h"
+#include "tests/story/storytestutil.h"
+
+namespace {
+
+struct CountCase {
+    const char* text; // UTF-8, or raw bytes when gbk is set
+    long long count;
+    bool raw = false;
+};
+
+class CharacterCountCases : public ::testing::TestWithParam<CountCase> { };
+
+TEST_P(CharacterCountCases, CountsTwoByteCharactersButNotTheTwelveMarks)
+{
+    const CountCase& c = GetParam();
+    const std::string text = c.raw ? std::string(c.text) : G(c.text);
+    EXPECT_EQ(CharacterCount::Count(text), c.count);
+    EXPECT_EQ(CharacterCount::CountSimple(text), c.count);
+    // The same text far into a long buffer goes through the block-wise path.
+    const std::string padded = std::string(127, 'a') + text + std::string(130, 'b');
+    EXPECT_EQ(CharacterCount::Count(padded), c.count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CharacterCountCases,
+                         ::testing::Values(CountCase {"你好，世界！", 4}, CountCase {"abc 123", 0},
+                                           CountCase {"第一章——开始", 7},
+                                           CountCase {"，。？！“”‘’：；《》", 0},
+                                           CountCase {"“啊”", 1}, CountCase {"", 0},
+                                           CountCase {"ab\xD6", 1, true},
+                                           // A3 as a second byte is not a mark's lead.
+                                           CountCase {"\xB0\xA3\xAC", 2, true}));
+
+TEST(CharacterCount, TheFastWalkAgreesWithTheByteWalkOnRandomText)
+{
+    std::mt19937 random(42);
+    const unsigned char interesting[] = {0x41, 0x0D, 0x0A, 0x80, 0xA1, 0xA3, 0xAC, 0xB0,
+                                         0xB7, 0xBF, 0xD6, 0xFE, 0xFF, 0x40, 0x7F, 0x00};
+    for (int round = 0; round < 200; ++round) {
+        std::string text(random() % 700, '\0');
+        for (char& c : text)
+            c = static_cast<char>(random() % 3 ? interesting[random() % 16] : random() % 256);
+        ASSERT_EQ(CharacterCount::Count(text), CharacterCount::CountSimple(text)) << round;
+    }
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "panel/core/storyexport.h"
+#include "story/newstorybuilder.h"
+#include "story/story.h"
+#include "tests/story/storytestutil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+class StoryExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/velmora-export-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        NewStoryAnswers answers;
+        answers.parts = 4;
+        answers.chaptersPerPart = 3;
+        NewStoryBuilder::Build(answers, story.Data());
+        story.SetPath(folder + "/story.db");
+        ASSERT_EQ(story.SaveStory(), 0);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    void StoreText(int part, int chapter, const std::string& text)
+    {
+        StoryChapter& target = story.Data().parts[part].chapters[chapter];
+        target.hasText = 1;
+        ASSERT_EQ(story.SaveChapterText(target.key.view(), text), 0);
+    }
+
+    std::string folder;
+    CStory story;
+};
+
+TEST_F(StoryExportTest, WritesEachChapterWithTextUnchanged)
+{
+    const std::string text = G("第一行\r\n第二行\r\n");
+    StoreText(1, 2, text);
+    story.Data().parts[2].chapters[0].name.assign("A B");
+    story.Data().parts[2].chapters[0].hasText = 1; // marked, but nothing stored
+    std::vector<int> progress;
+    const int files = StoryExport::ExportChapters(story, folder + "\\out", [&](int p) { progress.push_back(p); });
+    EXPECT_EQ(files, 0) << "the folder does not exist yet";
+
+    fs::create_directory(folder + "/out");
+    progress.clear();
+    EXPECT_EQ(StoryExport::ExportChapters(story, folder + "/out", [&](int p) { progress.push_back(p); }), 2);
+    EXPECT_EQ(progress, (std::vector<int> {0, 0, 25, 50, 75, 100}));
+    EXPECT_EQ(ReadFile(folder + "/out/第2部第3章.txt"), text);
+    EXPECT_EQ(ReadFile(folder + "/out/第3部A_B.txt"), "");
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder + "/out"))
+        count += entry.is_regular_file();
+    EXPECT_EQ(count, 2);
+}
+
+TEST(StoryExportPath, NamesFollowThePatternWithSpacesAndSlashesReplaced)
+{
+    EXPECT_EQ(StoryExport::NormaliseFolder("D:\\书"), "D:/书/");
+    EXPECT_EQ(StoryExport::NormaliseFolder("/tmp/书/"), "/tmp/书/");
+    EXPECT_EQ(StoryExport::ChapterFilePath("D:/书/", 2, G("第3章")), "D:/书/第2部第3章.txt");
+    EXPECT_EQ(StoryExport::ChapterFilePath("/my books/", 1, "A B"), "/my_books/第1部A_B.txt");
+    EXPECT_EQ(StoryExport::ChapterFilePath("/out/", 1, "../../etc"), "/out/第1部.._.._etc.txt");
+}
+
+} // namespace
