@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs the built program as a user would: --help, --version, bad arguments, and a screenshot of
+# its main window offscreen with a local start page.
+set -euo pipefail
+program="$1"
+start_page="$2"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+"$program" --help | grep -q -- "--screenshot" || fail "--help does not describe the options"
+"$program" --version | grep -q "1.0" || fail "--version does not show the version"
+
+set +e
+"$program" --no-such-option 2> "$scratch/err"
+status=$?
+set -e
+[ "$status" -eq 2 ] || fail "a bad option ended with $status instead of 2"
+grep -q -- "--no-such-option" "$scratch/err" || fail "a bad option is not named in the message"
+
+mkdir -p "$scratch/home"
+printf '/config/browser/start file://%s\n' "$start_page" > "$scratch/home/config.txt"
+(cd "$scratch" && VELMORA_HOME="$scratch/home" "$program" --screenshot shot.png)
+[ -s "$scratch/shot.png" ] || fail "no screenshot was written beside the caller"
+[ "$(head -c 8 "$scratch/shot.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "the screenshot is no PNG"
+[ -d "$scratch/home" ] || fail "the user folder is missing"
+echo "program checks passed"
