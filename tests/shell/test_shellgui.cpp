@@ -10,6 +10,7 @@
 #include "shell/cchildframe.h"
 #include "shell/cdiaprogras.h"
 #include "shell/cmainframe.h"
+#include "shell/ctitlestatic.h"
 #include "shell/diaaddscj.h"
 #include "tests/shell/testhttpserver.h"
 
@@ -24,6 +25,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -140,7 +142,11 @@ private slots:
     void enterWithOnlySpacesDoesNothing();
     void favouritesAddOverwriteAndOpen();
     void emptyFavouriteNameIsRefused();
+    void sixtyFifthFavouriteIsListedButCannotBeChosen();
     void progressMessagesDriveTheProgressWindow();
+    void panelButtonNeedsRoomAndWindowButtonsStayRight();
+    void draggingTheTitleMovesTheWindow();
+    void arrangingWindowsKeepsTheHiddenOneHidden();
     void closingTheLastVisibleWindowOpensTheStartPage();
     void closeButtonLetsThePanelSaveFirst();
 
@@ -212,6 +218,10 @@ void ShellGuiTest::initTestCase()
 void ShellGuiTest::cleanupTestCase()
 {
     app->ExitInstance();
+    // Closing every window on the way out opens no new one.
+    QCoreApplication::processEvents();
+    QVERIFY(CbrowserView::openViews().empty());
+    QVERIFY(!app->OpenBrowserWindow());
     delete app;
     QDir::setCurrent(previousFolder);
 }
@@ -610,6 +620,24 @@ void ShellGuiTest::emptyFavouriteNameIsRefused()
     QVERIFY(!QFile::exists("scj.txt"));
 }
 
+void ShellGuiTest::sixtyFifthFavouriteIsListedButCannotBeChosen()
+{
+    QFile file("scj.txt");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 65; ++i)
+        file.write(QStringLiteral("name%1\r\r\nhttp://f%1.test/\r\r\n").arg(i).toLatin1());
+    file.close();
+    frame->runCommand(ID_OPEN_FAVOURITES);
+    QMenu* menu = frame->popupMenu(POPUP_FAVOURITES);
+    const QList<QAction*> items = menu->actions();
+    QCOMPARE(items.size(), 65);
+    QVERIFY(items[63]->isEnabled());
+    QVERIFY(!items[64]->isEnabled());
+    QCOMPARE(items[64]->text(), QStringLiteral("name64"));
+    menu->hide();
+    QFile::remove("scj.txt");
+}
+
 void ShellGuiTest::progressMessagesDriveTheProgressWindow()
 {
     CDiaProgras* progress = frame->progressWindow();
@@ -626,6 +654,56 @@ void ShellGuiTest::progressMessagesDriveTheProgressWindow()
         QCOMPARE(progress->isVisible(), step.visible);
         QCOMPARE(progress->position(), step.position);
     }
+}
+
+void ShellGuiTest::panelButtonNeedsRoomAndWindowButtonsStayRight()
+{
+    QAction dummy;
+    BrowseToolBar bar([&dummy](int) { return &dummy; });
+    for (int width : {700, 1600}) {
+        bar.resize(width, 32);
+        bar.show();
+        QCoreApplication::processEvents();
+        const QRect last = bar.button(ID_HELP_DOCUMENT)->geometry();
+        const bool room = width - (last.x() + last.width()) >= 6 * last.width();
+        QCOMPARE(bar.panelButton()->isVisible(), room);
+        QCOMPARE(room, width == 1600);
+        const QRect close = bar.button(ID_WINDOW_CLOSE_BUTTON)->geometry();
+        QVERIFY(close.x() + close.width() >= width - 4);
+        QVERIFY(bar.button(ID_WINDOW_MINIMIZE_BUTTON)->geometry().x() < bar.button(ID_WINDOW_MAXIMIZE_BUTTON)->geometry().x());
+    }
+}
+
+void ShellGuiTest::draggingTheTitleMovesTheWindow()
+{
+    frame->runCommand(ID_WINDOW_MAXIMIZE_BUTTON);
+    QVERIFY(!frame->isZoomed());
+    const QPoint before = frame->pos();
+    QWidget* title = frame->toolBar()->titleText();
+    const QPoint grab(10, 5);
+    const QPoint globalGrab = title->mapToGlobal(grab);
+    QMouseEvent press(QEvent::MouseButtonPress, grab, globalGrab, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(title, &press);
+    QMouseEvent move(QEvent::MouseMove, grab + QPoint(30, 20), globalGrab + QPoint(30, 20), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(title, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, grab + QPoint(30, 20), globalGrab + QPoint(30, 20),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(title, &release);
+    QTRY_COMPARE(frame->pos(), before + QPoint(30, 20));
+    frame->move(before);
+    frame->runCommand(ID_WINDOW_MAXIMIZE_BUTTON);
+    QVERIFY(frame->isZoomed());
+}
+
+void ShellGuiTest::arrangingWindowsKeepsTheHiddenOneHidden()
+{
+    for (int id : {ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_TILE_VERT}) {
+        QVERIFY(frame->runCommand(id));
+        QCoreApplication::processEvents();
+        QVERIFY(app->hiddenView()->childFrame()->isHidden());
+    }
+    QTRY_VERIFY(!frame->activeChild()->isMaximized());
 }
 
 void ShellGuiTest::closingTheLastVisibleWindowOpensTheStartPage()
