@@ -73,8 +73,8 @@ int CbrowserApp::ExitInstance()
     if (shuttingDown)
         return 0;
     shuttingDown = true;
-    if (updateCheck)
-        updateCheck->stop();
+    if (updateCheck && !updateCheck->stop(std::chrono::seconds(1)))
+        updateCheckLeftRunning = true;
     frame.reset();
     if (frameworkStarted) {
         MyFrameworkHolder::Instance().Fini();

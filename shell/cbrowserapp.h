@@ -49,6 +49,9 @@ public:
     // The first browser window's view, hidden for the whole run; null until start-up stored it.
     CbrowserView* hiddenView() const;
     bool isShuttingDown() const { return shuttingDown; }
+    // True when the update check was still connecting at exit and was left running: the process
+    // must then end without running its static destructors under it.
+    bool leftUpdateCheckRunning() const { return updateCheckLeftRunning; }
 
     bool onCommand(int id) override;
     bool onUpdateCommand(int id, bool& enabled, bool& checked) override;
@@ -63,4 +66,5 @@ private:
     std::unique_ptr<UpdateCheck> updateCheck;
     bool frameworkStarted = false;
     bool shuttingDown = false;
+    bool updateCheckLeftRunning = false;
 };

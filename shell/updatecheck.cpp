@@ -14,7 +14,7 @@ constexpr int connectMode = 1;
 } // namespace
 
 UpdateCheck::UpdateCheck(std::string host, int port, std::chrono::seconds timeout)
-    : host(std::move(host)), port(port), timeout(timeout)
+    : host(std::move(host)), port(port), timeout(timeout), state(std::make_shared<State>())
 {
 }
 
@@ -49,6 +49,11 @@ QString UpdateCheck::outdatedMessage(const QString& host)
 
 UpdateCheck::Result UpdateCheck::run()
 {
+    return check(host, port, timeout);
+}
+
+UpdateCheck::Result UpdateCheck::check(const std::string& host, int port, std::chrono::seconds timeout)
+{
     QByteArray reply;
     try {
         const std::string address = host + ":" + std::to_string(port);
@@ -78,28 +83,45 @@ void UpdateCheck::start(std::chrono::milliseconds delay, std::function<void(Resu
 {
     if (worker.joinable())
         return;
-    worker = std::thread(&UpdateCheck::threadMain, this, delay, std::move(done));
+    worker = std::thread(&UpdateCheck::threadMain, host, port, timeout, state, delay, std::move(done));
 }
 
-void UpdateCheck::stop()
+bool UpdateCheck::stop(std::chrono::milliseconds patience)
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        cancelled = true;
+    std::unique_lock<std::mutex> lock(state->mutex);
+    state->cancelled = true;
+    state->wake.notify_all();
+    if (!worker.joinable())
+        return true;
+    if (!state->wake.wait_for(lock, patience, [this] { return state->finished; })) {
+        // A connection that hangs must not hold up the program's exit.
+        state->abandoned = true;
+        lock.unlock();
+        worker.detach();
+        return false;
     }
-    wake.notify_all();
-    if (worker.joinable())
-        worker.join();
+    lock.unlock();
+    worker.join();
+    return true;
 }
 
-void UpdateCheck::threadMain(std::chrono::milliseconds delay, std::function<void(Result)> done)
+void UpdateCheck::threadMain(std::string host, int port, std::chrono::seconds timeout,
+                             std::shared_ptr<State> state, std::chrono::milliseconds delay,
+                             std::function<void(Result)> done)
 {
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (wake.wait_for(lock, delay, [this] { return cancelled; }))
+        std::unique_lock<std::mutex> lock(state->mutex);
+        if (state->wake.wait_for(lock, delay, [&state] { return state->cancelled; })) {
+            state->finished = true;
+            state->wake.notify_all();
             return;
+        }
     }
-    const Result result = run();
-    if (done)
+    const Result result = check(host, port, timeout);
+    std::lock_guard<std::mutex> lock(state->mutex);
+    // Reported under the lock, so that an owner that gave up waiting is never called back.
+    if (!state->abandoned && done)
         done(result);
+    state->finished = true;
+    state->wake.notify_all();
 }

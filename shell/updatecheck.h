@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,17 +43,30 @@ public:
 
     // Starts the check on its own thread after delay; done runs on that thread. Only once.
     void start(std::chrono::milliseconds delay, std::function<void(Result)> done);
-    // Cancels a check that is still waiting and waits for a running one to end.
-    void stop();
+    // Cancels a check that is still waiting and waits up to patience for a running one to end.
+    // False when it is still running: it is then left to end with the process, and done is not
+    // called any more.
+    bool stop(std::chrono::milliseconds patience = std::chrono::hours(1));
 
 private:
-    void threadMain(std::chrono::milliseconds delay, std::function<void(Result)> done);
+    // What the check's thread shares with its owner; it outlives an abandoned owner.
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool cancelled = false;
+        bool finished = false;
+        bool abandoned = false;
+    };
+
+    static Result check(const std::string& host, int port, std::chrono::seconds timeout);
+    static void threadMain(std::string host, int port, std::chrono::seconds timeout,
+                           std::shared_ptr<State> state, std::chrono::milliseconds delay,
+                           std::function<void(Result)> done);
 
     std::string host;
     int port;
     std::chrono::seconds timeout;
+    std::shared_ptr<State> state;
     std::thread worker;
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool cancelled = false;
 };

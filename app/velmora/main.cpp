@@ -12,6 +12,7 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <unistd.h>
 
@@ -99,5 +100,9 @@ int main(int argc, char** argv)
     const int screenshotResult = screenshot ? screenshot->exitCode() : 0;
     screenshot.reset();
     app.ExitInstance();
-    return screenshotPath.isEmpty() ? result : screenshotResult;
+    const int exitCode = screenshotPath.isEmpty() ? result : screenshotResult;
+    // The update check is ended with the process when it still hangs on its connection.
+    if (app.leftUpdateCheckRunning())
+        std::_Exit(exitCode);
+    return exitCode;
 }

@@ -182,4 +182,31 @@ TEST_F(UpdateCheckTest, StoppingDuringTheDelayCancelsTheCheck)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
+TEST_F(UpdateCheckTest, AHangingCheckDoesNotHoldUpTheOwner)
+{
+    // A server that never takes the connection: the request goes out, no answer comes back.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+
+    std::atomic<bool> reported{false};
+    {
+        UpdateCheck check("127.0.0.1", ntohs(address.sin_port), std::chrono::seconds(1));
+        check.start(std::chrono::milliseconds(0), [&](UpdateCheck::Result) { reported = true; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(check.stop(std::chrono::milliseconds(100)));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+    }
+    // Let the abandoned check run out before the framework goes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_FALSE(reported.load());
+    ::close(listener);
+}
+
 } // namespace
