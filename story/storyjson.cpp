@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "story/gbkcodec.h"
 #include "story/storymodel.h"
@@ -228,6 +229,8 @@ void LoadBlock(const json& root, StoryData& block)
         R::Text(in, "desc", event.desc, where);
     }
 
+    // Keys name the chapter text records: two chapters must never share one.
+    std::unordered_set<std::string_view> keys;
     const json& parts = R::Array(root, "parts", kMaxParts, "story");
     block.partCount = static_cast<int32_t>(parts.size());
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -244,6 +247,8 @@ void LoadBlock(const json& root, StoryData& block)
             StoryChapter& chapter = part.chapters[j];
             R::Text(chapters[j], "name", chapter.name, at);
             R::Text(chapters[j], "key", chapter.key, at);
+            if (!keys.insert(chapter.key.view()).second)
+                R::Fail(at + ".key", "is the key of an earlier chapter");
             chapter.hasText = R::Integer<int32_t>(chapters[j], "hasText", at);
             R::Span(chapters[j], "span", chapter.span, at);
         }

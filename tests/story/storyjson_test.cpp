@@ -96,7 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "parts[1].chapters[2]: missing field \"key\""},
         BadCase {"too many members", "/groups/0/members",
                  nlohmann::json(std::vector<std::string>(33, "张三")), "holds more than 32"},
-        BadCase {"hex", "/title", nlohmann::json {{"gbkHex", "zz"}}, "not a hex digit"}),
+        BadCase {"hex", "/title", nlohmann::json {{"gbkHex", "zz"}}, "not a hex digit"},
+        BadCase {"repeated key", "/parts/1/chapters/0/key", "第0部第2章",
+                 "parts[1].chapters[0].key: is the key of an earlier chapter"}),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& c : name)

@@ -1,0 +1,121 @@
+#include "app/velmora-story/arguments.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "story/gbkcodec.h"
+
+namespace {
+
+bool Contains(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+} // namespace
+
+Arguments::Arguments(const std::vector<std::string>& words, const Spec& spec)
+{
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word.size() < 3 || word.compare(0, 2, "--") != 0) {
+            m_positional.push_back(word);
+            continue;
+        }
+        int needed = 0;
+        if (Contains(spec.flags, word)) {
+            m_flags[word] = 1;
+            continue;
+        }
+        if (Contains(spec.single, word) || Contains(spec.repeated, word))
+            needed = 1;
+        else if (Contains(spec.pairs, word))
+            needed = 2;
+        else
+            throw CommandError(2, "unknown option " + word);
+        if (i + needed >= words.size())
+            throw CommandError(2, "option " + word + " needs " + std::to_string(needed)
+                                      + (needed == 1 ? " value" : " values"));
+        if (Contains(spec.single, word) && m_values.count(word))
+            throw CommandError(2, "option " + word + " given twice");
+        std::vector<std::string>& values = m_values[word];
+        for (int k = 0; k < needed; ++k)
+            values.push_back(words[++i]);
+    }
+}
+
+void Arguments::ExpectPositional(std::size_t min, std::size_t max) const
+{
+    if (m_positional.size() < min)
+        throw CommandError(2, "missing arguments");
+    if (m_positional.size() > max)
+        throw CommandError(2, "unexpected argument " + m_positional[max]);
+}
+
+bool Arguments::Has(const std::string& name) const
+{
+    return m_values.count(name) > 0;
+}
+
+std::string Arguments::Value(const std::string& name, const std::string& fallback) const
+{
+    const auto found = m_values.find(name);
+    return found == m_values.end() ? fallback : found->second.front();
+}
+
+std::vector<std::string> Arguments::Pair(const std::string& name) const
+{
+    const auto found = m_values.find(name);
+    return found == m_values.end() ? std::vector<std::string>() : found->second;
+}
+
+std::vector<std::string> Arguments::All(const std::string& name) const
+{
+    return Pair(name);
+}
+
+DayTime Arguments::ParseDate(const std::string& text)
+{
+    // Digits in fixed places: YYYY-MM-DD, optionally Thh:mm:ss.
+    const std::string shape = text.size() == 10 ? "dddd-dd-dd" : "dddd-dd-ddTdd:dd:dd";
+    bool matches = text.size() == shape.size();
+    for (std::size_t i = 0; matches && i < shape.size(); ++i)
+        matches = shape[i] == 'd' ? (text[i] >= '0' && text[i] <= '9') : text[i] == shape[i];
+    if (matches) {
+        auto field = [&text](std::size_t at, std::size_t length) {
+            return std::atoi(text.substr(at, length).c_str());
+        };
+        const bool withTime = text.size() > 10;
+        const DayTime value = DayTime::FromFields(field(0, 4), field(5, 2), field(8, 2),
+                                                  withTime ? field(11, 2) : 0,
+                                                  withTime ? field(14, 2) : 0,
+                                                  withTime ? field(17, 2) : 0);
+        if (value.IsValid())
+            return value;
+    }
+    throw CommandError(1, "not a date: \"" + text
+                              + "\" (use YYYY-MM-DD or YYYY-MM-DDThh:mm:ss, years 100 to 9999)");
+}
+
+int64_t Arguments::ParseInteger(const std::string& text, int64_t min, int64_t max)
+{
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    const bool signOrDigit = !text.empty()
+        && (text[0] == '-' || text[0] == '+' || (text[0] >= '0' && text[0] <= '9'));
+    const bool whole = signOrDigit && end == text.c_str() + text.size();
+    if (!whole || errno == ERANGE || value < min || value > max)
+        throw CommandError(1, "not a number from " + std::to_string(min) + " to "
+                                  + std::to_string(max) + ": \"" + text + "\"");
+    return value;
+}
+
+std::string Arguments::ToGbk(const std::string& utf8)
+{
+    std::string gbk;
+    if (!GbkCodec::fromUtf8(utf8, gbk))
+        throw CommandError(1, "\"" + utf8 + "\" holds a character that GBK cannot store");
+    return gbk;
+}

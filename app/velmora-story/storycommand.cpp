@@ -1,0 +1,525 @@
+#include "app/velmora-story/storycommand.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "panel/core/charactercount.h"
+#include "panel/core/compositeselection.h"
+#include "panel/core/editorchecks.h"
+#include "panel/core/storyexport.h"
+#include "story/gbkcodec.h"
+#include "story/newstorybuilder.h"
+#include "story/story.h"
+#include "story/storyjson.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kCannotOpen = "无法打开数据库，可能数据库损坏或者不是有效的类型";
+
+bool IsFile(const std::string& path)
+{
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+std::string ReadAll(std::istream& in)
+{
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string ReadTextFile(const std::string& path, std::istream& standardInput)
+{
+    if (path == "-")
+        return ReadAll(standardInput);
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw CommandError(1, "cannot read " + path);
+    return ReadAll(in);
+}
+
+// "2013-07-03T00:00:00", or "invalid" for a stamp that does not hold a date.
+std::string ShowStamp(const StampText& stamp)
+{
+    int y, mo, d, h, mi, s;
+    if (!SpanText::ParseStamp(stamp).ToFields(y, mo, d, h, mi, s))
+        return "invalid";
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", y, mo, d, h, mi, s);
+    return text;
+}
+
+std::string Utf8(const Text64& text)
+{
+    return GbkCodec::toUtf8(text.view());
+}
+
+// A refused editor operation ends the command with the page's own message; a refusal the page
+// shows nothing for ends it with the fallback.
+void Check(const EditorChecks& checks, PageMessage message, const std::string& fallback)
+{
+    if (message != PageMessage::None)
+        throw CommandError(1, PageMessages::Text(message));
+    if (!checks.Changed())
+        throw CommandError(1, fallback);
+}
+
+std::vector<std::string> ToGbk(const std::vector<std::string>& words)
+{
+    std::vector<std::string> gbk;
+    for (const std::string& word : words)
+        gbk.push_back(Arguments::ToGbk(word));
+    return gbk;
+}
+
+std::pair<DayTime, DayTime> RequiredSpan(const Arguments& args, const std::string& option)
+{
+    const std::vector<std::string> pair = args.Pair(option);
+    if (pair.size() != 2)
+        throw CommandError(2, "option " + option + " D D is required");
+    return {Arguments::ParseDate(pair[0]), Arguments::ParseDate(pair[1])};
+}
+
+} // namespace
+
+StoryCommand::StoryCommand(std::ostream& out, std::istream& in)
+    : m_out(out), m_in(in), m_story(std::make_unique<CStory>())
+{
+}
+
+StoryCommand::~StoryCommand() = default;
+
+const char* StoryCommand::Usage()
+{
+    return "usage:\n"
+           "  velmora-story new FILE [--title T] [--place P] [--start D] [--end D] [--lead NAME]\n"
+           "                         [--female] [--parts N] [--chapters N] [--absolute]\n"
+           "  velmora-story info FILE\n"
+           "  velmora-story dump FILE\n"
+           "  velmora-story load FILE                  (JSON on standard input)\n"
+           "  velmora-story overview FILE KEY\n"
+           "  velmora-story text FILE KEY [--set TEXTFILE]\n"
+           "  velmora-story count FILE KEY | velmora-story count --file TEXTFILE\n"
+           "  velmora-story export FILE DIR\n"
+           "  velmora-story retime FILE PART [CHAPTER] END\n"
+           "  velmora-story add place FILE NAME [--desc T]\n"
+           "  velmora-story add person FILE NAME [--female] [--birthday D] [--ability N]\n"
+           "                           [--wealth N] [--camp friend|enemy|unknown] --life D D [--desc T]\n"
+           "  velmora-story add group FILE NAME --hq PLACE --life D D [--member NAME]... [--desc T]\n"
+           "  velmora-story add event FILE NAME --place PLACE --span D D [--member NAME]... [--desc T]\n"
+           "  velmora-story remove place|person|group|event FILE NAME\n"
+           "  velmora-story selection FILE [--from D --to D]\n"
+           "Texts are UTF-8; dates are YYYY-MM-DD or YYYY-MM-DDThh:mm:ss.\n";
+}
+
+int StoryCommand::Run(const std::vector<std::string>& words)
+{
+    if (words.empty())
+        throw CommandError(2, "no command given");
+    const std::string& command = words[0];
+    const std::vector<std::string> rest(words.begin() + 1, words.end());
+    if (command == "new")
+        New(rest);
+    else if (command == "info")
+        Info(rest);
+    else if (command == "dump")
+        Dump(rest);
+    else if (command == "load")
+        Load(rest);
+    else if (command == "overview")
+        Overview(rest);
+    else if (command == "text")
+        Text(rest);
+    else if (command == "count")
+        Count(rest);
+    else if (command == "export")
+        Export(rest);
+    else if (command == "retime")
+        Retime(rest);
+    else if (command == "add")
+        Add(rest);
+    else if (command == "remove")
+        Remove(rest);
+    else if (command == "selection")
+        Selection(rest);
+    else
+        throw CommandError(2, "unknown command " + command);
+    return 0;
+}
+
+void StoryCommand::Open(const std::string& path)
+{
+    if (!IsFile(path))
+        throw CommandError(1, "无法打开数据库，可能数据库文件不存在: " + path);
+    if (m_story->LoadStory(path) != 0)
+        throw CommandError(1, std::string(kCannotOpen) + ": " + path);
+}
+
+void StoryCommand::Save()
+{
+    if (m_story->SaveStory() != 0)
+        throw CommandError(1, "cannot save the story to " + m_story->Path());
+}
+
+void StoryCommand::RequireChapter(const std::string& keyGbk) const
+{
+    const StoryData& data = m_story->Data();
+    for (int i = 0; i < data.partCount; ++i) {
+        for (int j = 0; j < data.parts[i].chapterCount; ++j) {
+            if (data.parts[i].chapters[j].key.is(keyGbk))
+                return;
+        }
+    }
+    throw CommandError(1, "no chapter has the key \"" + GbkCodec::toUtf8(keyGbk) + "\"");
+}
+
+void StoryCommand::New(const std::vector<std::string>& words)
+{
+    const Arguments args(words, {{"--female", "--absolute"},
+                                 {"--title", "--place", "--start", "--end", "--lead", "--parts",
+                                  "--chapters"},
+                                 {},
+                                 {}});
+    args.ExpectPositional(1, 1);
+    const std::string path = args.Positional()[0];
+    std::error_code error;
+    if (fs::exists(path, error) || fs::exists(path + ".journal", error))
+        throw CommandError(1, path + " exists already; new never overwrites a file");
+
+    NewStoryAnswers answers;
+    if (args.Has("--title"))
+        answers.title = Arguments::ToGbk(args.Value("--title"));
+    if (args.Has("--place"))
+        answers.place = Arguments::ToGbk(args.Value("--place"));
+    if (args.Has("--lead"))
+        answers.lead = Arguments::ToGbk(args.Value("--lead"));
+    if (args.Has("--start")) {
+        answers.start = Arguments::ParseDate(args.Value("--start"));
+        if (!args.Has("--end"))
+            answers.end = answers.start + 1095.0;
+    }
+    if (args.Has("--end"))
+        answers.end = Arguments::ParseDate(args.Value("--end"));
+    answers.male = !args.Flag("--female");
+    answers.relativeNumbering = !args.Flag("--absolute");
+    if (args.Has("--parts"))
+        answers.parts = static_cast<int>(Arguments::ParseInteger(args.Value("--parts"), INT32_MIN, INT32_MAX));
+    if (args.Has("--chapters"))
+        answers.chaptersPerPart =
+            static_cast<int>(Arguments::ParseInteger(args.Value("--chapters"), INT32_MIN, INT32_MAX));
+
+    NewStoryBuilder::Build(answers, m_story->Data());
+    m_story->SetPath(path);
+    if (m_story->SaveStory() != 0) {
+        fs::remove(path, error);
+        throw CommandError(1, "cannot create the story file " + path);
+    }
+}
+
+void StoryCommand::Info(const std::vector<std::string>& words)
+{
+    const Arguments args(words, {});
+    args.ExpectPositional(1, 1);
+    Open(args.Positional()[0]);
+    const StoryData& data = m_story->Data();
+    int custom = 0;
+    for (int i = 0; i < data.eventCount; ++i)
+        custom += data.events[i].kind != kEventSystem;
+    m_out << "title: " << Utf8(data.title) << "\n"
+          << "span: " << ShowStamp(data.span.start) << " " << ShowStamp(data.span.end) << "\n"
+          << "places: " << data.spaceCount << "\n"
+          << "people: " << data.roleCount << "\n"
+          << "organisations: " << data.groupCount << "\n"
+          << "events: " << data.eventCount << " (" << custom << " custom, "
+          << data.eventCount - custom << " system)\n"
+          << "numbering: " << (data.relativeNumbering ? "relative" : "absolute") << "\n"
+          << "parts: " << data.partCount << "\n";
+    for (int i = 0; i < data.partCount; ++i)
+        m_out << "  " << i + 1 << " " << Utf8(data.parts[i].name) << ": "
+              << data.parts[i].chapterCount << " chapters\n";
+}
+
+void StoryCommand::Dump(const std::vector<std::string>& words)
+{
+    const Arguments args(words, {});
+    args.ExpectPositional(1, 1);
+    Open(args.Positional()[0]);
+    m_out << StoryJson::Dump(m_story->Data()).dump(2) << "\n";
+}
+
+void StoryCommand::Load(const std::vector<std::string>& words)
+{
+    const Arguments args(words, {});
+    args.ExpectPositional(1, 1);
+    const std::string path = args.Positional()[0];
+    const nlohmann::json json = nlohmann::json::parse(ReadAll(m_in), nullptr, false);
+    if (json.is_discarded())
+        throw CommandError(1, "standard input is not JSON");
+    // An existing file must be a story: its chapter texts stay, only the block is replaced.
+    if (IsFile(path))
+        Open(path);
+    else if (fs::exists(path))
+        throw CommandError(1, path + " is not a file");
+    std::string error;
+    if (!StoryJson::Load(json, m_story->Data(), error))
+        throw CommandError(1, "bad story JSON: " + error);
+    m_story->SetPath(path);
+    Save();
+}
+
+void StoryCommand::Overview(const std::vector<std::string>& words)
+{
+    const Arguments args(words, {});
+    args.ExpectPositional(2, 2);
+    Open(args.Positional()[0]);
+    const std::string key = Arguments::ToGbk(args.Positional()[1]);
+    std::string text;
+    if (m_story->BuildChapterOverview(key, text) != 0)
+        throw CommandError(1, "no chapter has the key \"" + args.Positional()[1] + "\"");
+    m_out << GbkCodec::toUtf8(text);
+}
+
+void StoryCommand::Text(const std::vector<std::string>& words)
+{
+    const Arguments args(words, {{}, {"--set"}, {}, {}});
+    args.ExpectPositional(2, 2);
+    Open(args.Positional()[0]);
+    const std::string key = Arguments::ToGbk(args.Positional()[1]);
+    RequireChapter(key);
+    if (!args.Has("--set")) {
+        std::string text;
+        m_story->LoadChapterText(key, text);
+        m_out << GbkCodec::toUtf8(text);
+        return;
+    }
+    const std::string text = Arguments::ToGbk(ReadTextFile(args.Value("--set"), m_in));
+    // The text first, then the flag: an interruption between them leaves a text nobody sees
+    // yet, never a chapter marked as having a text that is not there.
+    if (m_story->SaveChapterText(key, text) != 0)
+        throw CommandError(1, "cannot store the chapter text in " + m_story->Path());
+    StoryData& data = m_story->Data();
+    for (int i = 0; i < data.partCount; ++i)
+        for (int j = 0; j < data.parts[i].chapterCount; ++j)
+            if (data.parts[i].chapters[j].key.is(key))
+                data.parts[i].chapters[j].hasText = 1;
+    Save();
+}
+
+void StoryCommand::Count(const std::vector<std::string>& words)
+{
+    const Arguments args(words, {{}, {"--file"}, {}, {}});
+    std::string text;
+    if (args.Has("--file")) {
+        args.ExpectPositional(0, 0);
+        text = Arguments::ToGbk(ReadTextFile(args.Value("--file"), m_in));
+    } else {
+        args.ExpectPositional(2, 2);
+        Open(args.Positional()[0]);
+        const std::string key = Arguments::ToGbk(args.Positional()[1]);
+        RequireChapter(key);
+        m_story->LoadChapterText(key, text);
+    }
+    m_out << CharacterCount::Count(text) << "\n";
+}
+
+void StoryCommand::Export(const std::vector<std::string>& words)
+{
+    const Arguments args(words, {});
+    args.ExpectPositional(2, 2);
+    Open(args.Positional()[0]);
+    const std::string folder = args.Positional()[1];
+    std::error_code error;
+    if (!fs::is_directory(folder, error))
+        throw CommandError(1, "no such folder: " + folder);
+    const int files = StoryExport::ExportChapters(*m_story, folder);
+    m_out << files << " files\n";
+}
+
+void StoryCommand::Retime(const std::vector<std::string>& words)
+{
+    const Arguments args(words, {});
+    args.ExpectPositional(3, 4);
+    const std::vector<std::string>& p = args.Positional();
+    Open(p[0]);
+    StoryData& data = m_story->Data();
+    const int part = static_cast<int>(Arguments::ParseInteger(p[1], 1, kMaxParts)) - 1;
+    if (part >= data.partCount)
+        throw CommandError(1, "the story has no part " + p[1]);
+    int chapter = -1;
+    if (p.size() == 4) {
+        chapter = static_cast<int>(Arguments::ParseInteger(p[2], 1, kMaxChapters)) - 1;
+        if (chapter >= data.parts[part].chapterCount)
+            throw CommandError(1, "part " + p[1] + " has no chapter " + p[2]);
+    }
+    const DayTime end = Arguments::ParseDate(p.back());
+    const SpanText& span = chapter < 0 ? data.parts[part].span : data.parts[part].chapters[chapter].span;
+    EditorChecks checks(data);
+    const PageMessage message = checks.SaveTimes(part, chapter, SpanText::ParseStamp(span.start), end);
+    if (message != PageMessage::None)
+        throw CommandError(1, PageMessages::Text(message));
+    Save();
+}
+
+void StoryCommand::Add(const std::vector<std::string>& words)
+{
+    if (words.empty())
+        throw CommandError(2, "add what? place, person, group or event");
+    const std::string kind = words[0];
+    const std::vector<std::string> rest(words.begin() + 1, words.end());
+    if (kind == "place") {
+        const Arguments args(rest, {{}, {"--desc"}, {}, {}});
+        args.ExpectPositional(2, 2);
+        Open(args.Positional()[0]);
+        EditorChecks checks(m_story->Data());
+        const PageMessage message = checks.AddSpace(Arguments::ToGbk(args.Positional()[1]),
+                                                    Arguments::ToGbk(args.Value("--desc")));
+        Check(checks, message, "a place named \"" + args.Positional()[1] + "\" exists already");
+    } else if (kind == "person") {
+        const Arguments args(rest, {{"--female"},
+                                    {"--birthday", "--ability", "--wealth", "--camp", "--desc"},
+                                    {"--life"},
+                                    {}});
+        args.ExpectPositional(2, 2);
+        RoleFields fields;
+        fields.name = Arguments::ToGbk(args.Positional()[1]);
+        fields.sex = args.Flag("--female") ? kSexFemale : kSexMale;
+        std::tie(fields.lifeStart, fields.lifeEnd) = RequiredSpan(args, "--life");
+        fields.birthday = args.Has("--birthday") ? Arguments::ParseDate(args.Value("--birthday"))
+                                                 : fields.lifeStart;
+        fields.ability = Arguments::ParseInteger(args.Value("--ability", "0"), INT64_MIN, INT64_MAX);
+        fields.wealth = Arguments::ParseInteger(args.Value("--wealth", "0"), INT64_MIN, INT64_MAX);
+        const std::string camp = args.Value("--camp", "unknown");
+        if (camp != "friend" && camp != "enemy" && camp != "unknown")
+            throw CommandError(2, "--camp is friend, enemy or unknown");
+        fields.camp = camp == "friend" ? kCampFriend : camp == "enemy" ? kCampEnemy : kCampUnknown;
+        fields.desc = Arguments::ToGbk(args.Value("--desc"));
+        Open(args.Positional()[0]);
+        EditorChecks checks(m_story->Data());
+        Check(checks, checks.AddRole(fields), "the person was not added");
+    } else if (kind == "group") {
+        const Arguments args(rest, {{}, {"--hq", "--desc"}, {"--life"}, {"--member"}});
+        args.ExpectPositional(2, 2);
+        if (!args.Has("--hq"))
+            throw CommandError(2, "option --hq PLACE is required");
+        GroupFields fields;
+        fields.name = Arguments::ToGbk(args.Positional()[1]);
+        fields.hq = Arguments::ToGbk(args.Value("--hq"));
+        std::tie(fields.lifeStart, fields.lifeEnd) = RequiredSpan(args, "--life");
+        fields.members = ToGbk(args.All("--member"));
+        fields.desc = Arguments::ToGbk(args.Value("--desc"));
+        Open(args.Positional()[0]);
+        EditorChecks checks(m_story->Data());
+        Check(checks, checks.AddGroup(fields), "the organisation was not added");
+    } else if (kind == "event") {
+        const Arguments args(rest, {{}, {"--place", "--desc"}, {"--span"}, {"--member"}});
+        args.ExpectPositional(2, 2);
+        if (!args.Has("--place"))
+            throw CommandError(2, "option --place PLACE is required");
+        EventFields fields;
+        fields.name = Arguments::ToGbk(args.Positional()[1]);
+        fields.place = Arguments::ToGbk(args.Value("--place"));
+        std::tie(fields.start, fields.end) = RequiredSpan(args, "--span");
+        fields.desc = Arguments::ToGbk(args.Value("--desc"));
+        const std::vector<std::string> members = ToGbk(args.All("--member"));
+        Open(args.Positional()[0]);
+        EditorChecks checks(m_story->Data());
+        Check(checks, checks.AddEvent(fields), "the event was not added");
+        // As on the event page: the event first, then its participants by a save of it. A
+        // refused participant leaves the file untouched, since nothing has been saved yet.
+        if (!members.empty()) {
+            fields.members = members;
+            Check(checks, checks.SaveEvent(fields.name, fields), "the event was not added");
+        }
+    } else {
+        throw CommandError(2, "add what? place, person, group or event");
+    }
+    Save();
+}
+
+void StoryCommand::Remove(const std::vector<std::string>& words)
+{
+    if (words.size() != 3)
+        throw CommandError(2, "usage: remove place|person|group|event FILE NAME");
+    const std::string& kind = words[0];
+    if (kind != "place" && kind != "person" && kind != "group" && kind != "event")
+        throw CommandError(2, "remove what? place, person, group or event");
+    Open(words[1]);
+    const std::string name = Arguments::ToGbk(words[2]);
+    EditorChecks checks(m_story->Data());
+    const std::string missing = "no " + kind + " named \"" + words[2] + "\"";
+    PageMessage message = PageMessage::None;
+    if (kind == "place") {
+        const int index = m_story->FindSpaceByName(name);
+        if (index < 0)
+            throw CommandError(1, missing);
+        message = checks.DeleteSpace(index);
+    } else if (kind == "person") {
+        const int index = m_story->FindRoleByName(name);
+        if (index < 0)
+            throw CommandError(1, missing);
+        message = checks.DeleteRole(index);
+    } else if (kind == "group") {
+        const int index = m_story->FindGroupByName(name);
+        if (index < 0)
+            throw CommandError(1, missing);
+        message = checks.DeleteGroup(index);
+    } else {
+        if (m_story->FindEventByName(name) < 0)
+            throw CommandError(1, missing);
+        message = checks.DeleteEvent(name);
+    }
+    Check(checks, message, missing);
+    Save();
+}
+
+void StoryCommand::Selection(const std::vector<std::string>& words)
+{
+    const Arguments args(words, {{}, {"--from", "--to"}, {}, {}});
+    args.ExpectPositional(1, 1);
+    if (args.Has("--from") != args.Has("--to"))
+        throw CommandError(2, "--from and --to go together");
+    Open(args.Positional()[0]);
+    const StoryData& data = m_story->Data();
+    auto selection = std::make_unique<CompositeSelection>();
+    selection->periodSpan = data.span;
+    if (args.Has("--from"))
+        selection->SetPeriodClamped(data, Arguments::ParseDate(args.Value("--from")),
+                                    Arguments::ParseDate(args.Value("--to")));
+    selection->RebuildSelection(data);
+
+    using nlohmann::json;
+    auto rows = [](const EventList& list) {
+        return std::vector<int>(list.index, list.index + list.count);
+    };
+    json out;
+    out["period"] = {{"start", selection->periodSpan.start.str()},
+                     {"end", selection->periodSpan.end.str()}};
+    out["events"] = json::array();
+    for (int i = 0; i < selection->eventCount; ++i) {
+        const int e = selection->eventIndex[i];
+        out["events"].push_back({{"index", e}, {"name", Utf8(data.events[e].name)}});
+    }
+    out["people"] = json::array();
+    for (int r = 0; r < selection->roleCount; ++r) {
+        const int p = selection->roleIndex[r];
+        out["people"].push_back({{"index", p},
+                                 {"name", Utf8(data.roles[p].name)},
+                                 {"events", rows(selection->roleEvents[r])}});
+    }
+    out["groups"] = json::array();
+    for (int r = 0; r < selection->groupCount; ++r) {
+        const int g = selection->groupIndex[r];
+        out["groups"].push_back({{"index", g},
+                                 {"name", Utf8(data.groups[g].name)},
+                                 {"events", rows(selection->groupEvents[r])}});
+    }
+    m_out << out.dump(2) << "\n";
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/velmora-story/arguments.h"
+
+class CStory;
+
+// The subcommands of velmora-story over one story file. Text arguments and output are UTF-8;
+// the story keeps GBK. Every failure throws CommandError; nothing is written unless the whole
+// operation succeeded.
+class StoryCommand {
+public:
+    StoryCommand(std::ostream& out, std::istream& in);
+    ~StoryCommand();
+
+    // Runs the words after the program name; returns the exit code (0 on success).
+    int Run(const std::vector<std::string>& words);
+
+    static const char* Usage();
+
+private:
+    void New(const std::vector<std::string>& words);
+    void Info(const std::vector<std::string>& words);
+    void Dump(const std::vector<std::string>& words);
+    void Load(const std::vector<std::string>& words);
+    void Overview(const std::vector<std::string>& words);
+    void Text(const std::vector<std::string>& words);
+    void Count(const std::vector<std::string>& words);
+    void Export(const std::vector<std::string>& words);
+    void Retime(const std::vector<std::string>& words);
+    void Add(const std::vector<std::string>& words);
+    void Remove(const std::vector<std::string>& words);
+    void Selection(const std::vector<std::string>& words);
+
+    // Opens FILE, which must exist and be a story.
+    void Open(const std::string& path);
+    void Save();
+    // The chapter with that key (GBK), or a bad-input error.
+    void RequireChapter(const std::string& keyGbk) const;
+
+    std::ostream& m_out;
+    std::istream& m_in;
+    std::unique_ptr<CStory> m_story;
+};
