@@ -845,6 +845,8 @@ void CMainFrame::enterFullScreen()
     savedRect = geometry();
     childWasMaximized = child->isMaximized();
     showFullScreen();
+    child->showNormal();
+    child->setWindowFlag(Qt::FramelessWindowHint, true);
     child->showMaximized();
     fullScreen = true;
     const QScreen* display = screen() ? screen() : QApplication::primaryScreen();
@@ -868,6 +870,14 @@ void CMainFrame::leaveFullScreen()
     m_pToolBar->show();
     showNormal();
     setGeometry(savedRect);
+    for (QMdiSubWindow* child : m_pMdiArea->subWindowList()) {
+        if (!(child->windowFlags() & Qt::FramelessWindowHint))
+            continue;
+        const bool hidden = child->isHidden();
+        child->setWindowFlag(Qt::FramelessWindowHint, false);
+        if (!hidden)
+            child->show();
+    }
     if (QMdiSubWindow* child = activeChild()) {
         if (childWasMaximized)
             child->showMaximized();

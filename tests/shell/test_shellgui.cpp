@@ -138,6 +138,7 @@ private slots:
     void fullScreenRestoresThePopupPermission_data();
     void fullScreenRestoresThePopupPermission();
     void fullScreenOverTheCompositeViewChangesNoBrowserSetting();
+    void browserCommandsOverTheCompositeView();
     void addressHistoryKeepsOrderAndLimit();
     void enterWithOnlySpacesDoesNothing();
     void favouritesAddOverwriteAndOpen();
@@ -485,8 +486,10 @@ void ShellGuiTest::fullScreenRestoresThePopupPermission()
     QVERIFY(frame->toolBar()->isHidden());
     QVERIFY(frame->cancelFullWindow()->isVisible());
     QVERIFY(frame->activeChild()->isMaximized());
+    QVERIFY(frame->activeChild()->windowFlags() & Qt::FramelessWindowHint);
 
     frame->cancelFullWindow()->returnButton()->click();
+    QVERIFY(!(frame->activeChild()->windowFlags() & Qt::FramelessWindowHint));
     QVERIFY(!frame->isFullScreenMode());
     QVERIFY(!frame->cancelFullWindow()->isVisible());
     QVERIFY(frame->toolBar()->isVisible());
@@ -508,6 +511,26 @@ void ShellGuiTest::fullScreenOverTheCompositeViewChangesNoBrowserSetting()
     frame->runCommand(ID_FULL_SCREEN);
     QVERIFY(!frame->isFullScreenMode());
     QVERIFY(view->allowsNewWindows());
+    frame->mdiArea()->setActiveSubWindow(browser);
+}
+
+void ShellGuiTest::browserCommandsOverTheCompositeView()
+{
+    QMdiSubWindow* browser = frame->activeChild();
+    QMdiSubWindow* compositeWindow = compositeChild();
+    frame->mdiArea()->setActiveSubWindow(compositeWindow);
+    const size_t views = CbrowserView::openViews().size();
+    QVERIFY(frame->runCommand(ID_GO_BACK));
+    QCOMPARE(frame->activeChild(), compositeWindow);
+    QCOMPARE(CbrowserView::openViews().size(), views);
+
+    // Navigating commands open a new browser window instead.
+    QVERIFY(frame->runCommand(ID_HOME_PAGE));
+    QCOMPARE(CbrowserView::openViews().size(), views + 1);
+    QVERIFY(activeView());
+    QCOMPARE(activeView()->url(), QUrl(QStringLiteral("http://www.velmora.cn/")));
+    QCOMPARE(frame->history().first(), QStringLiteral("http://www.velmora.cn/"));
+    closeChild(activeView()->childFrame());
     frame->mdiArea()->setActiveSubWindow(browser);
 }
 
