@@ -441,16 +441,27 @@ void ShellGuiTest::blockingSwitchRecreatesTheWindow()
     QVERIFY(fresh);
     QTRY_COMPARE_WITH_TIMEOUT(fresh->url(), QUrl(address), loadTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(server->requestCount("/content.html") >= 1, loadTimeout);
-    QTest::qWait(600);
     if (maximized)
         QVERIFY(fresh->childFrame()->isMaximized());
     else
         QCOMPARE(fresh->childFrame()->geometry(), place);
 
-    QCOMPARE(server->requestCount("/pic.png") > 0, image);
-    QCOMPARE(fresh->title() == QStringLiteral("scripted"), script);
-    QCOMPARE(server->requestCount("/object.pdf") > 0, object);
-    QCOMPARE(server->requestCount("/applet.jar") > 0, applet);
+    // Wait for what must arrive, then a little longer for what must not.
+    const auto requested = [this](const char* path) { return server->requestCount(path) > 0; };
+    const auto scripted = [fresh] { return fresh->title() == QStringLiteral("scripted"); };
+    if (image)
+        QTRY_VERIFY_WITH_TIMEOUT(requested("/pic.png"), loadTimeout);
+    if (script)
+        QTRY_VERIFY_WITH_TIMEOUT(scripted(), loadTimeout);
+    if (object)
+        QTRY_VERIFY_WITH_TIMEOUT(requested("/object.pdf"), loadTimeout);
+    if (applet)
+        QTRY_VERIFY_WITH_TIMEOUT(requested("/applet.jar"), loadTimeout);
+    QTest::qWait(500);
+    QCOMPARE(requested("/pic.png"), image);
+    QCOMPARE(scripted(), script);
+    QCOMPARE(requested("/object.pdf"), object);
+    QCOMPARE(requested("/applet.jar"), applet);
 
     bool enabled = false;
     bool checked = false;
