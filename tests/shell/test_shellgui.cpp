@@ -143,6 +143,7 @@ private slots:
     void enterWithOnlySpacesDoesNothing();
     void favouritesAddOverwriteAndOpen();
     void emptyFavouriteNameIsRefused();
+    void unwritableFavouritesFileSaysSo();
     void sixtyFifthFavouriteIsListedButCannotBeChosen();
     void progressMessagesDriveTheProgressWindow();
     void panelButtonNeedsRoomAndWindowButtonsStayRight();
@@ -652,6 +653,24 @@ void ShellGuiTest::emptyFavouriteNameIsRefused()
     frame->runCommand(ID_ADD_FAVOURITE);
     QVERIFY(!shown.isEmpty());
     QVERIFY(!QFile::exists("scj.txt"));
+}
+
+void ShellGuiTest::unwritableFavouritesFileSaysSo()
+{
+    QFile::remove("scj.txt");
+    // A folder in the file's place: it can be neither read nor replaced.
+    QVERIFY(QDir().mkdir("scj.txt"));
+    QString shown;
+    whenModal([&shown](QWidget* modal) {
+        qobject_cast<DiaAddScj*>(modal)->accept();
+        whenModal([&shown](QWidget* box) {
+            shown = qobject_cast<QMessageBox*>(box)->text();
+            qobject_cast<QMessageBox*>(box)->accept();
+        });
+    });
+    frame->runCommand(ID_ADD_FAVOURITE);
+    QVERIFY(shown.contains(QStringLiteral("scj.txt")));
+    QVERIFY(QDir().rmdir("scj.txt"));
 }
 
 void ShellGuiTest::sixtyFifthFavouriteIsListedButCannotBeChosen()
