@@ -1,6 +1,5 @@
 #include "story/spantext.h"
 
-#include <cctype>
 #include <string_view>
 
 namespace {
@@ -12,7 +11,8 @@ int PieceValue(std::string_view stamp, std::size_t offset, std::size_t length)
         return 0;
     const std::string_view piece = stamp.substr(offset, length);
     std::size_t i = 0;
-    while (i < piece.size() && std::isspace(static_cast<unsigned char>(piece[i])))
+    // The blanks of the C locale.
+    while (i < piece.size() && (piece[i] == ' ' || (piece[i] >= '\t' && piece[i] <= '\r')))
         ++i;
     bool negative = false;
     if (i < piece.size() && (piece[i] == '-' || piece[i] == '+')) {
@@ -20,7 +20,7 @@ int PieceValue(std::string_view stamp, std::size_t offset, std::size_t length)
         ++i;
     }
     int value = 0;
-    for (; i < piece.size() && std::isdigit(static_cast<unsigned char>(piece[i])); ++i)
+    for (; i < piece.size() && piece[i] >= '0' && piece[i] <= '9'; ++i)
         value = value * 10 + (piece[i] - '0');
     return negative ? -value : value;
 }
