@@ -167,7 +167,7 @@ void tileInLine(QMdiArea* area, bool stacked)
 CMainFrame::CMainFrame(CbrowserApp& app, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::FramelessWindowHint),
       app(app),
-      m_pFavourites(new FavouriteList)
+      m_pFavourites(std::make_unique<FavouriteList>())
 {
     runningFrame = this;
     setObjectName(QStringLiteral("mainFrame"));
@@ -231,7 +231,6 @@ CMainFrame::~CMainFrame()
 {
     if (runningFrame == this)
         runningFrame = nullptr;
-    delete m_pFavourites;
 }
 
 CMainFrame* CMainFrame::current()

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class BrowseToolBar;
 class CbrowserApp;
@@ -151,7 +152,7 @@ private:
     QMdiArea* m_pMdiArea = nullptr;
     bool zoomed = false;
     bool popupsSuspended = false;
-    FavouriteList* m_pFavourites = nullptr;
+    std::unique_ptr<FavouriteList> m_pFavourites;
     QList<QMenu*> popupMenus;
     QMenu* m_pFavouritesMenu = nullptr;
     QHash<int, QAction*> actions;
