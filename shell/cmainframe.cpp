@@ -222,6 +222,7 @@ CMainFrame::CMainFrame(CbrowserApp& app, QWidget* parent)
     auto* idleUpdate = new QTimer(this);
     connect(idleUpdate, &QTimer::timeout, this, &CMainFrame::updateCommands);
     idleUpdate->start(commandUpdateInterval);
+    updateCommands();
 
     // The frame fills the work area as soon as the event loop runs.
     QMetaObject::invokeMethod(this, [this] { runCommand(ID_WINDOW_MAXIMIZE_BUTTON); }, Qt::QueuedConnection);
@@ -231,6 +232,8 @@ CMainFrame::~CMainFrame()
 {
     if (runningFrame == this)
         runningFrame = nullptr;
+    // The children go after the toolbar; their activation must not reach it any more.
+    disconnect(m_pMdiArea, nullptr, this, nullptr);
 }
 
 CMainFrame* CMainFrame::current()
