@@ -5,7 +5,8 @@
 
 namespace {
 
-// One iconv descriptor per conversion and call; closed on every path.
+// An iconv descriptor, closed with its owner. Each thread keeps one per direction (opening one
+// costs more than converting a name), reset to its initial state before every conversion.
 class Converter {
 public:
     Converter(const char* to, const char* from) : m_handle(iconv_open(to, from)) { }
@@ -23,6 +24,7 @@ public:
     // converted, with in advanced to it.
     bool convert(std::string_view& in, std::string& out)
     {
+        iconv(m_handle, nullptr, nullptr, nullptr, nullptr);
         char buffer[4096];
         while (!in.empty()) {
             char* source = const_cast<char*>(in.data());
@@ -42,12 +44,24 @@ private:
     iconv_t m_handle;
 };
 
+Converter& ToUtf8()
+{
+    thread_local Converter converter("UTF-8", "GBK");
+    return converter;
+}
+
+Converter& FromUtf8()
+{
+    thread_local Converter converter("GBK", "UTF-8");
+    return converter;
+}
+
 } // namespace
 
 std::string GbkCodec::toUtf8(std::string_view gbk)
 {
     std::string utf8;
-    Converter converter("UTF-8", "GBK");
+    Converter& converter = ToUtf8();
     if (!converter.ok())
         return utf8;
     utf8.reserve(gbk.size() * 3 / 2);
@@ -61,7 +75,7 @@ std::string GbkCodec::toUtf8(std::string_view gbk)
 bool GbkCodec::fromUtf8(std::string_view utf8, std::string& gbk)
 {
     gbk.clear();
-    Converter converter("GBK", "UTF-8");
+    Converter& converter = FromUtf8();
     if (!converter.ok())
         return false;
     std::string result;
@@ -74,7 +88,7 @@ bool GbkCodec::fromUtf8(std::string_view utf8, std::string& gbk)
 
 bool GbkCodec::isCleanGbk(std::string_view gbk)
 {
-    Converter converter("UTF-8", "GBK");
+    Converter& converter = ToUtf8();
     std::string ignored;
     return converter.ok() && converter.convert(gbk, ignored);
 }

@@ -417,7 +417,7 @@ ModelResult StoryModel::RemoveEvent(std::string_view name)
         return ModelResult::NotSelected;
     const int index = FindEvent(name);
     if (index < 0)
-        return ModelResult::NotSelected;
+        return ModelResult::NoSuchEvent;
     if (m_data.events[index].kind == kEventSystem)
         return ModelResult::SystemEvent;
     RemoveEventAt(index);

@@ -98,7 +98,7 @@ public:
     // NotSelected, NameChanged, NoSuchEvent, NoSuchPlace, TooManyMembers, UnknownMember,
     // DuplicateMember. kind stays.
     ModelResult UpdateEvent(std::string_view selectedName, const EventFields& fields);
-    // Refused: NotSelected (empty name or no such event), SystemEvent.
+    // Refused: NotSelected (empty name), NoSuchEvent (the page stays silent), SystemEvent.
     ModelResult RemoveEvent(std::string_view name);
 
     // Set the name to the stored form of text; the chapter key never changes. False when the

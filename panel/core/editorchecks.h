@@ -30,8 +30,9 @@ public:
     PageMessage DeleteGroup(int selectedIndex);
     PageMessage SaveGroup(int selectedIndex, const GroupFields& fields);
 
-    // selectedName: the text of the selected list item, empty when none. SaveEvent returns None,
-    // changing nothing, when no event has the name (the page stays silent).
+    // selectedName: the text of the selected list item, empty when none. DeleteEvent and
+    // SaveEvent return None, changing nothing, when no event has the name (the page stays
+    // silent).
     PageMessage AddEvent(const EventFields& fields);
     PageMessage DeleteEvent(std::string_view selectedName);
     PageMessage SaveEvent(std::string_view selectedName, const EventFields& fields);

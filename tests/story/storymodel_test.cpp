@@ -264,6 +264,7 @@ TEST_F(StoryModelTest, EventsAreAddedWithoutParticipantsAndSystemEventsStay)
 
     EXPECT_EQ(model.RemoveEvent(G("张三进入剧情")), ModelResult::SystemEvent);
     EXPECT_EQ(model.RemoveEvent(""), ModelResult::NotSelected);
+    EXPECT_EQ(model.RemoveEvent(G("和谈")), ModelResult::NoSuchEvent);
     ASSERT_EQ(model.AddEvent(Event("议和", "京城")), ModelResult::Ok);
     ASSERT_EQ(model.RemoveEvent(G("大战")), ModelResult::Ok);
     EXPECT_EQ(data.eventCount, 3);
