@@ -125,6 +125,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
 
+    void updateCheckTellsAboutANewVersion();
     void startUpEndsWithOneHiddenAndOneVisibleBrowserWindow();
     void maximizeButtonRestoresTheFrame();
     void fileNewAlwaysMakesABrowserWindow();
@@ -197,13 +198,17 @@ void ShellGuiTest::initTestCase()
     QFile config(home.filePath("config.txt"));
     QVERIFY(config.open(QIODevice::WriteOnly));
     config.write("/config/browser/start " + server->url("/start.html").toLatin1() + "\n");
+    config.write("/config/update/host 127.0.0.1\n");
+    config.write("/config/update/port " + QByteArray::number(server->serverPort()) + "\n");
+    // An update description without this build's flag.
+    server->addPage("/software/update.xml", "<update><flag>penvar.exe2.0.0.0</flag></update>", "text/xml");
     config.close();
     previousFolder = QDir::currentPath();
     QDir::setCurrent(home.path());
 
     app = new CbrowserApp;
     CbrowserApp::Options options;
-    options.startUpdateCheck = false;
+    options.updateCheckDelay = std::chrono::milliseconds(0);
     options.frameCreated = [this](CMainFrame& created) {
         panel = new FakePanel;
         created.setWritingPanel(panel, panel);
@@ -254,6 +259,20 @@ void ShellGuiTest::closeChild(QMdiSubWindow* child)
     child->close();
     QTRY_VERIFY(!closing);
     QTRY_VERIFY(frame->activeChild() && frame->activeChild()->isVisible());
+}
+
+void ShellGuiTest::updateCheckTellsAboutANewVersion()
+{
+    QString shown;
+    whenModal([&shown](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        shown = box->text();
+        box->accept();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), loadTimeout);
+    QCOMPARE(shown, QStringLiteral("有新的版本，请到官网http://127.0.0.1/下载"));
+    QCOMPARE(server->requestCount("/software/update.xml"), 1);
 }
 
 void ShellGuiTest::startUpEndsWithOneHiddenAndOneVisibleBrowserWindow()
@@ -540,8 +559,9 @@ void ShellGuiTest::browserCommandsOverTheCompositeView()
     QVERIFY(frame->runCommand(ID_HOME_PAGE));
     QCOMPARE(CbrowserView::openViews().size(), views + 1);
     QVERIFY(activeView());
-    QCOMPARE(activeView()->url(), QUrl(QStringLiteral("http://www.velmora.cn/")));
-    QCOMPARE(frame->history().first(), QStringLiteral("http://www.velmora.cn/"));
+    // The home page is on the vendor's server, which the configuration points at the test's.
+    QCOMPARE(activeView()->url(), QUrl(server->url("/")));
+    QCOMPARE(frame->history().first(), server->url("/"));
     closeChild(activeView()->childFrame());
     frame->mdiArea()->setActiveSubWindow(browser);
 }
