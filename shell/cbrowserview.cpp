@@ -91,15 +91,21 @@ CbrowserView::~CbrowserView()
         Qt::QueuedConnection);
 }
 
+// The page's engine settings follow the download-control answer the window gives.
 void CbrowserView::applySettings()
 {
+    const int flags = downloadControlFlags();
+    const bool images = flags & 0x10;
+    const bool scripts = !(flags & 0x80);
+    const bool java = !(flags & 0x100);
+    const bool plugins = (flags & 0x600) != 0x600;
     QWebEngineSettings* pageSettings = page()->settings();
-    pageSettings->setAttribute(QWebEngineSettings::AutoLoadImages, !current.blockImages);
-    pageSettings->setAttribute(QWebEngineSettings::JavascriptEnabled, !current.blockScripts);
-    pageSettings->setAttribute(QWebEngineSettings::PluginsEnabled, !current.blockActiveX);
+    pageSettings->setAttribute(QWebEngineSettings::AutoLoadImages, images);
+    pageSettings->setAttribute(QWebEngineSettings::JavascriptEnabled, scripts);
+    pageSettings->setAttribute(QWebEngineSettings::PluginsEnabled, plugins);
     // Whether a page may open a window is decided per request in createWindow.
     pageSettings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
-    blocker = new ContentBlocker(current.blockImages, current.blockJava, current.blockActiveX, this);
+    blocker = new ContentBlocker(!images, !java, !plugins, this);
     page()->setUrlRequestInterceptor(blocker);
 }
 
