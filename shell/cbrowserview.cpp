@@ -61,6 +61,11 @@ CbrowserView::CbrowserView(QWidget* parent) : QWebEngineView(parent)
         }
     }
     applySettings();
+    // A page that closes its own window (one a script opened) closes the browser window.
+    connect(page(), &QWebEnginePage::windowCloseRequested, this, [this] {
+        if (CChildFrame* child = childFrame())
+            QMetaObject::invokeMethod(child, &QWidget::close, Qt::QueuedConnection);
+    });
     connect(this, &QWebEngineView::loadStarted, this, [this] { loading = true; });
     connect(this, &QWebEngineView::loadFinished, this, [this](bool) {
         loading = false;

@@ -133,6 +133,7 @@ private slots:
     void commandsGoToTheWritingPanelFirst();
     void unhandledCommandsAreDisabled();
     void pageOpensAWindowWhenAllowed();
+    void popupThatClosesItselfClosesItsWindow();
     void forbiddenPopupIsNotLoadedAtAll();
     void blockingSwitchRecreatesTheWindow_data();
     void blockingSwitchRecreatesTheWindow();
@@ -183,6 +184,12 @@ void ShellGuiTest::initTestCase()
                     "<html><head><title>opener2</title></head><body>"
                     "<script>window.open('/popup2.html');</script></body></html>");
     server->addPage("/popup.html", "<html><head><title>popup</title></head><body>p</body></html>");
+    server->addPage("/closer.html",
+                    "<html><head><title>closer</title></head><body>"
+                    "<script>window.open('/closing.html');</script></body></html>");
+    server->addPage("/closing.html",
+                    "<html><head><title>closing</title></head><body>"
+                    "<script>setTimeout(function() { window.close(); }, 50);</script></body></html>");
     server->addPage("/popup2.html", "<html><head><title>popup2</title></head><body>p</body></html>");
     server->addPage("/content.html",
                     "<html><head><title>static</title></head><body>"
@@ -391,6 +398,16 @@ void ShellGuiTest::pageOpensAWindowWhenAllowed()
     QVERIFY(popup->allowsNewWindows());
     closeChild(popup->childFrame());
     QCOMPARE(CbrowserView::openViews().size(), views);
+}
+
+void ShellGuiTest::popupThatClosesItselfClosesItsWindow()
+{
+    CbrowserView* opener = activeView();
+    const size_t views = CbrowserView::openViews().size();
+    QVERIFY(load(opener, server->url("/closer.html")));
+    QTRY_VERIFY_WITH_TIMEOUT(server->requestCount("/closing.html") > 0, loadTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(CbrowserView::openViews().size(), views, loadTimeout);
+    QTRY_COMPARE(activeView(), opener);
 }
 
 void ShellGuiTest::forbiddenPopupIsNotLoadedAtAll()
