@@ -8,6 +8,7 @@
 #include "shell/contentblocker.h"
 #include "shell/shellsettings.h"
 
+#include <QMdiArea>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QWebEngineHttpRequest>
@@ -44,6 +45,17 @@ qintptr packPair(int high, int low)
 {
     const auto clamp = [](int value) { return std::clamp(value, 0, 0xFFFF); };
     return static_cast<qintptr>(clamp(high)) * 65536 + clamp(low);
+}
+
+// Maximizes a child without taking the place of the child that became active in the meantime (the
+// composite view, opened at start-up).
+void maximizeKeepingActive(QMdiSubWindow* child)
+{
+    CMainFrame* frame = CMainFrame::current();
+    QMdiSubWindow* active = frame ? frame->activeChild() : nullptr;
+    child->showMaximized();
+    if (frame && active && active != child)
+        frame->mdiArea()->setActiveSubWindow(active);
 }
 
 } // namespace
@@ -141,7 +153,8 @@ void CbrowserView::OnInitialUpdate()
         return;
     setUrl(QUrl::fromUserInput(ShellSettings::startAddress()));
     if (maximize && childFrame())
-        QMetaObject::invokeMethod(childFrame(), &QWidget::showMaximized, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(childFrame(), [child = childFrame()] { maximizeKeepingActive(child); },
+                                  Qt::QueuedConnection);
 }
 
 int CbrowserView::downloadControlFlags() const
