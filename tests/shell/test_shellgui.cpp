@@ -614,6 +614,18 @@ void ShellGuiTest::enterWithOnlySpacesDoesNothing()
     QVERIFY(finished.wait(loadTimeout));
     QCOMPARE(view->url(), QUrl(server->url("/popup.html")));
     QCOMPARE(frame->history().first(), server->url("/popup.html"));
+
+    // Picking an older entry goes there and leaves the list as it is.
+    frame->AddToHistory(server->url("/start.html"));
+    const QStringList before = frame->history();
+    QComboBox* box = frame->toolBar()->addressBox();
+    const int index = box->findText(server->url("/popup.html"));
+    QCOMPARE(index, 1);
+    QVERIFY(load(view, server->url("/start.html")));
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+    QTRY_COMPARE_WITH_TIMEOUT(view->url(), QUrl(server->url("/popup.html")), loadTimeout);
+    QCOMPARE(frame->history(), before);
 }
 
 void ShellGuiTest::favouritesAddOverwriteAndOpen()
