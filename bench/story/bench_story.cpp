@@ -29,6 +29,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The mean of several runs, in milliseconds: for saves, whose checkpoints come every few runs.
+double MeasureMean(int runs, const std::function<void()>& work)
+{
+    double total = 0;
+    for (int i = 0; i < runs; ++i) {
+        const auto begin = std::chrono::steady_clock::now();
+        work();
+        const auto end = std::chrono::steady_clock::now();
+        total += std::chrono::duration<double, std::milli>(end - begin).count();
+    }
+    return total / runs;
+}
+
 // The median of several runs, in milliseconds.
 double Measure(int runs, const std::function<void()>& work)
 {
@@ -97,8 +110,8 @@ int main()
     story.SetPath(folder + "/full.db");
     if (story.SaveStory() != 0)
         return 1;
-    const double save = Measure(9, [&] { story.SaveStory(); });
-    const double plainWrite = Measure(9, [&] { WritePlain(folder + "/plain.bin", &data, sizeof data); });
+    const double save = MeasureMean(12, [&] { story.SaveStory(); });
+    const double plainWrite = MeasureMean(12, [&] { WritePlain(folder + "/plain.bin", &data, sizeof data); });
     Row("SaveStory", save, plainWrite);
 
     CStory loaded;
