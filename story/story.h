@@ -34,14 +34,15 @@ public:
     // Empty path and a zero-filled block.
     void Clear();
 
-    // Reads header and block from the file at path. 0 on success; -1 otherwise (a file that
-    // cannot be opened, no or a wrong header, no block or one of the wrong length), leaving the
-    // path empty and the block zero-filled. A missing file is created by the database device:
-    // callers check that the file exists first.
+    // Reads header and block from the file at path. 0 on success; -1 otherwise (a missing file,
+    // which is never created, a file that cannot be opened, no or a wrong header, no block, one
+    // of the wrong length or with counts beyond its arrays), leaving the path empty and the block
+    // zero-filled.
     int LoadStory(const std::string& path);
     // Writes header and block in one transaction, so that an interrupted save leaves the old or
-    // the new story. A story without a path asks for one through ask (when the title is not
-    // empty; a null ask counts as cancelled). 0 on success, -1 otherwise.
+    // the new story; nothing is written when it fails. A story without a path asks for one
+    // through ask (when the title is not empty; a null ask counts as cancelled). 0 on success,
+    // -1 otherwise.
     int SaveStory(const AskFileName& ask = nullptr);
     // The text stored under key (cut to 62 bytes). 0 and the text when a record exists; -1 and an
     // empty text otherwise (also when the story has no path).
