@@ -3,6 +3,9 @@
 #include "framework/tovask.h"
 #include "shell/startaddress.h"
 
+#include <QFileInfo>
+#include <QSaveFile>
+
 namespace {
 
 QString configValue(const char* key)
@@ -45,4 +48,25 @@ QString ShellSettings::homePage()
 QString ShellSettings::defaultVendorHost()
 {
     return QStringLiteral("www.velmora.cn");
+}
+
+QByteArray ShellSettings::defaultConfigText()
+{
+    // One key and its value per line; the configuration has no comments.
+    return QByteArrayLiteral("/config/system/log true\n")
+        + "/config/update/host " + defaultVendorHost().toUtf8() + "\n"
+        + "/config/update/port 80\n";
+}
+
+bool ShellSettings::writeDefaultConfig(const QString& path, QString& error)
+{
+    if (QFileInfo::exists(path))
+        return true;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(defaultConfigText()) < 0 || !file.commit()) {
+        error = QStringLiteral("无法写入设置文件“%1”：%2").arg(QFileInfo(path).absoluteFilePath(),
+                                                              file.errorString());
+        return false;
+    }
+    return true;
 }

@@ -16,4 +16,11 @@ public:
     static QString homePage();
 
     static QString defaultVendorHost();
+
+    // What a new "config.txt" holds: the keys the program reads, with their default values.
+    static QByteArray defaultConfigText();
+    // Writes defaultConfigText() to path unless a file is there already, so that a first start
+    // leaves a configuration the user can edit. False, with the reason in error, when it cannot
+    // be written.
+    static bool writeDefaultConfig(const QString& path, QString& error);
 };

@@ -5,6 +5,7 @@
 #include "shell/cbrowserapp.h"
 #include "shell/cbrowserview.h"
 #include "shell/cmainframe.h"
+#include "shell/shellsettings.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -78,6 +79,10 @@ int main(int argc, char** argv)
         QMessageBox::critical(nullptr, QStringLiteral("Velmora写作助手"), folderError);
         return 1;
     }
+    // Without a configuration the framework complains on every start; a new folder gets one.
+    QString configError;
+    if (!ShellSettings::writeDefaultConfig(QStringLiteral("config.txt"), configError))
+        printText(stderr, QStringLiteral("velmora: %1\n").arg(configError));
 
     CbrowserApp app;
     CbrowserApp::Options options;

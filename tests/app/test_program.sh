@@ -25,4 +25,11 @@ printf '/config/browser/start file://%s\n' "$start_page" > "$scratch/home/config
 [ -s "$scratch/shot.png" ] || fail "no screenshot was written beside the caller"
 [ "$(head -c 8 "$scratch/shot.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "the screenshot is no PNG"
 [ -d "$scratch/home" ] || fail "the user folder is missing"
+
+# A first start in a new folder leaves a configuration behind and no complaint about a missing one.
+# The browser engine resolves no host names here, so the built-in start page stays off the network.
+(cd "$scratch" && VELMORA_HOME="$scratch/new" QTWEBENGINE_CHROMIUM_FLAGS="--host-resolver-rules=MAP * ~NOTFOUND" \
+    "$program" --screenshot new.png > "$scratch/out" 2>&1)
+grep -q "^/config/update/port 80$" "$scratch/new/config.txt" || fail "a new user folder got no config.txt"
+if grep -q "fopen error" "$scratch/out"; then fail "a first start complains about its configuration"; fi
 echo "program checks passed"

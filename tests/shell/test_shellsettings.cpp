@@ -1,0 +1,59 @@
+#include "shell/shellsettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+TEST(DefaultConfig, NamesEveryKeyTheProgramReadsAsKeyValuePairs)
+{
+    const QList<QByteArray> words = ShellSettings::defaultConfigText().simplified().split(' ');
+    ASSERT_EQ(words.size(), 6);
+    EXPECT_EQ(words[0], "/config/system/log");
+    EXPECT_EQ(words[1], "true");
+    EXPECT_EQ(words[2], "/config/update/host");
+    EXPECT_EQ(words[3], ShellSettings::defaultVendorHost().toUtf8());
+    EXPECT_EQ(words[4], "/config/update/port");
+    EXPECT_EQ(words[5], "80");
+}
+
+TEST(DefaultConfig, IsWrittenOnlyWhereNoneExists)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("config.txt");
+    QString error;
+    ASSERT_TRUE(ShellSettings::writeDefaultConfig(path, error)) << error.toStdString();
+    EXPECT_EQ(readAll(path), ShellSettings::defaultConfigText());
+
+    QFile own(path);
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    own.write("/config/update/port 8080\n");
+    own.close();
+    EXPECT_TRUE(ShellSettings::writeDefaultConfig(path, error));
+    EXPECT_EQ(readAll(path), QByteArray("/config/update/port 8080\n"));
+}
+
+TEST(DefaultConfig, UnwritablePlaceIsReported)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // A plain file where the folder should be cannot be written into, not even by root.
+    QFile blocker(folder.filePath("home"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QString error;
+    EXPECT_FALSE(ShellSettings::writeDefaultConfig(folder.filePath("home/config.txt"), error));
+    EXPECT_TRUE(error.contains("config.txt")) << error.toStdString();
+}
