@@ -631,6 +631,8 @@ CbrowserView* CMainFrame::navigatingTarget()
 
 void CMainFrame::navigateTo(const QString& address, bool addToHistory)
 {
+    // What was typed has been sent; the page's own address may take its place now.
+    m_pToolBar->addressBox()->lineEdit()->setModified(false);
     CbrowserView* view = navigatingTarget();
     if (view)
         view->setUrl(QUrl::fromUserInput(address));
@@ -688,7 +690,14 @@ void CMainFrame::goHome()
 
 void CMainFrame::SetAddressText(const QString& text)
 {
-    m_pToolBar->addressBox()->setEditText(text);
+    QComboBox* box = m_pToolBar->addressBox();
+    // A page that finishes loading must not wipe out an address the user is typing.
+    QLineEdit* edit = box->lineEdit();
+    if (edit->hasFocus() && edit->isModified())
+        return;
+    box->setEditText(text);
+    // Show where the address begins; a long one would otherwise show only its end.
+    edit->setCursorPosition(0);
 }
 
 void CMainFrame::AddToHistory(const QString& text)
@@ -754,6 +763,11 @@ void CMainFrame::fillFavouritesMenu(QMenu* menu)
         menu->addAction(item);
         if (id <= ID_FAVOURITE_LAST)
             actions.insert(id, item);
+    }
+    // An empty menu would not open at all, and the click would seem lost.
+    if (titles.isEmpty()) {
+        QAction* empty = menu->addAction(QStringLiteral("（收藏夹是空的）"));
+        empty->setEnabled(false);
     }
 }
 

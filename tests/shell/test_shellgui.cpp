@@ -143,6 +143,7 @@ private slots:
     void browserCommandsOverTheCompositeView();
     void addressHistoryKeepsOrderAndLimit();
     void enterWithOnlySpacesDoesNothing();
+    void addressBeingTypedSurvivesAPageLoad();
     void favouritesAddOverwriteAndOpen();
     void emptyFavouriteNameIsRefused();
     void unwritableFavouritesFileSaysSo();
@@ -628,6 +629,28 @@ void ShellGuiTest::enterWithOnlySpacesDoesNothing()
     QCOMPARE(frame->history(), before);
 }
 
+void ShellGuiTest::addressBeingTypedSurvivesAPageLoad()
+{
+    CbrowserView* view = activeView();
+    QLineEdit* edit = frame->toolBar()->addressBox()->lineEdit();
+    frame->activateWindow();
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("half typed"));
+    QVERIFY(load(view, server->url("/start.html")));
+    QCOMPARE(edit->text(), QStringLiteral("half typed"));
+
+    // Once sent, the typed text gives way to the page's address, shown from its beginning.
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("  ") + server->url("/popup.html"));
+    QSignalSpy finished(view, &QWebEngineView::loadFinished);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(finished.wait(loadTimeout));
+    QCOMPARE(edit->text(), server->url("/popup.html"));
+    QCOMPARE(edit->cursorPosition(), 0);
+}
+
 void ShellGuiTest::favouritesAddOverwriteAndOpen()
 {
     QFile::remove("scj.txt");
@@ -737,7 +760,14 @@ void ShellGuiTest::sixtyFifthFavouriteIsListedButCannotBeChosen()
     QVERIFY(!items[64]->isEnabled());
     QCOMPARE(items[64]->text(), QStringLiteral("name64"));
     menu->hide();
+
+    // Without favourites the menu still opens, saying so.
     QFile::remove("scj.txt");
+    frame->runCommand(ID_OPEN_FAVOURITES);
+    QCOMPARE(menu->actions().size(), 1);
+    QVERIFY(!menu->actions().first()->isEnabled());
+    QTRY_VERIFY(menu->isVisible());
+    menu->hide();
 }
 
 void ShellGuiTest::progressMessagesDriveTheProgressWindow()
