@@ -24,18 +24,19 @@ CDiaTime::CDiaTime(CStoryDiaBar& panel)
     save->setAutoDefault(false);
     connect(save, &QPushButton::clicked, this, &CDiaTime::SaveTimes);
 
+    // Broken by hand: a word-wrapped label would make the docked panel change its height
+    // whenever this page comes and goes.
     auto* note = new QLabel(
-        QStringLiteral(" 修改部的时间会重新分配章节的时间，所以最好一开始就设定好各部的时间段，"
+        QStringLiteral(" 修改部的时间会重新分配章节的时间，所以最好一开始就设定好各部的时间段，\n"
                        "后面只调节章节的时间"),
         this);
-    note->setWordWrap(true);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(m_pStart, 0, 0);
     layout->addWidget(new QLabel(QStringLiteral("-----"), this), 0, 1);
     layout->addWidget(m_pEnd, 0, 2);
     layout->addWidget(save, 1, 0);
-    layout->addWidget(note, 2, 0, 1, 3);
+    layout->addWidget(note, 2, 0, 1, 4);
     layout->setRowStretch(3, 1);
     layout->setColumnStretch(3, 1);
 }

@@ -733,6 +733,10 @@ bool CStoryDiaBar::onCommand(int id)
     case ID_EXPORT_STORY:
         exportStory();
         return true;
+    // Ctrl+S: the story is the only document the program saves.
+    case ID_FILE_SAVE:
+        SaveAll();
+        return true;
     default:
         return false;
     }
@@ -745,6 +749,7 @@ bool CStoryDiaBar::onUpdateCommand(int id, bool& enabled, bool& checked)
     case ID_REFRESH_COMPOSITE:
     case ID_COUNT_CHAPTER:
     case ID_EXPORT_STORY:
+    case ID_FILE_SAVE:
         enabled = true;
         checked = false;
         return true;

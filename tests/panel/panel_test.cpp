@@ -311,6 +311,37 @@ TEST_F(PanelTest, TheTabStripShowsOnePageAtATime)
     }
 }
 
+// The docked panel keeps its height whichever page is up: no page asks for a height that
+// depends on its width.
+TEST_F(PanelTest, NoPageMakesThePanelChangeItsHeight)
+{
+    for (int tab = 0; tab < CStoryDiaBar::TabCount; ++tab) {
+        panel->tabs()->setCurrentIndex(tab);
+        EXPECT_FALSE(panel->hasHeightForWidth()) << tab;
+    }
+}
+
+// Ctrl+S reaches the panel as the frame's save command: the 保存 flow.
+TEST_F(PanelTest, TheSaveCommandCommitsTheTextAndWritesTheStory)
+{
+    createSmallStory(file("ctrls.db"));
+    select(chapterItem(1, 0));
+    typeText(panel->editor(), QStringLiteral("按下保存键"));
+    bool enabled = false;
+    bool checked = true;
+    EXPECT_TRUE(panel->onUpdateCommand(ID_FILE_SAVE, enabled, checked));
+    EXPECT_TRUE(enabled);
+    EXPECT_TRUE(panel->onCommand(ID_FILE_SAVE));
+    EXPECT_FALSE(panel->textDirty());
+
+    CStory reader;
+    ASSERT_EQ(0, reader.LoadStory(file("ctrls.db").toStdString()));
+    std::string stored;
+    reader.LoadChapterText(reader.Data().parts[1].chapters[0].key.str(), stored);
+    EXPECT_EQ(QStringLiteral("按下保存键"), GbkText::decodeLines(stored));
+    EXPECT_EQ(1, reader.Data().parts[1].chapters[0].hasText);
+}
+
 TEST_F(PanelTest, CountShowsTheNumberOfChineseCharacters)
 {
     createSmallStory(file("count.db"));
