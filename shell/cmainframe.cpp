@@ -9,6 +9,7 @@
 #include "shell/cchildframe.h"
 #include "shell/cdiaprogras.h"
 #include "shell/cmsgdiabar.h"
+#include "shell/ctitlestatic.h"
 #include "shell/diaaddscj.h"
 #include "shell/favouritelist.h"
 #include "shell/shellsettings.h"
@@ -179,6 +180,10 @@ CMainFrame::CMainFrame(CbrowserApp& app, QWidget* parent)
 
     m_pToolBar = new BrowseToolBar([this](int id) { return commandAction(id); }, this);
     setMenuWidget(m_pToolBar);
+    connect(m_pToolBar->titleText(), &CTitleStatic::doubleClicked, this, [this] {
+        if (!fullScreen)
+            runCommand(ID_WINDOW_MAXIMIZE_BUTTON);
+    });
     QLineEdit* edit = m_pToolBar->addressBox()->lineEdit();
     connect(edit, &QLineEdit::returnPressed, this, &CMainFrame::navigateAddressText);
     connect(m_pToolBar->addressBox(), QOverload<int>::of(&QComboBox::activated), this,

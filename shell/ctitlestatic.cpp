@@ -41,3 +41,11 @@ void CTitleStatic::mouseReleaseEvent(QMouseEvent* event)
     QLabel::mouseReleaseEvent(event);
     dragging = false;
 }
+
+void CTitleStatic::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QLabel::mouseDoubleClickEvent(event);
+    dragging = false;
+    if (event->button() == Qt::LeftButton)
+        emit doubleClicked();
+}

@@ -3,7 +3,8 @@
 #include <QLabel>
 #include <QPoint>
 
-// The program's name on the toolbar. Pressing it and moving the mouse drags the whole window.
+// The program's name on the toolbar. Pressing it and moving the mouse drags the whole window;
+// double-clicking it asks for maximize or restore, as on any title bar.
 class CTitleStatic : public QLabel
 {
     Q_OBJECT
@@ -11,7 +12,11 @@ class CTitleStatic : public QLabel
 public:
     explicit CTitleStatic(const QString& text, QWidget* parent = nullptr);
 
+signals:
+    void doubleClicked();
+
 protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

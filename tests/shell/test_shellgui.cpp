@@ -824,7 +824,9 @@ void ShellGuiTest::draggingTheTitleMovesTheWindow()
     QCoreApplication::sendEvent(title, &release);
     QTRY_COMPARE(frame->pos(), before + QPoint(30, 20));
     frame->move(before);
-    frame->runCommand(ID_WINDOW_MAXIMIZE_BUTTON);
+
+    // A double click on the title maximizes, as the window button does.
+    QTest::mouseDClick(title, Qt::LeftButton, Qt::NoModifier, grab);
     QVERIFY(frame->isZoomed());
 }
 
