@@ -90,7 +90,8 @@ BrowseToolBar::BrowseToolBar(const std::function<QAction*(int)>& actionFor, QWid
     layout->addSpacing(3);
     layout->addWidget(writingPanelButton);
 
-    layout->addStretch(1);
+    // The address box takes the room first, up to its full width; the rest goes here.
+    layout->addStretch(0);
     addCommandButton(ID_WINDOW_MINIMIZE_BUTTON, actionFor);
     addCommandButton(ID_WINDOW_MAXIMIZE_BUTTON, actionFor);
     addCommandButton(ID_WINDOW_CLOSE_BUTTON, actionFor);
@@ -141,7 +142,8 @@ void BrowseToolBar::updatePanelButton()
     if (!last)
         return;
     const QRect lastRect = last->geometry();
-    const int lastRight = lastRect.x() + lastRect.width();
+    // Judged with the address box at its full width, so that the button never squeezes it.
+    const int lastRight = lastRect.x() + lastRect.width() + std::max(0, addressWidth - address->width());
     const bool room = width() - lastRight >= 6 * lastRect.width();
     writingPanelButton->setVisible(room);
 }

@@ -30,12 +30,18 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QScreen>
+#include <QtMath>
 #include <QSizeGrip>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+
+#include <cmath>
 
 namespace {
 
@@ -97,6 +103,67 @@ const CommandText commandTexts[] = {
     {ID_FILE_SAVE, "保存", "保存", QStyle::SP_CustomBase, false},
     {ID_FILE_PRINT, "打印", "打印", QStyle::SP_CustomBase, false},
 };
+
+QPolygonF starShape(const QPointF& centre, qreal outer, qreal inner)
+{
+    QPolygonF star;
+    for (int i = 0; i < 10; ++i) {
+        const qreal radius = i % 2 ? inner : outer;
+        const qreal angle = qDegreesToRadians(-90.0 + 36.0 * i);
+        star << centre + QPointF(radius * std::cos(angle), radius * std::sin(angle));
+    }
+    return star;
+}
+
+// Pictures for the buttons the style has nothing recognisable for (home, favourites, help),
+// drawn at twice the button size. A null icon for every other command.
+QIcon drawnIcon(int id)
+{
+    if (id != ID_HOME_PAGE && id != ID_OPEN_FAVOURITES && id != ID_ADD_FAVOURITE && id != ID_HELP_DOCUMENT)
+        return QIcon();
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor outline(60, 60, 90);
+    painter.setPen(QPen(outline, 1.5));
+    switch (id) {
+    case ID_HOME_PAGE:
+        painter.setBrush(QColor(200, 70, 60));
+        painter.drawPolygon(QPolygonF({QPointF(2, 16), QPointF(16, 3), QPointF(30, 16)}));
+        painter.setBrush(QColor(240, 230, 200));
+        painter.drawRect(QRectF(7, 16, 18, 13));
+        painter.setBrush(QColor(120, 80, 50));
+        painter.drawRect(QRectF(13.5, 20, 5, 9));
+        break;
+    case ID_OPEN_FAVOURITES:
+        painter.setBrush(QColor(250, 200, 40));
+        painter.drawPolygon(starShape(QPointF(16, 17), 14, 6));
+        break;
+    case ID_ADD_FAVOURITE:
+        painter.setBrush(QColor(250, 200, 40));
+        painter.drawPolygon(starShape(QPointF(13, 15), 12, 5));
+        painter.setPen(QPen(QColor(30, 140, 50), 4));
+        painter.drawLine(QPointF(24, 18), QPointF(24, 30));
+        painter.drawLine(QPointF(18, 24), QPointF(30, 24));
+        break;
+    case ID_HELP_DOCUMENT: {
+        painter.setBrush(QColor(50, 110, 200));
+        painter.drawEllipse(QRectF(2, 2, 28, 28));
+        QFont font;
+        font.setPixelSize(22);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRectF(2, 2, 28, 28), Qt::AlignCenter, QStringLiteral("?"));
+        break;
+    }
+    default:
+        break;
+    }
+    painter.end();
+    return QIcon(pixmap);
+}
 
 // Commands the frame and the application handle themselves (after the panel and the child).
 bool isFrameCommand(int id)
@@ -267,7 +334,10 @@ void CMainFrame::buildActions()
         action->setToolTip(QString::fromUtf8(text.toolTip));
         action->setStatusTip(QString::fromUtf8(text.toolTip));
         action->setCheckable(text.checkable);
-        if (text.icon != QStyle::SP_CustomBase)
+        const QIcon drawn = drawnIcon(text.id);
+        if (!drawn.isNull())
+            action->setIcon(drawn);
+        else if (text.icon != QStyle::SP_CustomBase)
             action->setIcon(style()->standardIcon(text.icon));
         action->setIconVisibleInMenu(false);
     }
