@@ -9,6 +9,7 @@
 #include "panel/cdiatime.h"
 #include "panel/core/charactercount.h"
 #include "panel/core/compositeselection.h"
+#include "panel/core/iictclas.h"
 #include "panel/core/storyexport.h"
 #include "panel/gbkfieldguard.h"
 #include "panel/gbktext.h"
@@ -78,6 +79,7 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent)
     , m_pStory(std::make_unique<CStory>())
     , m_pSelection(std::make_unique<CompositeSelection>())
     , m_pPrompts(std::make_unique<PanelPrompts>())
+    , m_pLexer(std::make_unique<Iictclas>())
 {
     setObjectName(QStringLiteral("writingPanel"));
     setWindowTitle(QStringLiteral("写作面板"));

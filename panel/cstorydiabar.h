@@ -17,6 +17,7 @@ class CDiaRole;
 class CDiaSpace;
 class CDiaTime;
 class GbkFieldGuard;
+class Iictclas;
 class PanelPrompts;
 class QLabel;
 class QMenu;
@@ -45,6 +46,9 @@ public:
     StoryData& data() { return m_pStory->Data(); }
     // Null until a story was created or opened or a view period was set.
     const CompositeSelection* activeSelection() const { return m_pActiveSelection; }
+
+    // Built with the panel from the data files in the current directory; nothing calls it yet.
+    const Iictclas& lexer() const { return *m_pLexer; }
 
     PanelPrompts& prompts() { return *m_pPrompts; }
     void setPrompts(std::unique_ptr<PanelPrompts> prompts);
@@ -145,6 +149,7 @@ private:
     std::unique_ptr<CompositeSelection> m_pSelection;
     const CompositeSelection* m_pActiveSelection = nullptr;
     std::unique_ptr<PanelPrompts> m_pPrompts;
+    std::unique_ptr<Iictclas> m_pLexer;
     QObject* m_pMessageTarget = nullptr;
 
     bool m_textDirty = false;

@@ -7,6 +7,7 @@
 #include "panel/cdiaspace.h"
 #include "panel/cdiatime.h"
 #include "panel/core/compositeselection.h"
+#include "panel/core/iictclas.h"
 #include "panel/gbkfieldguard.h"
 #include "panel/gbktext.h"
 #include "panel/recentfiles.h"
@@ -340,6 +341,23 @@ TEST_F(PanelTest, TheSaveCommandCommitsTheTextAndWritesTheStory)
     reader.LoadChapterText(reader.Data().parts[1].chapters[0].key.str(), stored);
     EXPECT_EQ(QStringLiteral("按下保存键"), GbkText::decodeLines(stored));
     EXPECT_EQ(1, reader.Data().parts[1].chapters[0].hasText);
+}
+
+// The analyser reads what it finds under data/ in the current folder; a missing file is no error.
+TEST_F(PanelTest, ThePanelLoadsTheAnalyserFilesItFinds)
+{
+    ASSERT_TRUE(QDir().mkpath(file("data")));
+    QFile dictionary(file("data/coreDict.dct"));
+    ASSERT_TRUE(dictionary.open(QIODevice::WriteOnly));
+    dictionary.write("dict");
+    dictionary.close();
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    auto withData = std::make_unique<CStoryDiaBar>();
+    ASSERT_TRUE(QDir::setCurrent(before));
+
+    ASSERT_EQ(1u, withData->lexer().LoadedFiles().size());
+    EXPECT_EQ("data/coreDict.dct", withData->lexer().LoadedFiles()[0].path);
 }
 
 TEST_F(PanelTest, CountShowsTheNumberOfChineseCharacters)
