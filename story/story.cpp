@@ -128,11 +128,13 @@ int GetRecord(Dbc* cursor, std::string_view key, void* buffer, std::size_t size,
 
 // Makes a written record durable. In the environment the commit already put it in the log on
 // disk; the file's own pages follow at a checkpoint, taken once enough log has piled up rather
-// than after every save (each save logs about 40 MB, and a checkpoint writes the block again).
-// Closing the file checkpoints too. A plain file is flushed at once.
+// than after every save: each save logs about 40 MB (the old and the new block), and a
+// checkpoint writes about 40 MB of pages (the new block and the freed old one), so one every six
+// saves or so keeps that cost small while the journal stays below about 320 MB and recovery
+// after a crash short. Closing the file checkpoints too. A plain file is flushed at once.
 int Flush(const StoryFile& file)
 {
-    constexpr u_int32_t kCheckpointLogKilobytes = 128 * 1024;
+    constexpr u_int32_t kCheckpointLogKilobytes = 256 * 1024;
     if (!file.env())
         return file.db()->sync(0) == 0 ? 0 : -1;
     file.env()->txn_checkpoint(kCheckpointLogKilobytes, 0, 0);

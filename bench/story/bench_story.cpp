@@ -110,9 +110,20 @@ int main()
     story.SetPath(folder + "/full.db");
     if (story.SaveStory() != 0)
         return 1;
-    const double save = MeasureMean(12, [&] { story.SaveStory(); });
-    const double plainWrite = MeasureMean(12, [&] { WritePlain(folder + "/plain.bin", &data, sizeof data); });
-    Row("SaveStory", save, plainWrite);
+    // Saves and plain writes take turns, so that both meet the same load on the disk; each save
+    // changes a byte, as an edit would. The mean covers the checkpoints that come every few saves.
+    double save = 0;
+    double plainWrite = 0;
+    constexpr int kSaves = 24;
+    for (int i = 0; i < kSaves; ++i) {
+        story.Data().parts[0].text.bytes[0] = static_cast<char>('a' + i % 26);
+        save += MeasureMean(1, [&] {
+            if (story.SaveStory() != 0)
+                std::abort();
+        });
+        plainWrite += MeasureMean(1, [&] { WritePlain(folder + "/plain.bin", &data, sizeof data); });
+    }
+    Row("SaveStory", save / kSaves, plainWrite / kSaves);
 
     CStory loaded;
     auto buffer = std::make_unique<StoryData>();
