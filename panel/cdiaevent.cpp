@@ -164,12 +164,13 @@ void CDiaEvent::addParticipant(const QString& kind)
     if (index < 0 || index >= (person ? story.roleCount : story.groupCount))
         return;
     const SpanText& life = person ? story.roles[index].life : story.groups[index].life;
-    if (!lifeOverlapsOrConfirmed(story.events[event].span, life))
-        return;
+    // A full list is refused before the question about lives, which would be asked in vain.
     if (m_pMembers->count() >= kMaxMembers) {
         message(QString::fromUtf8(PageMessages::Text(PageMessage::EventTooManyMembers)));
         return;
     }
+    if (!lifeOverlapsOrConfirmed(story.events[event].span, life))
+        return;
     m_pMembers->addItem(name);
     saveEvent();
 }

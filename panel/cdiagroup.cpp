@@ -126,12 +126,13 @@ void CDiaGroup::addMember()
     const StoryData& story = m_panel.data();
     if (group < 0 || group >= story.groupCount || index < 0 || index >= story.roleCount)
         return;
-    if (!lifeOverlapsOrConfirmed(story.groups[group].life, story.roles[index].life))
-        return;
+    // A full list is refused before the question about lives, which would be asked in vain.
     if (m_pMembers->count() >= kMaxMembers) {
         message(QString::fromUtf8(PageMessages::Text(PageMessage::GroupTooManyMembers)));
         return;
     }
+    if (!lifeOverlapsOrConfirmed(story.groups[group].life, story.roles[index].life))
+        return;
     m_pMembers->addItem(name);
     saveGroup();
 }

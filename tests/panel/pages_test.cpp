@@ -500,8 +500,10 @@ TEST_F(PageTest, ListsHoldAtMost32MembersOrParticipants)
     for (int i = 0; i < 33; ++i) {
         RoleFields person;
         person.name = gbk(QStringLiteral("人%1").arg(i));
-        person.lifeStart = DayTime::FromFields(2020, 1, 1);
-        person.lifeEnd = DayTime::FromFields(2020, 12, 31);
+        // The last one lives later: a full list is refused without asking about lives first.
+        const int year = i == 32 ? 2030 : 2020;
+        person.lifeStart = DayTime::FromFields(year, 1, 1);
+        person.lifeEnd = DayTime::FromFields(year, 12, 31);
         ASSERT_EQ(ModelResult::Ok, setup.AddRole(person));
     }
     panel->RefreshStoryTree();
@@ -519,6 +521,7 @@ TEST_F(PageTest, ListsHoldAtMost32MembersOrParticipants)
     EXPECT_EQ(32, panel->groupPage()->memberList()->count());
     ASSERT_EQ(1u, prompts->messages.size());
     EXPECT_EQ(pageText(PageMessage::GroupTooManyMembers), prompts->messages[0]);
+    EXPECT_TRUE(prompts->questions.empty());
 }
 
 TEST_F(PageTest, SavingAPartsTimeMovesTheNextPartAndRespreadsTheChapters)
