@@ -864,7 +864,10 @@ void CMainFrame::addFavourite()
     CbrowserView* view = actingTarget();
     if (!view)
         return;
-    const QString address = FavouriteList::normalizedUrl(view->url().toString());
+    QString address = FavouriteList::normalizedUrl(view->url().toString());
+    // The file holds GBK only; an address with other characters is kept in its encoded form.
+    if (!FavouriteList::fitsFile(address))
+        address = FavouriteList::normalizedUrl(view->url().toString(QUrl::FullyEncoded));
     DiaAddScj dialog(view->title(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -872,6 +875,10 @@ void CMainFrame::addFavourite()
     // An entry without a name would end the list when the file is read back.
     if (name.trimmed().isEmpty()) {
         showMessage(this, QStringLiteral("收藏名称不能为空。"));
+        return;
+    }
+    if (!FavouriteList::fitsFile(name)) {
+        showMessage(this, QStringLiteral("收藏名称里有收藏夹文件存不下的字符（例如表情符号），请换一个名称。"));
         return;
     }
     m_pFavourites->load(favouritesFile);

@@ -108,3 +108,11 @@ QString FavouriteList::normalizedUrl(const QString& url)
     normalized.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return normalized;
 }
+
+bool FavouriteList::fitsFile(const QString& text)
+{
+    QStringEncoder encoder("GBK");
+    // The encoder works when its result is taken.
+    const QByteArray bytes = encoder.encode(text);
+    return !encoder.hasError();
+}

@@ -28,6 +28,8 @@ public:
 
     // The address as it is stored: every "\" turned into "/".
     static QString normalizedUrl(const QString& url);
+    // Whether the text can be stored in the file, which holds GBK only (no emoji, for example).
+    static bool fitsFile(const QString& text);
 
 private:
     QStringList titles;

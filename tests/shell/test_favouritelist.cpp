@@ -156,3 +156,10 @@ TEST_F(FavouriteListTest, ReplaceKeepsThePosition)
 }
 
 } // namespace
+
+TEST(FavouriteFile, HoldsWhatGbkCanHold)
+{
+    EXPECT_TRUE(FavouriteList::fitsFile(QStringLiteral("http://例子.cn/第一章 《书》")));
+    EXPECT_TRUE(FavouriteList::fitsFile(QString()));
+    EXPECT_FALSE(FavouriteList::fitsFile(QStringLiteral("书签😀")));
+}

@@ -145,7 +145,8 @@ private slots:
     void enterWithOnlySpacesDoesNothing();
     void addressBeingTypedSurvivesAPageLoad();
     void favouritesAddOverwriteAndOpen();
-    void emptyFavouriteNameIsRefused();
+    void unstorableFavouriteNameIsRefused_data();
+    void unstorableFavouriteNameIsRefused();
     void unwritableFavouritesFileSaysSo();
     void sixtyFifthFavouriteIsListedButCannotBeChosen();
     void progressMessagesDriveTheProgressWindow();
@@ -710,12 +711,23 @@ void ShellGuiTest::favouritesAddOverwriteAndOpen()
     QCOMPARE(frame->history().first(), server->url("/start.html"));
 }
 
-void ShellGuiTest::emptyFavouriteNameIsRefused()
+void ShellGuiTest::unstorableFavouriteNameIsRefused_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    // An empty name would end the list when the file is read back; GBK holds no emoji.
+    QTest::newRow("empty") << QStringLiteral("   ") << QStringLiteral("收藏名称不能为空。");
+    QTest::newRow("emoji") << QStringLiteral("书签😀") << QStringLiteral("表情符号");
+}
+
+void ShellGuiTest::unstorableFavouriteNameIsRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, message);
     QFile::remove("scj.txt");
     QString shown;
-    whenModal([&shown](QWidget* modal) {
-        qobject_cast<DiaAddScj*>(modal)->nameEdit()->setText(QStringLiteral("   "));
+    whenModal([&shown, name](QWidget* modal) {
+        qobject_cast<DiaAddScj*>(modal)->nameEdit()->setText(name);
         qobject_cast<DiaAddScj*>(modal)->accept();
         whenModal([&shown](QWidget* box) {
             shown = qobject_cast<QMessageBox*>(box)->text();
@@ -723,7 +735,7 @@ void ShellGuiTest::emptyFavouriteNameIsRefused()
         });
     });
     frame->runCommand(ID_ADD_FAVOURITE);
-    QVERIFY(!shown.isEmpty());
+    QVERIFY2(shown.contains(message), qPrintable(shown));
     QVERIFY(!QFile::exists("scj.txt"));
 }
 
