@@ -166,7 +166,9 @@ private:
         DayTime to = event.span.End();
         if (!m_axis.clamp(from) || !m_axis.clamp(to))
             return false;
-        const std::int64_t s = m_axis.dayOf(from);
+        // An event that starts on the period's last day is drawn in that day's column; its
+        // own column would lie past the right edge of the content, out of sight.
+        const std::int64_t s = std::min(m_axis.dayOf(from), m_axis.dayCount - 1);
         std::int64_t t = m_axis.dayOf(to);
         // An event that ends on the day it starts is one day long.
         if (t < s + 1)

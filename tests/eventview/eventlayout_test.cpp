@@ -216,6 +216,8 @@ INSTANTIATE_TEST_SUITE_P(Periods, UnusualPeriodTest,
         PeriodCase {
             "zero length", at(2020, 1, 1), at(2020, 1, 1), at(2019, 1, 1), at(2021, 1, 1) },
         PeriodCase { "reversed", at(2020, 6, 1), at(2020, 1, 1), at(2019, 1, 1), at(2021, 1, 1) },
+        PeriodCase { "event on the last day", at(2020, 1, 1), at(2020, 1, 4), at(2020, 1, 4),
+            at(2020, 1, 4) },
         // 3.6 million days: the column products overflow 32 bits.
         PeriodCase { "years 100 to 9999", at(100, 1, 1), at(9999, 12, 31), at(9990, 1, 1),
             at(9995, 1, 1) }));
