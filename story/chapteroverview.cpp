@@ -53,7 +53,8 @@ long long Days(double d)
 // The YYYYMMDD part of a stamp, compared as unsigned bytes.
 int CompareDate(const StampText& a, const StampText& b)
 {
-    return std::memcmp(a.bytes, b.bytes, 8);
+    // Bytes after a NUL are leftovers and do not count (strncmp compares as unsigned char).
+    return std::strncmp(a.bytes, b.bytes, 8);
 }
 
 // Ability or wealth grown in proportion to the story time elapsed at the chapter. A story shorter

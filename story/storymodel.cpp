@@ -179,14 +179,26 @@ void StoryModel::AppendSystemEvents(std::string_view owner, const DayTime& start
     }
 }
 
+// A custom event may carry a system event's name when it was added before its owner existed:
+// only the owner's own system events are re-timed or removed, never that custom event.
+int StoryModel::FindSystemEvent(std::string_view owner, const char* suffix) const
+{
+    const std::string name = SystemEventName(owner, suffix);
+    for (int i = 0; i < std::clamp(m_data.eventCount, 0, kMaxEvents); ++i) {
+        if (m_data.events[i].kind == kEventSystem && m_data.events[i].name.view() == name)
+            return i;
+    }
+    return -1;
+}
+
 void StoryModel::RetimeSystemEvents(std::string_view owner, const SpanText& life)
 {
-    const int enter = FindEvent(SystemEventName(owner, kEnterPlotSuffix));
+    const int enter = FindSystemEvent(owner, kEnterPlotSuffix);
     if (enter >= 0) {
         m_data.events[enter].span.start = life.start;
         m_data.events[enter].span.end = life.start;
     }
-    const int leave = FindEvent(SystemEventName(owner, kLeavePlotSuffix));
+    const int leave = FindSystemEvent(owner, kLeavePlotSuffix);
     if (leave >= 0) {
         m_data.events[leave].span.start = life.end;
         m_data.events[leave].span.end = life.end;
@@ -196,13 +208,9 @@ void StoryModel::RetimeSystemEvents(std::string_view owner, const SpanText& life
 void StoryModel::RemoveSystemEvents(std::string_view owner)
 {
     for (const char* suffix : {kEnterPlotSuffix, kLeavePlotSuffix}) {
-        const std::string name = SystemEventName(owner, suffix);
-        for (int i = 0; i < m_data.eventCount; ++i) {
-            if (m_data.events[i].kind == kEventSystem && m_data.events[i].name.view() == name) {
-                RemoveEventAt(i);
-                break;
-            }
-        }
+        const int index = FindSystemEvent(owner, suffix);
+        if (index >= 0)
+            RemoveEventAt(index);
     }
 }
 

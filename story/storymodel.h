@@ -117,6 +117,7 @@ public:
 
 private:
     void AppendSystemEvents(std::string_view owner, const DayTime& start, const DayTime& end);
+    int FindSystemEvent(std::string_view owner, const char* suffix) const;
     void RetimeSystemEvents(std::string_view owner, const SpanText& life);
     void RemoveSystemEvents(std::string_view owner);
     void RemoveMemberEverywhere(std::string_view name, bool fromGroups);

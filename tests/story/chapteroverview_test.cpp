@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "story/chapteroverview.h"
 #include "story/newstorybuilder.h"
 #include "story/storymodel.h"
@@ -122,6 +124,17 @@ TEST_F(ChapterOverviewCases, AShortStoryShowsTheStoredFullValues)
     AddEvent("大战", Day(2000, 1, 26), Day(2000, 1, 27), {"张三"});
     const std::string text = Overview();
     EXPECT_NE(text.find("能力值8000000000，财富值400万元"), std::string::npos) << text;
+}
+
+// A field keeps only its bytes up to the NUL: leftovers after a shorter stamp never decide a day.
+TEST_F(ChapterOverviewCases, DatesIgnoreBytesLeftAfterAStampsEnd)
+{
+    AddEvent("残留", Day(2000, 1, 26), Day(2000, 1, 26), {});
+    data.events[0].span.start.clear(); // an empty stamp
+    StampText& chapterStart = data.parts[0].chapters[0].span.start;
+    chapterStart.clear();
+    std::memcpy(chapterStart.bytes + 1, "1999", 4); // an empty stamp with leftovers
+    EXPECT_EQ(Overview(), "事件\"残留\"发生，地点是\"京城\"，涉及的人物和组织：\r\n");
 }
 
 TEST_F(ChapterOverviewCases, NoOrganisationHeaderForNamesThatMatchNothing)

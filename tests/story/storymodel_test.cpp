@@ -154,6 +154,26 @@ TEST_F(StoryModelTest, SavingAPersonKeepsNameAndLeadAndMovesItsSystemEvents)
     EXPECT_EQ(data.events[1].span.start.view(), "20060606000000");
 }
 
+// A custom event added before its namesake person exists shares a name with the person's
+// system event; saving and removing the person must touch only the system events.
+TEST_F(StoryModelTest, ACustomEventNamedLikeASystemEventIsNeverRetimedOrRemoved)
+{
+    model.AddSpace(G("京城"), "");
+    ASSERT_EQ(model.AddEvent(Event("张三进入剧情", "京城")), ModelResult::Ok);
+    ASSERT_EQ(model.AddRole(Person("张三")), ModelResult::Ok);
+    ASSERT_EQ(data.eventCount, 3);
+    RoleFields changed = Person("张三");
+    changed.lifeStart = Day(2005, 5, 5);
+    ASSERT_EQ(model.UpdateRole(0, changed), ModelResult::Ok);
+    EXPECT_EQ(data.events[0].span.start.view(), "20100101000000");
+    EXPECT_EQ(data.events[1].span.start.view(), "20050505000000");
+
+    ASSERT_EQ(model.RemoveRole(0), ModelResult::Ok);
+    ASSERT_EQ(data.eventCount, 1);
+    EXPECT_EQ(data.events[0].kind, kEventCustom);
+    EXPECT_EQ(data.events[0].span.end.view(), "20100102000000");
+}
+
 TEST_F(StoryModelTest, RemovingAPersonRemovesItFromEveryListAndItsSystemEvents)
 {
     model.AddSpace(G("京城"), "");
