@@ -23,3 +23,8 @@ CCancelFullDialog::CCancelFullDialog(QWidget* parent)
     layout->addWidget(button);
     connect(button, &QToolButton::clicked, this, &CCancelFullDialog::returnRequested);
 }
+
+void CCancelFullDialog::reject()
+{
+    emit returnRequested();
+}

@@ -14,6 +14,10 @@ public:
 
     QToolButton* returnButton() const { return button; }
 
+    // Escape would only hide this window and leave the user in full screen without a way back;
+    // it leaves full screen instead.
+    void reject() override;
+
 signals:
     void returnRequested();
 

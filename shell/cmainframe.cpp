@@ -34,6 +34,7 @@
 #include <QPixmap>
 #include <QPolygonF>
 #include <QScreen>
+#include <QShortcut>
 #include <QtMath>
 #include <QSizeGrip>
 #include <QStyle>
@@ -269,6 +270,10 @@ CMainFrame::CMainFrame(CbrowserApp& app, QWidget* parent)
 
     m_pCancelFullWindow = new CCancelFullDialog(this);
     connect(m_pCancelFullWindow, &CCancelFullDialog::returnRequested, this, &CMainFrame::leaveFullScreen);
+    // Escape leaves full screen as the "返回" button does; it is left alone at other times.
+    m_pLeaveFullScreenKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_pLeaveFullScreenKey->setEnabled(false);
+    connect(m_pLeaveFullScreenKey, &QShortcut::activated, this, &CMainFrame::leaveFullScreen);
 
     m_pWritingDock = new QDockWidget(QStringLiteral("写作面板"), this);
     m_pWritingDock->setObjectName(QStringLiteral("writingPanel"));
@@ -947,6 +952,7 @@ void CMainFrame::enterFullScreen()
     child->setWindowFlag(Qt::FramelessWindowHint, true);
     child->showMaximized();
     fullScreen = true;
+    m_pLeaveFullScreenKey->setEnabled(true);
     const QScreen* display = screen() ? screen() : QApplication::primaryScreen();
     m_pCancelFullWindow->adjustSize();
     m_pCancelFullWindow->show();
@@ -983,6 +989,7 @@ void CMainFrame::leaveFullScreen()
             child->showNormal();
     }
     fullScreen = false;
+    m_pLeaveFullScreenKey->setEnabled(false);
     m_pCancelFullWindow->hide();
     if (popupsSuspended) {
         popupsSuspended = false;

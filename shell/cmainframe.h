@@ -23,6 +23,7 @@ class QDockWidget;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QShortcut;
 
 // The program's one top-level window: a caption-less MDI frame whose toolbar is its title bar,
 // address box and menu bar. It hosts the browser windows and the composite view as MDI children,
@@ -161,6 +162,7 @@ private:
     QRect restoreRect;
     bool childWasMaximized = false;
     CCancelFullDialog* m_pCancelFullWindow = nullptr;
+    QShortcut* m_pLeaveFullScreenKey = nullptr;
     QDockWidget* m_pWritingDock = nullptr;
     QPointer<QWidget> m_pWritingPanel;
     CommandHandler* m_pPanelHandler = nullptr;

@@ -140,6 +140,8 @@ private slots:
     void fullScreenRestoresThePopupPermission_data();
     void fullScreenRestoresThePopupPermission();
     void fullScreenOverTheCompositeViewChangesNoBrowserSetting();
+    void escapeLeavesFullScreen_data();
+    void escapeLeavesFullScreen();
     void browserCommandsOverTheCompositeView();
     void addressHistoryKeepsOrderAndLimit();
     void enterWithOnlySpacesDoesNothing();
@@ -562,6 +564,28 @@ void ShellGuiTest::fullScreenOverTheCompositeViewChangesNoBrowserSetting()
     QVERIFY(!frame->isFullScreenMode());
     QVERIFY(view->allowsNewWindows());
     frame->mdiArea()->setActiveSubWindow(browser);
+}
+
+void ShellGuiTest::escapeLeavesFullScreen_data()
+{
+    QTest::addColumn<bool>("onReturnWindow");
+    QTest::newRow("page") << false;
+    QTest::newRow("return window") << true;
+}
+
+void ShellGuiTest::escapeLeavesFullScreen()
+{
+    QFETCH(bool, onReturnWindow);
+    CbrowserView* view = activeView();
+    frame->runCommand(ID_FULL_SCREEN);
+    QVERIFY(frame->isFullScreenMode());
+    QWidget* target = onReturnWindow ? static_cast<QWidget*>(frame->cancelFullWindow()) : view->focusProxy();
+    QVERIFY(target);
+    QTest::keyClick(target, Qt::Key_Escape);
+    QTRY_VERIFY(!frame->isFullScreenMode());
+    QVERIFY(frame->toolBar()->isVisible());
+    QVERIFY(!frame->cancelFullWindow()->isVisible());
+    QVERIFY(view->allowsNewWindows());
 }
 
 void ShellGuiTest::browserCommandsOverTheCompositeView()
