@@ -2,6 +2,7 @@
 
 #include "eventview/ceventviewview.h"
 #include "panel/cstorydiabar.h"
+#include "panel/printedprompts.h"
 #include "resources/commandids.h"
 #include "resources/postedmessage.h"
 #include "shell/cmainframe.h"
@@ -9,10 +10,15 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <memory>
+
 void attachWritingSide(CMainFrame& frame, const WritingSideOptions& options)
 {
     auto* panel = new CStoryDiaBar;
     panel->setMessageTarget(&frame);
+    // Nobody could answer a modal box: a story that does not open must not hold the run up.
+    if (options.unattended)
+        panel->setPrompts(std::make_unique<PrintedPrompts>());
     panel->setWritingMenu(frame.popupMenu(POPUP_WRITING_MENU));
     frame.setWritingPanel(panel, panel);
 

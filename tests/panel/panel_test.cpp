@@ -10,6 +10,7 @@
 #include "panel/core/iictclas.h"
 #include "panel/gbkfieldguard.h"
 #include "panel/gbktext.h"
+#include "panel/printedprompts.h"
 #include "panel/recentfiles.h"
 
 #include <QDir>
@@ -358,6 +359,17 @@ TEST_F(PanelTest, ThePanelLoadsTheAnalyserFilesItFinds)
 
     ASSERT_EQ(1u, withData->lexer().LoadedFiles().size());
     EXPECT_EQ("data/coreDict.dct", withData->lexer().LoadedFiles()[0].path);
+}
+
+// A run nobody watches prints the message instead of waiting on a box that nobody closes.
+TEST_F(PanelTest, UnattendedPromptsPrintTheMessageAndAnswerCancel)
+{
+    panel->setPrompts(std::make_unique<PrintedPrompts>());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(panel->openStory(file("missing.db")));
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, printed.find("无法打开数据库，可能数据库文件不存在")) << printed;
+    EXPECT_FALSE(panel->prompts().confirm(nullptr, QStringLiteral("仍要继续吗？")));
 }
 
 TEST_F(PanelTest, CountShowsTheNumberOfChineseCharacters)
