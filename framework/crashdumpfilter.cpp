@@ -23,7 +23,11 @@ char* g_namePrefix = nullptr; // "<outputpath>dump_<name>_"
 std::size_t g_prefixLength = 0;
 char* g_fileName = nullptr; // prefix plus room for the time and ".dmp"
 long g_utcOffset = 0; // seconds east of UTC when installed
-std::atomic<int> g_dumping { 0 };
+// The kernel id of the thread that writes the dump; 0 while nobody does.
+std::atomic<long> g_dumpingThread { 0 };
+static_assert(std::atomic<long>::is_always_lock_free, "used inside signal handlers");
+// How long a thread that crashes during another thread's dump waits for it to end the process.
+constexpr int kOtherDumpWaitSeconds = 10;
 char g_alternateStack[64 * 1024];
 
 // A fixed buffer that only async-signal-safe code writes to.
@@ -202,6 +206,24 @@ void WriteDump(int signal, const siginfo_t* info, const char* reason)
     ::close(fd);
 }
 
+// True when the calling thread is to write the dump: the first thread that crashes. A thread
+// that crashes while another one writes the dump waits for that thread to end the process, so
+// the dump is not cut short; the dumping thread crashing again inside the handler gets false.
+bool ClaimDump()
+{
+    const long self = static_cast<long>(syscall(SYS_gettid));
+    long owner = 0;
+    if (g_dumpingThread.compare_exchange_strong(owner, self))
+        return true;
+    if (owner == self)
+        return false;
+    for (int second = 0; second < kOtherDumpWaitSeconds; ++second) {
+        timespec pause { 1, 0 };
+        while (nanosleep(&pause, &pause) != 0) { }
+    }
+    return false;
+}
+
 void ReRaise(int signal)
 {
     struct sigaction defaults { };
@@ -264,14 +286,14 @@ void CrashDumpFilter::Install()
 
 void CrashDumpFilter::OnSignal(int signal, siginfo_t* info, void*)
 {
-    if (g_dumping.exchange(1) == 0)
+    if (ClaimDump())
         WriteDump(signal, info, nullptr);
     ReRaise(signal);
 }
 
 void CrashDumpFilter::OnTerminate()
 {
-    if (g_dumping.exchange(1) == 0) {
+    if (ClaimDump()) {
         const char* reason = "std::terminate";
         std::string described;
         if (std::exception_ptr current = std::current_exception()) {

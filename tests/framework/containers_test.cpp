@@ -139,16 +139,17 @@ TEST(QueueTest, EventStaysSignalledWhileElementsRemain)
     Queue<Counted> queue;
     for (int i = 1; i <= 3; ++i)
         queue.Push(new Counted(i));
-    delete queue.Pop(nullptr);
-    delete queue.Pop(nullptr);
 
-    // Still signalled: a long wait returns at once with the last element.
+    // Each waiting Pop consumes the event; one that leaves elements behind signals it again,
+    // so every later waiter returns at once with the next element.
     ACE_Time_Value longWait(5);
-    Counted* last = nullptr;
-    EXPECT_LT(SecondsOf([&] { last = queue.Pop(&longWait); }), 1.0);
-    ASSERT_NE(nullptr, last);
-    EXPECT_EQ(3, last->value);
-    delete last;
+    for (int i = 1; i <= 3; ++i) {
+        Counted* element = nullptr;
+        EXPECT_LT(SecondsOf([&] { element = queue.Pop(&longWait); }), 1.0);
+        ASSERT_NE(nullptr, element);
+        EXPECT_EQ(i, element->value);
+        delete element;
+    }
 
     // Now reset: a wait on the empty queue runs its full time-out.
     ACE_Time_Value shortWait(0, 200000);

@@ -25,6 +25,17 @@ void ThrowingNoexcept()
     [&thrower]() noexcept { thrower(); }();
 }
 
+// Deep enough to overflow any stack; the volatile limit keeps the recursion from looking endless.
+volatile int g_depthLimit = 1 << 30;
+int Recurse(int depth)
+{
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(depth);
+    if (depth >= g_depthLimit)
+        return frame[0];
+    return Recurse(depth + 1) + frame[0];
+}
+
 // Runs crash in a child process whose dumps go to outputPath; the child's wait status.
 int CrashChild(
     const std::string& outputPath, const std::string& dumpName, const std::function<void()>& crash)
@@ -92,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, CrashDumpTest,
         CrashCase { "Trap", SIGILL, [] { __builtin_trap(); }, nullptr },
         CrashCase { "RaisedFpe", SIGFPE, [] { raise(SIGFPE); }, nullptr },
         CrashCase { "RaisedBus", SIGBUS, [] { raise(SIGBUS); }, nullptr },
+        CrashCase { "StackOverflow", SIGSEGV, [] { Recurse(0); }, nullptr },
         CrashCase { "OtherThread", SIGSEGV,
             [] {
                 std::thread worker([] { *static_cast<volatile int*>(nullptr) = 2; });
@@ -140,4 +152,24 @@ TEST(CrashDumpFileTest, DefaultNameInCurrentFolderAndSameSecondOverwrites)
         EXPECT_NE(std::string::npos, ReadTextFile(dir.file(names[0])).find("(SIGBUS)"));
     else
         EXPECT_EQ(2u, names.size());
+}
+
+TEST(CrashDumpFileTest, ThreadCrashingDuringADumpLetsItFinish)
+{
+    TempDir dir;
+    const int status = CrashChild(dir.path() + "/", "app", [&dir] {
+        std::thread first([] { *static_cast<volatile int*>(nullptr) = 1; });
+        // Crash as soon as the first thread has created its dump file.
+        while (dir.names().empty()) { }
+        __builtin_trap();
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(SIGSEGV, WTERMSIG(status)); // the first crash ends the process
+    const auto names = dir.names();
+    ASSERT_EQ(1u, names.size());
+    const std::string dump = ReadTextFile(dir.file(names[0]));
+    EXPECT_NE(std::string::npos, dump.find("(SIGSEGV)")) << dump;
+    const auto trace = dump.find("backtrace:\n");
+    ASSERT_NE(std::string::npos, trace) << dump;
+    EXPECT_GT(dump.size(), trace + 12) << "dump cut short";
 }
