@@ -139,9 +139,8 @@ void CDiaRole::loadSelected()
     m_pName->setText(GbkText::decodeField(role.name));
     m_pLead->setChecked(role.lead == 1);
     DateField::show(m_pBirthday, SpanText::ParseStamp(role.birthday));
-    // Shown as their low 32 bits, as the page has always shown them.
-    m_pAbility->setText(QString::number(static_cast<int32_t>(role.ability)));
-    m_pWealth->setText(QString::number(static_cast<int32_t>(role.wealth)));
+    m_pAbility->setText(QString::number(role.ability));
+    m_pWealth->setText(QString::number(role.wealth));
     DateField::show(m_pLifeStart, role.life.Start());
     DateField::show(m_pLifeEnd, role.life.End());
     m_pDesc->setPlainText(GbkText::decodeLines(role.desc.str()));

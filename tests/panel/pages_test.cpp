@@ -327,7 +327,7 @@ TEST_F(PageTest, PeopleComeWithSystemEventsThatFollowTheirLife)
     recorder.compositeRefreshes = 0;
     QWidget* page = panel->rolePage();
     type(page, "ability", QStringLiteral("12abc"));
-    type(page, "wealth", QStringLiteral("-5"));
+    type(page, "wealth", QStringLiteral("-5000000000"));
     child<QRadioButton>(page, "female")->setChecked(true);
     child<QRadioButton>(page, "enemy")->setChecked(true);
     addPerson(QStringLiteral("张三"), day(2000, 1, 1), day(2050, 12, 31));
@@ -341,7 +341,7 @@ TEST_F(PageTest, PeopleComeWithSystemEventsThatFollowTheirLife)
     EXPECT_EQ(kSexFemale, person.sex);
     EXPECT_EQ(kCampEnemy, person.camp);
     EXPECT_EQ(12, person.ability);
-    EXPECT_EQ(-5, person.wealth);
+    EXPECT_EQ(-5000000000LL, person.wealth);
     const int enter = panel->story().FindEventByName(gbk(QStringLiteral("张三进入剧情")));
     const int leave = panel->story().FindEventByName(gbk(QStringLiteral("张三退出剧情")));
     ASSERT_GE(enter, 0);
@@ -370,6 +370,8 @@ TEST_F(PageTest, PeopleComeWithSystemEventsThatFollowTheirLife)
     selectRow(panel->rolePage()->list(), 1);
     EXPECT_FALSE(child<QCheckBox>(page, "lead")->isChecked());
     EXPECT_EQ(QStringLiteral("12"), child<QLineEdit>(page, "ability")->text());
+    // The whole 64-bit value comes back, not its low 32 bits.
+    EXPECT_EQ(QStringLiteral("-5000000000"), child<QLineEdit>(page, "wealth")->text());
     EXPECT_TRUE(child<QRadioButton>(page, "friend")->isChecked());
 }
 
