@@ -189,18 +189,25 @@ int CStory::LoadStory(const std::string& path)
 
 int CStory::SaveStory(const AskFileName& ask)
 {
+    bool asked = false;
     if (m_path.empty() && !m_data->title.empty()) {
         std::string chosen;
         const std::string suggested = GbkCodec::toUtf8(m_data->title.view()) + ".db";
         if (!ask || !ask(suggested, chosen) || chosen.empty())
             return -1;
         m_path = WithDbExtension(chosen);
+        asked = true;
     }
     if (m_path.empty())
         return -1;
     StoryFile file(m_path);
-    if (!file.ok())
+    if (!file.ok()) {
+        // A file just chosen that cannot be made is forgotten, so that the next save asks again
+        // instead of failing on it every time.
+        if (asked)
+            m_path.clear();
         return -1;
+    }
 
     std::memset(&m_header, 0, sizeof m_header);
     std::memcpy(m_header.identity, kIdentity, std::strlen(kIdentity) + 1);

@@ -41,7 +41,8 @@ public:
     int LoadStory(const std::string& path);
     // Writes header and block in one transaction, so that an interrupted save leaves the old or
     // the new story; nothing is written when it fails. A story without a path asks for one
-    // through ask (when the title is not empty; a null ask counts as cancelled). 0 on success,
+    // through ask (when the title is not empty; a null ask counts as cancelled); a chosen file
+    // that cannot be opened or created is not kept, so the next save asks again. 0 on success,
     // -1 otherwise.
     int SaveStory(const AskFileName& ask = nullptr);
     // The text stored under key (cut to 62 bytes). 0 and the text when a record exists; -1 and an

@@ -229,6 +229,13 @@ TEST_F(StoryFileTest, AStoryWithoutAFileAsksForOne)
     EXPECT_TRUE(story.Path().empty());
     EXPECT_EQ(story.SaveStory(), -1);
 
+    // A chosen file that cannot be made is not kept: the next save asks again.
+    EXPECT_EQ(story.SaveStory([&](const std::string&, std::string& path) {
+        path = PathOf("no such folder/notes.db");
+        return true;
+    }), -1);
+    EXPECT_TRUE(story.Path().empty());
+
     const std::string chosen = PathOf("notes");
     ASSERT_EQ(story.SaveStory([&](const std::string&, std::string& path) {
         path = chosen;
