@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/dbenvironment.h"
 #include "panel/core/charactercount.h"
 #include "panel/core/compositeselection.h"
 #include "panel/core/editorchecks.h"
@@ -159,8 +160,14 @@ void StoryCommand::Open(const std::string& path)
 {
     if (!IsFile(path))
         throw CommandError(1, "无法打开数据库，可能数据库文件不存在: " + path);
-    if (m_story->LoadStory(path) != 0)
-        throw CommandError(1, std::string(kCannotOpen) + ": " + path);
+    if (m_story->LoadStory(path) == 0)
+        return;
+    std::string message = std::string(kCannotOpen) + ": " + path;
+    // While a program has a story open, its journal folder is locked to that program.
+    if (Tovask::DbEnvironment::HomeExists(path))
+        message += " (its journal " + Tovask::DbEnvironment::HomeOf(path)
+            + " is in use: is the story open in another program?)";
+    throw CommandError(1, message);
 }
 
 void StoryCommand::Save()

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <db_cxx.h>
 
 #include "story/newstorybuilder.h"
@@ -155,6 +159,25 @@ TEST_F(VelmoraStoryTest, FilesThatAreNotStoriesAreRefusedUntouched)
     EXPECT_EQ(ReadFile(folder / "notes.db"), "just some notes\n");
     EXPECT_EQ(Run({"info", "absent.db"}).code, 1);
     EXPECT_FALSE(fs::exists(folder / "absent.db"));
+}
+
+TEST_F(VelmoraStoryTest, AStoryOpenInAnotherProgramIsRefusedUntouched)
+{
+    NewStory();
+    const std::string before = ReadFile(folder / "s.db");
+    // Another program holding the story has its journal folder locked.
+    fs::create_directory(folder / "s.db.journal");
+    const int lock = ::open((folder / "s.db.journal").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    const Result result = Run({"add", "place", "s.db", "江南"});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(result.err.find("open in another program"), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFile(folder / "s.db"), before);
+    ::close(lock);
+
+    EXPECT_EQ(Run({"add", "place", "s.db", "江南"}).code, 0);
+    EXPECT_FALSE(fs::exists(folder / "s.db.journal"));
 }
 
 TEST_F(VelmoraStoryTest, DumpOfALoadOfADumpIsIdentical)
