@@ -8,6 +8,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include "framework/config.h"
@@ -151,8 +152,51 @@ const char* SignalName(int signal)
     }
 }
 
-// Async-signal-safe: fixed buffers, open/write/close, backtrace (loaded at install time).
-void WriteDump(int signal, const siginfo_t* info, const char* reason)
+// The address of the instruction that faulted, from the context the kernel saved; 0 when the
+// platform's context layout is not known here.
+unsigned long long InstructionAddress(const void* context)
+{
+    if (!context)
+        return 0;
+    const auto* saved = static_cast<const ucontext_t*>(context);
+#if defined(__x86_64__)
+    return static_cast<unsigned long long>(saved->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+    return static_cast<unsigned long long>(saved->uc_mcontext.pc);
+#else
+    (void)saved;
+    return 0;
+#endif
+}
+
+// Appends a file of the system (the memory map, the thread's name) to the dump; false when
+// nothing could be copied.
+bool CopyFileTo(const char* path, int fd)
+{
+    const int in = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    bool copied = false;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(in, buffer, sizeof buffer)) > 0) {
+        ssize_t written = 0;
+        while (written < n) {
+            const ssize_t w = ::write(fd, buffer + written, static_cast<size_t>(n - written));
+            if (w <= 0) {
+                ::close(in);
+                return copied;
+            }
+            written += w;
+            copied = true;
+        }
+    }
+    ::close(in);
+    return copied;
+}
+
+// Async-signal-safe: fixed buffers, open/read/write/close, backtrace (loaded at install time).
+void WriteDump(int signal, const siginfo_t* info, const void* context, const char* reason)
 {
     if (!g_fileName)
         return;
@@ -185,6 +229,11 @@ void WriteDump(int signal, const siginfo_t* info, const char* reason)
         header.AddHex(reinterpret_cast<unsigned long long>(info->si_addr));
         header.AddChar('\n');
     }
+    if (const unsigned long long instruction = InstructionAddress(context)) {
+        header.Add("instruction: ");
+        header.AddHex(instruction);
+        header.AddChar('\n');
+    }
     if (reason) {
         header.Add("reason: ");
         header.Add(reason);
@@ -192,17 +241,33 @@ void WriteDump(int signal, const siginfo_t* info, const char* reason)
     }
     header.Add("process: ");
     header.AddNumber(static_cast<unsigned long long>(getpid()));
+    const auto thread = static_cast<unsigned long long>(syscall(SYS_gettid));
     header.Add("\nthread: ");
-    header.AddNumber(static_cast<unsigned long long>(syscall(SYS_gettid)));
-    header.Add("\nbacktrace:\n");
+    header.AddNumber(thread);
+    header.Add("\nthread name: ");
+    Text threadName;
+    threadName.Add("/proc/self/task/");
+    threadName.AddNumber(thread);
+    threadName.Add("/comm");
+    threadName.AddChar('\0');
 
     const int fd = ::open(g_fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return;
     header.WriteTo(fd);
+    Text trace;
+    if (!CopyFileTo(threadName.Data(), fd)) // the name ends with a line feed
+        trace.AddChar('\n');
+    trace.Add("backtrace:\n");
+    trace.WriteTo(fd);
     void* frames[128];
     const int count = backtrace(frames, 128);
     backtrace_symbols_fd(frames, count, fd);
+    // With the map, the addresses above can be turned into source lines after the crash.
+    Text map;
+    map.Add("memory map:\n");
+    map.WriteTo(fd);
+    CopyFileTo("/proc/self/maps", fd);
     ::close(fd);
 }
 
@@ -284,10 +349,10 @@ void CrashDumpFilter::Install()
     std::set_terminate(&CrashDumpFilter::OnTerminate);
 }
 
-void CrashDumpFilter::OnSignal(int signal, siginfo_t* info, void*)
+void CrashDumpFilter::OnSignal(int signal, siginfo_t* info, void* context)
 {
     if (ClaimDump())
-        WriteDump(signal, info, nullptr);
+        WriteDump(signal, info, context, nullptr);
     ReRaise(signal);
 }
 
@@ -306,7 +371,7 @@ void CrashDumpFilter::OnTerminate()
             }
             reason = described.c_str();
         }
-        WriteDump(SIGABRT, nullptr, reason);
+        WriteDump(SIGABRT, nullptr, nullptr, reason);
     }
     ReRaise(SIGABRT);
 }

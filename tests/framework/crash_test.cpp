@@ -60,6 +60,7 @@ struct CrashCase {
     int signal;
     std::function<void()> crash;
     const char* reason;
+    bool fromSignal = true; // false: std::terminate, which has no saved context
 };
 
 void PrintTo(const CrashCase& c, std::ostream* os)
@@ -85,11 +86,19 @@ TEST_P(CrashDumpTest, WritesOneDumpAndEndsWithTheSignal)
         << names[0];
     const std::string dump = ReadTextFile(dir.file(names[0]));
     EXPECT_NE(std::string::npos, dump.find("signal: " + std::to_string(c.signal) + " (")) << dump;
-    EXPECT_TRUE(std::regex_search(dump, std::regex(R"(\nthread: \d+\n)"))) << dump;
+    EXPECT_TRUE(std::regex_search(dump, std::regex(R"(\nthread: \d+\nthread name: \S+\n)")))
+        << dump;
     EXPECT_TRUE(std::regex_search(dump, std::regex(R"(\ntime: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\n)")));
     const auto trace = dump.find("backtrace:\n");
     ASSERT_NE(std::string::npos, trace);
-    EXPECT_GT(dump.size(), trace + 12) << "empty backtrace";
+    EXPECT_TRUE(std::regex_search(dump.substr(trace), std::regex(R"(^backtrace:\n.+\n)")))
+        << "empty backtrace";
+    // The map that gives the frames' addresses their files.
+    EXPECT_TRUE(std::regex_search(dump, std::regex(R"(\nmemory map:\n[0-9a-f]+-[0-9a-f]+ )")));
+    // A signal handler is given the saved context, which names the interrupted instruction.
+    if (c.fromSignal) {
+        EXPECT_TRUE(std::regex_search(dump, std::regex(R"(\ninstruction: 0x[0-9a-f]+\n)"))) << dump;
+    }
     if (c.reason) {
         EXPECT_NE(std::string::npos, dump.find(c.reason)) << dump;
     }
@@ -99,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, CrashDumpTest,
     ::testing::Values(CrashCase { "NullWrite", SIGSEGV,
                           [] { *static_cast<volatile int*>(nullptr) = 1; }, "address: 0x0\n" },
         CrashCase { "Abort", SIGABRT, [] { std::abort(); }, nullptr },
-        CrashCase { "Terminate", SIGABRT, [] { ThrowingNoexcept(); }, "uncaught exception: lost" },
+        CrashCase {
+            "Terminate", SIGABRT, [] { ThrowingNoexcept(); }, "uncaught exception: lost", false },
         CrashCase { "Trap", SIGILL, [] { __builtin_trap(); }, nullptr },
         CrashCase { "RaisedFpe", SIGFPE, [] { raise(SIGFPE); }, nullptr },
         CrashCase { "RaisedBus", SIGBUS, [] { raise(SIGBUS); }, nullptr },
