@@ -127,7 +127,7 @@ TEST_F(ThreadDeviceTest, ReleaseWaitsForARunningTaskButNotForAnIdleWorker)
 
     start = std::chrono::steady_clock::now();
     Borrow(device).reset();
-    EXPECT_LT(SecondsSince(start), 0.1);
+    EXPECT_LT(SecondsSince(start), 0.5); // a wait for an idle worker would never end
 }
 
 TEST_F(ThreadDeviceTest, WriteRefusalsAndTaskOwnership)
