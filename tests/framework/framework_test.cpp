@@ -5,6 +5,8 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "framework/tovask.h"
@@ -141,6 +143,34 @@ TEST_F(FrameworkTest, InitRegistersTheThreeDevicesAndFiniEndsPromptlyLeavingNoTh
         DeviceManagerHolder::Instance().CreateCircuit(kDbDevicePath, "x.db", 0, nullptr, &err));
     EXPECT_EQ(1, err);
     EXPECT_EQ(0u, DeviceManagerHolder::Instance().Count());
+}
+
+TEST_F(FrameworkTest, InitInstallsTheCrashHandlerWithTheConfiguredNames)
+{
+    std::filesystem::create_directory(m_dir.file("out"));
+    WriteTextFile(m_dir.file("config.txt"),
+        "/config/system/dumpname app\n/config/system/outputpath " + m_dir.file("out/") + "\n");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit noCore { 0, 0 };
+        setrlimit(RLIMIT_CORE, &noCore);
+        if (chdir(m_dir.path().c_str()) != 0)
+            _exit(2);
+        MyFrameworkHolder::Instance().Init();
+        std::abort();
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(SIGABRT, WTERMSIG(status));
+    // The log goes to the same folder.
+    std::vector<std::string> dumps;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.file("out")))
+        if (entry.path().filename().string().rfind("dump_", 0) == 0)
+            dumps.push_back(entry.path().filename().string());
+    ASSERT_EQ(1u, dumps.size());
+    EXPECT_EQ(0u, dumps[0].find("dump_app_")) << dumps[0];
 }
 
 TEST(DeviceManagerTest, CircuitRequestsForMissingDevicesFail)
