@@ -76,6 +76,17 @@ private:
     Dbc* m_cursor = nullptr;
 };
 
+// A chapter text's record key: the key up to any NUL, cut to its first 62 bytes exactly. Unlike
+// a stored text it is never shortened to keep a character whole, so that it matches a key field
+// that holds a half character at its end.
+std::string_view ChapterRecordKey(std::string_view key)
+{
+    const std::size_t nul = key.find('\0');
+    if (nul != std::string_view::npos)
+        key = key.substr(0, nul);
+    return key.substr(0, Text64::kMaxBytes);
+}
+
 Dbt KeyOf(std::string_view key)
 {
     return Dbt(const_cast<char*>(key.data()), static_cast<u_int32_t>(key.size()));
@@ -241,7 +252,7 @@ int CStory::LoadChapterText(std::string_view key, std::string& text)
     Cursor cursor(file.db(), txn.get());
     if (!cursor.get())
         return -1;
-    Dbt dbKey = KeyOf(Text64::Cut(key));
+    Dbt dbKey = KeyOf(ChapterRecordKey(key));
     Dbt value;
     value.set_flags(DB_DBT_MALLOC);
     if (cursor.get()->get(&dbKey, &value, DB_SET) != 0)
@@ -265,7 +276,7 @@ int CStory::SaveChapterText(std::string_view key, std::string_view text)
     Cursor cursor(file.db(), txn.get());
     if (!cursor.get())
         return -1;
-    if (PutRecord(file.db(), txn.get(), cursor.get(), Text64::Cut(key), text.data(), text.size())
+    if (PutRecord(file.db(), txn.get(), cursor.get(), ChapterRecordKey(key), text.data(), text.size())
         != 0) {
         return -1;
     }

@@ -45,10 +45,10 @@ public:
     // that cannot be opened or created is not kept, so the next save asks again. 0 on success,
     // -1 otherwise.
     int SaveStory(const AskFileName& ask = nullptr);
-    // The text stored under key (cut to 62 bytes). 0 and the text when a record exists; -1 and an
-    // empty text otherwise (also when the story has no path).
+    // The text stored under key (its first 62 bytes, even when they end in half a character).
+    // 0 and the text when a record exists; -1 and an empty text otherwise (also without a path).
     int LoadChapterText(std::string_view key, std::string& text);
-    // Stores text under key (cut to 62 bytes) in its own transaction. 0 on success; -1 otherwise.
+    // Stores text under key (its first 62 bytes) in its own transaction. 0 on success; -1 otherwise.
     // The caller sets the chapter's hasText.
     int SaveChapterText(std::string_view key, std::string_view text);
 

@@ -278,8 +278,16 @@ TEST_F(StoryFileTest, ChapterTextsAreRecordsOfTheirOwn)
     ASSERT_EQ(story.SaveChapterText(longKey, "long"), 0);
     EXPECT_EQ(story.LoadChapterText(longKey.substr(0, 62), text), 0);
     EXPECT_EQ(text, "long");
+    // The first 62 bytes exactly, even when they end in half a character, as a key field may.
+    std::string oddKey = "a";
+    for (int i = 0; i < 35; ++i)
+        oddKey += G("章");
+    ASSERT_EQ(story.SaveChapterText(oddKey, "odd"), 0);
+    EXPECT_EQ(story.LoadChapterText(oddKey.substr(0, 62), text), 0);
+    EXPECT_EQ(text, "odd");
+    EXPECT_EQ(story.LoadChapterText(oddKey.substr(0, 61), text), -1);
     ASSERT_EQ(story.SaveChapterText(longKey, "again"), 0);
-    EXPECT_EQ(RecordCount(story.Path()), 5);
+    EXPECT_EQ(RecordCount(story.Path()), 6);
 }
 
 TEST_F(StoryFileTest, AFileWrittenWithoutAnEnvironmentOpens)
