@@ -1,6 +1,7 @@
 #include "framework/crashdumpfilter.h"
 
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -23,7 +24,11 @@ const int kSignals[] = { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT };
 char* g_namePrefix = nullptr; // "<outputpath>dump_<name>_"
 std::size_t g_prefixLength = 0;
 char* g_fileName = nullptr; // prefix plus room for the time and ".dmp"
-long g_utcOffset = 0; // seconds east of UTC when installed
+// The local time's offset (seconds east of UTC) when installed, and the next change of it
+// (summer time): the C library's local time cannot be asked inside a signal handler.
+long g_utcOffset = 0;
+long long g_offsetChange = LLONG_MAX;
+long g_offsetAfterChange = 0;
 // The kernel id of the thread that writes the dump; 0 while nobody does.
 std::atomic<long> g_dumpingThread { 0 };
 static_assert(std::atomic<long>::is_always_lock_free, "used inside signal handlers");
@@ -202,7 +207,9 @@ void WriteDump(int signal, const siginfo_t* info, const void* context, const cha
         return;
     timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
-    const CivilTime local = ToCivil(static_cast<long long>(now.tv_sec) + g_utcOffset);
+    const long long seconds = static_cast<long long>(now.tv_sec);
+    const CivilTime local
+        = ToCivil(seconds + (seconds >= g_offsetChange ? g_offsetAfterChange : g_utcOffset));
 
     Text stamp;
     AddStamp(stamp, local, '_', '_', '_');
@@ -303,6 +310,33 @@ void ReRaise(int signal)
     _exit(128 + signal);
 }
 
+long OffsetAt(std::time_t moment)
+{
+    std::tm local {};
+    localtime_r(&moment, &local);
+    return local.tm_gmtoff;
+}
+
+// Finds the offset now and its next change within a year: day by day, then to the second.
+void PrepareLocalTime(std::time_t now)
+{
+    g_utcOffset = OffsetAt(now);
+    g_offsetChange = LLONG_MAX;
+    constexpr std::time_t day = 86400;
+    std::time_t before = now;
+    while (before < now + 400 * day && OffsetAt(before + day) == g_utcOffset)
+        before += day;
+    if (before >= now + 400 * day)
+        return;
+    std::time_t after = before + day; // the offset differs here
+    while (after - before > 1) {
+        const std::time_t middle = before + (after - before) / 2;
+        (OffsetAt(middle) == g_utcOffset ? before : after) = middle;
+    }
+    g_offsetChange = static_cast<long long>(after);
+    g_offsetAfterChange = OffsetAt(after);
+}
+
 } // namespace
 
 void CrashDumpFilter::Install()
@@ -326,10 +360,7 @@ void CrashDumpFilter::Install()
     g_prefixLength = prefix.size();
     g_fileName = newFileName;
 
-    const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
-    g_utcOffset = local.tm_gmtoff;
+    PrepareLocalTime(std::time(nullptr));
 
     // Loads the unwinder now; loading it inside a handler is not safe.
     void* frame[1];

@@ -1,4 +1,7 @@
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -182,4 +185,52 @@ TEST(CrashDumpFileTest, ThreadCrashingDuringADumpLetsItFinish)
     const auto trace = dump.find("backtrace:\n");
     ASSERT_NE(std::string::npos, trace) << dump;
     EXPECT_GT(dump.size(), trace + 12) << "dump cut short";
+}
+
+TEST(CrashDumpFileTest, NameFollowsASummerTimeChangeAfterInstall)
+{
+    // A zone one hour ahead in summer time, which starts two seconds from now.
+    const std::time_t change = std::time(nullptr) + 2;
+    std::tm utc {};
+    gmtime_r(&change, &utc);
+    if (utc.tm_yday >= 364)
+        GTEST_SKIP() << "the zone rule below needs the next day in the same year";
+    char zone[96];
+    std::snprintf(zone, sizeof zone, "STD0SUM-1,%d/%02d:%02d:%02d,%d/23", utc.tm_yday, utc.tm_hour,
+        utc.tm_min, utc.tm_sec, utc.tm_yday + 1);
+    const char* previous = std::getenv("TZ");
+    const std::string saved = previous ? previous : "";
+    setenv("TZ", zone, 1);
+    tzset();
+
+    TempDir dir;
+    const int status = CrashChild(dir.path() + "/", "app", [change] {
+        while (std::time(nullptr) <= change)
+            usleep(20000);
+        std::abort();
+    });
+    const std::time_t end = std::time(nullptr);
+    if (previous)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const auto names = dir.names();
+    ASSERT_EQ(1u, names.size());
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(
+        names[0], parts, std::regex(R"(dump_app_(\d{4})_(\d\d)_(\d\d)_(\d\d)_(\d\d)_(\d\d)\.dmp)")))
+        << names[0];
+    std::tm named {};
+    named.tm_year = std::stoi(parts[1]) - 1900;
+    named.tm_mon = std::stoi(parts[2]) - 1;
+    named.tm_mday = std::stoi(parts[3]);
+    named.tm_hour = std::stoi(parts[4]);
+    named.tm_min = std::stoi(parts[5]);
+    named.tm_sec = std::stoi(parts[6]);
+    const std::time_t crashUtc = timegm(&named) - 3600; // summer time is an hour ahead
+    EXPECT_GE(crashUtc, change) << names[0];
+    EXPECT_LE(crashUtc, end) << names[0];
 }
