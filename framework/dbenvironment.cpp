@@ -5,6 +5,9 @@
 #include <iostream>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <db_cxx.h>
 
 namespace Tovask {
@@ -16,6 +19,16 @@ namespace {
 constexpr unsigned kMinCacheBytes = 64u << 20;
 constexpr unsigned kLogBufferBytes = 8u << 20;
 constexpr unsigned kLogFileBytes = 64u << 20;
+
+int SyncFolder(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const int result = ::fsync(fd);
+    ::close(fd);
+    return result;
+}
 
 } // namespace
 
@@ -47,6 +60,10 @@ int DbEnvironment::Open(unsigned cacheBytes)
     m_createdHome = !fs::exists(m_home, error);
     if (m_createdHome && !fs::create_directory(m_home, error))
         return 1;
+    // The folder that lists the home (made here or by the caller) must reach the disk too, or a
+    // power cut could lose the home with the log of every save made since. A folder that cannot
+    // be synced is no reason to refuse the story.
+    SyncFolder(m_dataDir);
 
     m_pEnv = new DbEnv(DB_CXX_NO_EXCEPTIONS);
     m_pEnv->set_error_stream(&std::cerr);

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <db_cxx.h>
 
@@ -137,6 +139,16 @@ int GetRecord(Dbc* cursor, std::string_view key, void* buffer, std::size_t size,
     return result;
 }
 
+int SyncFolder(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const int result = ::fsync(fd);
+    ::close(fd);
+    return result;
+}
+
 // Makes a written record durable. In the environment the commit already put it in the log on
 // disk; the file's own pages follow at a checkpoint, taken once enough log has piled up rather
 // than after every save: each save logs about 40 MB (the old and the new block), and a
@@ -148,6 +160,11 @@ int Flush(const StoryFile& file)
     constexpr u_int32_t kCheckpointLogKilobytes = 256 * 1024;
     if (!file.env())
         return file.db()->sync(0) == 0 ? 0 : -1;
+    // Berkeley DB syncs a new log file's contents but not the folder that lists it: without
+    // this, a power cut could lose the log of a save that has already been reported done.
+    const char* home = nullptr;
+    if (file.env()->get_home(&home) != 0 || !home || SyncFolder(home) != 0)
+        return -1;
     file.env()->txn_checkpoint(kCheckpointLogKilobytes, 0, 0);
     return 0;
 }
