@@ -11,6 +11,7 @@
 
 #include "framework/tovask.h"
 #include "tests/framework/tempdir.h"
+#include "tests/framework/threadcount.h"
 
 using namespace Tovask;
 
@@ -32,27 +33,6 @@ public:
     static int alive;
 };
 int CountedDevice::alive = 0;
-
-int ThreadCount()
-{
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        (void)entry;
-        ++count;
-    }
-    return count;
-}
-
-// Threads that were just joined may linger in /proc for a moment.
-int SettledThreadCount(int expected)
-{
-    int count = ThreadCount();
-    for (int attempt = 0; attempt < 100 && count != expected; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        count = ThreadCount();
-    }
-    return count;
-}
 
 // Runs the test in a fresh folder holding config.txt with the given content.
 class FrameworkTest : public ::testing::Test {
