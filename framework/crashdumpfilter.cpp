@@ -331,7 +331,10 @@ void PrepareLocalTime(std::time_t now)
     std::time_t after = before + day; // the offset differs here
     while (after - before > 1) {
         const std::time_t middle = before + (after - before) / 2;
-        (OffsetAt(middle) == g_utcOffset ? before : after) = middle;
+        if (OffsetAt(middle) == g_utcOffset)
+            before = middle;
+        else
+            after = middle;
     }
     g_offsetChange = static_cast<long long>(after);
     g_offsetAfterChange = OffsetAt(after);
