@@ -243,6 +243,11 @@ int CStory::SaveStory(const AskFileName& ask)
 
     // Header and block commit together: a save cut short leaves the story before it.
     Tovask::DbTransaction txn(file.env());
+    // Saving to a file the user chose replaces what it held: a story written there before
+    // would otherwise lend its chapter texts to chapters of this one that share their keys.
+    u_int32_t removed = 0;
+    if (asked && file.db()->truncate(txn.get(), &removed, 0) != 0)
+        return -1;
     Cursor cursor(file.db(), txn.get());
     if (!cursor.get())
         return -1;

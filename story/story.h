@@ -42,8 +42,9 @@ public:
     // Writes header and block in one transaction, so that an interrupted save leaves the old or
     // the new story; nothing is written when it fails. A story without a path asks for one
     // through ask (when the title is not empty; a null ask counts as cancelled); a chosen file
-    // that cannot be opened or created is not kept, so the next save asks again. 0 on success,
-    // -1 otherwise.
+    // that cannot be opened or created is not kept, so the next save asks again, and a chosen
+    // file that exists loses every record it held (old chapter texts included) in the same
+    // transaction. 0 on success, -1 otherwise.
     int SaveStory(const AskFileName& ask = nullptr);
     // The text stored under key (its first 62 bytes, even when they end in half a character).
     // 0 and the text when a record exists; -1 and an empty text otherwise (also without a path).

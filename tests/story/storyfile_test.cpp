@@ -245,6 +245,31 @@ TEST_F(StoryFileTest, AStoryWithoutAFileAsksForOne)
     EXPECT_TRUE(fs::exists(chosen + ".db"));
 }
 
+TEST_F(StoryFileTest, SavingToAChosenExistingFileReplacesItsRecords)
+{
+    CStory old;
+    BuildSample(old, "旧作");
+    old.SetPath(PathOf("novel.db"));
+    ASSERT_EQ(old.SaveStory(), 0);
+    ASSERT_EQ(old.SaveChapterText(G("第0部第0章"), G("旧的正文")), 0);
+
+    CStory fresh;
+    BuildSample(fresh, "新作");
+    ASSERT_EQ(fresh.SaveStory([&](const std::string&, std::string& path) {
+        path = PathOf("novel.db");
+        return true;
+    }), 0);
+    std::string text;
+    EXPECT_EQ(fresh.LoadChapterText(G("第0部第0章"), text), -1) << "the old story's text stayed";
+    EXPECT_EQ(RecordCount(fresh.Path()), 2);
+
+    // Later saves to the story's own file keep its chapter texts.
+    ASSERT_EQ(fresh.SaveChapterText(G("第0部第0章"), G("新的正文")), 0);
+    ASSERT_EQ(fresh.SaveStory(), 0);
+    EXPECT_EQ(fresh.LoadChapterText(G("第0部第0章"), text), 0);
+    EXPECT_EQ(text, G("新的正文"));
+}
+
 TEST(StoryFileName, DbExtensionIsAddedUnlessTheFirstDbEndsThePath)
 {
     EXPECT_EQ(CStory::WithDbExtension("Story.DB"), "Story.DB");
