@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,17 @@ bool WriteWhole(const std::string& path, const std::string& bytes)
         return false;
     }
     return true;
+}
+
+// Two chapters of a part may share a name; the later one gets "(2)", "(3)", ... before ".txt" so
+// that it does not replace the earlier one's file.
+std::string UnusedPath(const std::string& path, std::set<std::string>& used)
+{
+    std::string candidate = path;
+    const std::string stem = path.substr(0, path.size() - 4); // without ".txt"
+    for (int copy = 2; !used.insert(candidate).second; ++copy)
+        candidate = stem + "(" + std::to_string(copy) + ").txt";
+    return candidate;
 }
 
 } // namespace
@@ -67,6 +79,7 @@ int StoryExport::ExportChapters(CStory& story, std::string folder, const Progres
     const StoryData& data = story.Data();
     int files = 0;
     std::string text;
+    std::set<std::string> usedPaths;
     for (int i = 0; i < data.partCount; ++i) {
         const StoryPart& part = data.parts[i];
         for (int j = 0; j < part.chapterCount; ++j) {
@@ -75,7 +88,9 @@ int StoryExport::ExportChapters(CStory& story, std::string folder, const Progres
                 continue;
             // One chapter's text in memory at a time; no stored text gives an empty file.
             story.LoadChapterText(chapter.key.view(), text);
-            if (WriteWhole(ChapterFilePath(folder, i + 1, chapter.name.view()), text))
+            const std::string path
+                = UnusedPath(ChapterFilePath(folder, i + 1, chapter.name.view()), usedPaths);
+            if (WriteWhole(path, text))
                 ++files;
         }
         report(i * 100 / data.partCount);

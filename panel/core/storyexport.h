@@ -14,8 +14,9 @@ public:
     using Progress = std::function<void(int percent)>;
 
     // folder: UTF-8 path; "\" become "/" and a final "/" is added. Writes the stored bytes
-    // unchanged, each file replaced atomically; a file that cannot be written is skipped. Returns
-    // the number of files written.
+    // unchanged, each file replaced atomically; a file that cannot be written is skipped. A chapter
+    // whose file name an earlier chapter of this export took gets "(2)", "(3)", ... before ".txt".
+    // Returns the number of files written.
     static int ExportChapters(CStory& story, std::string folder, const Progress& progress = nullptr);
 
     // The UTF-8 file path of a chapter: folder (already normalised) + "第%d部" + the chapter name

@@ -70,6 +70,19 @@ TEST_F(StoryExportTest, WritesEachChapterWithTextUnchanged)
     EXPECT_EQ(count, 2);
 }
 
+TEST_F(StoryExportTest, ChaptersSharingANameKeepTheirOwnFiles)
+{
+    StoreText(0, 0, "first");
+    StoreText(0, 1, "second");
+    StoreText(0, 2, "third");
+    for (int j = 0; j < 3; ++j)
+        story.Data().parts[0].chapters[j].name.assign("same");
+    EXPECT_EQ(StoryExport::ExportChapters(story, folder), 3);
+    EXPECT_EQ(ReadFile(folder + "/第1部same.txt"), "first");
+    EXPECT_EQ(ReadFile(folder + "/第1部same(2).txt"), "second");
+    EXPECT_EQ(ReadFile(folder + "/第1部same(3).txt"), "third");
+}
+
 TEST(StoryExportPath, NamesFollowThePatternWithSpacesAndSlashesReplaced)
 {
     EXPECT_EQ(StoryExport::NormaliseFolder("D:\\书"), "D:/书/");
