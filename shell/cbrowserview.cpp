@@ -12,6 +12,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QWebEngineHttpRequest>
+#include <QWebEngineNavigationRequest>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 
@@ -41,6 +42,9 @@ ViewRegistry& registry()
 }
 
 // Packs two coordinates of a rectangle into one message parameter, as 16-bit halves.
+// Enough to follow a link through a few redirects.
+constexpr int recentNavigationLimit = 8;
+
 qintptr packPair(int high, int low)
 {
     const auto clamp = [](int value) { return std::clamp(value, 0, 0xFFFF); };
@@ -77,6 +81,13 @@ CbrowserView::CbrowserView(QWidget* parent) : QWebEngineView(parent)
     connect(page(), &QWebEnginePage::windowCloseRequested, this, [this] {
         if (CChildFrame* child = childFrame())
             QMetaObject::invokeMethod(child, &QWidget::close, Qt::QueuedConnection);
+    });
+    connect(page(), &QWebEnginePage::navigationRequested, this, [this](QWebEngineNavigationRequest& request) {
+        if (!request.isMainFrame())
+            return;
+        recentNavigations.append(request.url());
+        if (recentNavigations.size() > recentNavigationLimit)
+            recentNavigations.removeFirst();
     });
     connect(this, &QWebEngineView::loadStarted, this, [this] { loading = true; });
     connect(this, &QWebEngineView::loadFinished, this, [this](bool) {
@@ -174,6 +185,20 @@ int CbrowserView::downloadControlFlags() const
 CChildFrame* CbrowserView::childFrame() const
 {
     return qobject_cast<CChildFrame*>(parentWidget());
+}
+
+bool CbrowserView::navigatedTo(const QUrl& url) const
+{
+    return recentNavigations.contains(url);
+}
+
+CbrowserView* CbrowserView::ofPage(const QWebEnginePage* page)
+{
+    for (CbrowserView* view : openViews()) {
+        if (view->page() == page)
+            return view;
+    }
+    return nullptr;
 }
 
 bool CbrowserView::onCommand(int id)

@@ -48,6 +48,12 @@ public:
     // The MDI child that holds this view, or null.
     CChildFrame* childFrame() const;
 
+    // Whether the page itself went to this address lately (a link, a typed address, a redirect),
+    // as against a file that something inside the page asked for.
+    bool navigatedTo(const QUrl& url) const;
+    // The view that shows this page, or null.
+    static CbrowserView* ofPage(const QWebEnginePage* page);
+
     bool onCommand(int id) override;
     bool onUpdateCommand(int id, bool& enabled, bool& checked) override;
 
@@ -66,6 +72,7 @@ private:
 
     BrowserSettings current;
     QString reopenUrl;
+    QList<QUrl> recentNavigations;
     bool loading = false;
     ContentBlocker* blocker = nullptr;
     std::unique_ptr<QPrinter> printer;

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -41,6 +42,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
 
 #include <cmath>
 
@@ -267,6 +270,10 @@ CMainFrame::CMainFrame(CbrowserApp& app, QWidget* parent)
         if (browser && browser->view())
             SetAddressText(browser->view()->url().toString());
     });
+
+    // A link to a file asks where to keep it; without an answer the engine drops the download.
+    connect(QWebEngineProfile::defaultProfile(), &QWebEngineProfile::downloadRequested, this,
+            &CMainFrame::saveDownload);
 
     m_pCancelFullWindow = new CCancelFullDialog(this);
     connect(m_pCancelFullWindow, &CCancelFullDialog::returnRequested, this, &CMainFrame::leaveFullScreen);
@@ -1056,6 +1063,33 @@ void CMainFrame::handlePostedMessage(int message, qintptr wParam, qintptr lParam
     default:
         break;
     }
+}
+
+void CMainFrame::saveDownload(QWebEngineDownloadRequest* download)
+{
+    // Only what the user went to is offered for saving; a file that an embedded object of a page
+    // asks for is not downloaded.
+    const CbrowserView* view = CbrowserView::ofPage(download->page());
+    if (app.isShuttingDown() || !view || !view->navigatedTo(download->url())) {
+        download->cancel();
+        return;
+    }
+    const QString suggested = QDir(download->downloadDirectory()).filePath(download->downloadFileName());
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存下载的文件"), suggested);
+    if (path.isEmpty()) {
+        download->cancel();
+        return;
+    }
+    const QFileInfo target(path);
+    download->setDownloadDirectory(target.absolutePath());
+    download->setDownloadFileName(target.fileName());
+    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download] {
+        if (download->state() != QWebEngineDownloadRequest::DownloadInterrupted)
+            return;
+        showMessage(this, QStringLiteral("“%1”没有下载完：%2")
+                              .arg(download->downloadFileName(), download->interruptReasonString()));
+    });
+    download->accept();
 }
 
 void CMainFrame::reopenBrowser(qintptr wParam, qintptr lParam)

@@ -24,6 +24,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QShortcut;
+class QWebEngineDownloadRequest;
 
 // The program's one top-level window: a caption-less MDI frame whose toolbar is its title bar,
 // address box and menu bar. It hosts the browser windows and the composite view as MDI children,
@@ -143,6 +144,8 @@ private:
     void pickHistoryEntry(int index);
     void showHelp();
     void goHome();
+
+    void saveDownload(QWebEngineDownloadRequest* download);
 
     void reopenBrowser(qintptr wParam, qintptr lParam);
     void refreshComposite();

@@ -19,6 +19,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -156,6 +157,7 @@ private slots:
     void draggingTheTitleMovesTheWindow();
     void arrangingWindowsKeepsTheHiddenOneHidden();
     void closingTheLastVisibleWindowOpensTheStartPage();
+    void downloadAsksWhereToKeepTheFile();
     void closeButtonLetsThePanelSaveFirst();
 
 private:
@@ -205,6 +207,7 @@ void ShellGuiTest::initTestCase()
     server->addPage("/pic.png", tinyPng(), "image/png");
     server->addPage("/object.pdf", "%PDF-1.1", "application/pdf");
     server->addPage("/applet.jar", "PK", "application/java-archive");
+    server->addPage("/notes.bin", "chapter notes", "application/octet-stream");
 
     QFile config(home.filePath("config.txt"));
     QVERIFY(config.open(QIODevice::WriteOnly));
@@ -885,6 +888,33 @@ void ShellGuiTest::closingTheLastVisibleWindowOpensTheStartPage()
     QTRY_COMPARE_WITH_TIMEOUT(fresh->url(), QUrl(server->url("/start.html")), loadTimeout);
     QVERIFY(!fresh->childFrame()->isMaximized());
     QCOMPARE(CbrowserView::openViews().size(), size_t(2));
+}
+
+void ShellGuiTest::downloadAsksWhereToKeepTheFile()
+{
+    const QString target = home.filePath("saved/notes.bin");
+    QVERIFY(QDir(home.path()).mkpath("saved"));
+    bool asked = false;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        asked = true;
+        poll.stop();
+        dialog->selectFile(target);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    poll.start();
+    QTRY_VERIFY(activeView());
+    activeView()->setUrl(QUrl(server->url("/notes.bin")));
+    QTRY_VERIFY_WITH_TIMEOUT(asked, loadTimeout);
+    const auto content = [target] {
+        QFile saved(target);
+        return saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(content(), QByteArray("chapter notes"), loadTimeout);
 }
 
 void ShellGuiTest::closeButtonLetsThePanelSaveFirst()
