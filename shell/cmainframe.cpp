@@ -31,6 +31,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygonF>
@@ -44,6 +45,7 @@
 #include <QUrl>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
+#include <QWindow>
 
 #include <cmath>
 
@@ -58,6 +60,7 @@ constexpr int frameWidth = 800;
 constexpr int frameHeight = 600;
 constexpr int historyLimit = 64;
 constexpr int commandUpdateInterval = 250;
+constexpr int sizingBorder = 4;
 
 struct CommandText
 {
@@ -302,6 +305,8 @@ CMainFrame::CMainFrame(CbrowserApp& app, QWidget* parent)
     grip->resize(grip->sizeHint());
 
     placeInitially();
+    setMouseTracking(true);
+    updateSizingBorder();
 
     auto* idleUpdate = new QTimer(this);
     connect(idleUpdate, &QTimer::timeout, this, &CMainFrame::updateCommands);
@@ -935,7 +940,61 @@ void CMainFrame::toggleZoom()
         setGeometry(restoreRect);
     }
     m_pToolBar->setMaximizeShowsRestore(zoomed);
+    updateSizingBorder();
     updateCommands();
+}
+
+void CMainFrame::updateSizingBorder()
+{
+    const int border = zoomed || fullScreen ? 0 : sizingBorder;
+    setContentsMargins(border, border, border, border);
+    if (border == 0)
+        unsetCursor();
+}
+
+Qt::Edges CMainFrame::sizingEdgesAt(const QPoint& pos) const
+{
+    Qt::Edges edges;
+    if (zoomed || fullScreen || !rect().contains(pos))
+        return edges;
+    if (pos.x() < sizingBorder)
+        edges |= Qt::LeftEdge;
+    if (pos.x() >= width() - sizingBorder)
+        edges |= Qt::RightEdge;
+    if (pos.y() < sizingBorder)
+        edges |= Qt::TopEdge;
+    if (pos.y() >= height() - sizingBorder)
+        edges |= Qt::BottomEdge;
+    return edges;
+}
+
+void CMainFrame::mouseMoveEvent(QMouseEvent* event)
+{
+    QMainWindow::mouseMoveEvent(event);
+    const Qt::Edges edges = sizingEdgesAt(event->position().toPoint());
+    const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
+    const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
+    if (horizontal && vertical) {
+        const bool falling = edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge);
+        setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+    } else if (horizontal) {
+        setCursor(Qt::SizeHorCursor);
+    } else if (vertical) {
+        setCursor(Qt::SizeVerCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+void CMainFrame::mousePressEvent(QMouseEvent* event)
+{
+    const Qt::Edges edges = sizingEdgesAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || !edges || !windowHandle()) {
+        QMainWindow::mousePressEvent(event);
+        return;
+    }
+    windowHandle()->startSystemResize(edges);
+    event->accept();
 }
 
 void CMainFrame::toggleFullScreen()
@@ -959,6 +1018,7 @@ void CMainFrame::enterFullScreen()
     child->setWindowFlag(Qt::FramelessWindowHint, true);
     child->showMaximized();
     fullScreen = true;
+    updateSizingBorder();
     m_pLeaveFullScreenKey->setEnabled(true);
     const QScreen* display = screen() ? screen() : QApplication::primaryScreen();
     m_pCancelFullWindow->adjustSize();
@@ -996,6 +1056,7 @@ void CMainFrame::leaveFullScreen()
             child->showNormal();
     }
     fullScreen = false;
+    updateSizingBorder();
     m_pLeaveFullScreenKey->setEnabled(false);
     m_pCancelFullWindow->hide();
     if (popupsSuspended) {

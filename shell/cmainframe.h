@@ -102,6 +102,11 @@ public:
     // The frame's saved rectangle before its own maximize, and the rectangle it was created at.
     QRect restoreRectangle() const { return restoreRect; }
 
+    // The edges that a press at pos (frame coordinates) drags to size the window: the window has
+    // no border of its own, so the frame keeps a thin sizing border while it is neither zoomed nor
+    // in full screen. None elsewhere.
+    Qt::Edges sizingEdgesAt(const QPoint& pos) const;
+
 signals:
     // The program is about to quit through the close button or the exit command.
     void quitRequested();
@@ -110,6 +115,8 @@ protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     bool frameCommand(int id);
@@ -123,6 +130,7 @@ private:
     void placeInitially();
 
     void toggleZoom();
+    void updateSizingBorder();
     void toggleFullScreen();
     void enterFullScreen();
     void leaveFullScreen();

@@ -318,8 +318,18 @@ void ShellGuiTest::maximizeButtonRestoresTheFrame()
     bool checked = true;
     QVERIFY(frame->updateCommand(ID_WINDOW_MAXIMIZE_BUTTON, enabled, checked));
     QVERIFY(enabled && !checked);
+
+    // Restored, the frame has a thin sizing border on every side; zoomed, none.
+    const QPoint corner(frame->width() - 1, frame->height() - 1);
+    QCOMPARE(frame->sizingEdgesAt(corner), Qt::RightEdge | Qt::BottomEdge);
+    QCOMPARE(frame->sizingEdgesAt(QPoint(1, frame->height() / 2)), Qt::Edges(Qt::LeftEdge));
+    QCOMPARE(frame->sizingEdgesAt(QPoint(frame->width() / 2, 1)), Qt::Edges(Qt::TopEdge));
+    QCOMPARE(frame->sizingEdgesAt(frame->rect().center()), Qt::Edges());
+    QVERIFY(frame->toolBar()->geometry().top() > 0);
     frame->runCommand(ID_WINDOW_MAXIMIZE_BUTTON);
     QVERIFY(frame->isZoomed());
+    QCOMPARE(frame->sizingEdgesAt(corner), Qt::Edges());
+    QCOMPARE(frame->toolBar()->geometry().top(), 0);
 }
 
 void ShellGuiTest::fileNewAlwaysMakesABrowserWindow()
