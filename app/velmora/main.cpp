@@ -94,6 +94,8 @@ int main(int argc, char** argv)
         writing.showPanel = line.panel;
         writing.openComposite = line.composite;
         writing.storyPath = storyPath;
+        // A screenshot run has nobody to answer a message box: messages go to standard error.
+        writing.unattended = !screenshotPath.isEmpty();
         attachWritingSide(frame, writing);
     };
     if (!app.InitInstance(options))
