@@ -33,7 +33,8 @@ int SyncFolder(const std::string& path)
 } // namespace
 
 DbEnvironment::DbEnvironment(const std::string& dbPath)
-    : m_dbPath(dbPath), m_home(HomeOf(dbPath))
+    : m_dbPath(dbPath)
+    , m_home(HomeOf(dbPath))
 {
     std::error_code error;
     const fs::path absolute = fs::absolute(fs::path(dbPath), error);

@@ -4,8 +4,7 @@
 // and every command-update first to the writing panel's handler, then to the widget of the active
 // MDI child window when that widget is a CommandHandler, then handles it itself. A command that
 // nobody handles is shown disabled.
-class CommandHandler
-{
+class CommandHandler {
 public:
     virtual ~CommandHandler() = default;
 
@@ -18,5 +17,5 @@ public:
     // Called by the main frame on the writing panel's handler before the program closes or quits
     // (close button, exit command, window close), while every window still exists, so that the
     // panel can commit the chapter text and save the story.
-    virtual void aboutToClose() {}
+    virtual void aboutToClose() { }
 };

@@ -6,11 +6,13 @@
 
 // A private window message (UM_... in commandids.h) carried through the Qt event loop. Messages
 // are always posted, never sent: the receiver handles them after the poster's handler returned.
-class PostedMessage : public QEvent
-{
+class PostedMessage : public QEvent {
 public:
     PostedMessage(int message, qintptr wParam, qintptr lParam)
-        : QEvent(eventType()), message(message), wParam(wParam), lParam(lParam)
+        : QEvent(eventType())
+        , message(message)
+        , wParam(wParam)
+        , lParam(lParam)
     {
     }
 

@@ -31,11 +31,11 @@ QFont toolbarFont()
 } // namespace
 
 BrowseToolBar::BrowseToolBar(const std::function<QAction*(int)>& actionFor, QWidget* parent)
-    : QWidget(parent),
-      layout(new QHBoxLayout(this)),
-      title(new CTitleStatic(QStringLiteral("Velmora写作助手"), this)),
-      address(new QComboBox(this)),
-      writingPanelButton(new QToolButton(this))
+    : QWidget(parent)
+    , layout(new QHBoxLayout(this))
+    , title(new CTitleStatic(QStringLiteral("Velmora写作助手"), this))
+    , address(new QComboBox(this))
+    , writingPanelButton(new QToolButton(this))
 {
     setObjectName(QStringLiteral("toolBar"));
     setAutoFillBackground(true);
@@ -45,7 +45,8 @@ BrowseToolBar::BrowseToolBar(const std::function<QAction*(int)>& actionFor, QWid
     title->setObjectName(QStringLiteral("titleText"));
     title->setFont(toolbarFont());
     // Wide enough for the whole title in the font at hand.
-    title->setFixedWidth(std::max(titleWidth, title->fontMetrics().horizontalAdvance(title->text()) + 12));
+    title->setFixedWidth(
+        std::max(titleWidth, title->fontMetrics().horizontalAdvance(title->text()) + 12));
     layout->addWidget(title);
 
     addCommandButton(ID_MAIN_MENU, actionFor);
@@ -133,7 +134,8 @@ void BrowseToolBar::setMaximizeShowsRestore(bool restore)
         return;
     const auto icon = restore ? QStyle::SP_TitleBarNormalButton : QStyle::SP_TitleBarMaxButton;
     maximize->defaultAction()->setIcon(style()->standardIcon(icon));
-    maximize->defaultAction()->setToolTip(restore ? QStringLiteral("还原") : QStringLiteral("最大化"));
+    maximize->defaultAction()->setToolTip(
+        restore ? QStringLiteral("还原") : QStringLiteral("最大化"));
 }
 
 void BrowseToolBar::updatePanelButton()
@@ -143,7 +145,8 @@ void BrowseToolBar::updatePanelButton()
         return;
     const QRect lastRect = last->geometry();
     // Judged with the address box at its full width, so that the button never squeezes it.
-    const int lastRight = lastRect.x() + lastRect.width() + std::max(0, addressWidth - address->width());
+    const int lastRight
+        = lastRect.x() + lastRect.width() + std::max(0, addressWidth - address->width());
     const bool room = width() - lastRight >= 6 * lastRect.width();
     writingPanelButton->setVisible(room);
 }

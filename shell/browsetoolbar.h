@@ -14,8 +14,7 @@ class QToolButton;
 // The main frame's toolbar, which is also its title bar: the title that drags the window, the
 // main menu button, the browser buttons, the address box, the "写作面板" button and, always at the
 // right end, the minimize, maximize/restore and close buttons. Every button runs a command action.
-class BrowseToolBar : public QWidget
-{
+class BrowseToolBar : public QWidget {
     Q_OBJECT
 
 public:

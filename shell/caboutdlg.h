@@ -3,8 +3,7 @@
 #include <QDialog>
 
 // "关于 Velmora写作助手": the program's icon, name, version, web site and rights notice.
-class CAboutDlg : public QDialog
-{
+class CAboutDlg : public QDialog {
     Q_OBJECT
 
 public:

@@ -136,9 +136,8 @@ bool CbrowserApp::onUpdateCommand(int id, bool& enabled, bool& checked)
 
 void CbrowserApp::openLocalFile()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        frame.get(), QStringLiteral("打开"), QString(),
-        QStringLiteral("网页和文本 (*.htm *.html *.txt);;所有文件 (*)"));
+    const QString path = QFileDialog::getOpenFileName(frame.get(), QStringLiteral("打开"),
+        QString(), QStringLiteral("网页和文本 (*.htm *.html *.txt);;所有文件 (*)"));
     if (path.isEmpty())
         return;
     CChildFrame* child = OpenBrowserWindow();
@@ -165,7 +164,7 @@ void CbrowserApp::startUpdateCheck(std::chrono::milliseconds delay)
             owner,
             [owner, host] {
                 QMessageBox::information(owner, QStringLiteral("Velmora写作助手"),
-                                         UpdateCheck::outdatedMessage(host), QMessageBox::Ok);
+                    UpdateCheck::outdatedMessage(host), QMessageBox::Ok);
             },
             Qt::QueuedConnection);
     });

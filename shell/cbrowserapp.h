@@ -16,16 +16,14 @@ class UpdateCheck;
 
 // The application object: brings the framework up before anything else, creates the main frame
 // and the browser windows, starts the update check, and stops the framework at exit.
-class CbrowserApp : public QObject, public CommandHandler
-{
+class CbrowserApp : public QObject, public CommandHandler {
     Q_OBJECT
 
 public:
-    struct Options
-    {
+    struct Options {
         bool startFramework = true;
         bool startUpdateCheck = true;
-        std::chrono::milliseconds updateCheckDelay{8000};
+        std::chrono::milliseconds updateCheckDelay { 8000 };
         // Called right after the main frame is created, before the browser windows open.
         std::function<void(CMainFrame&)> frameCreated;
     };

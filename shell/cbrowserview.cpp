@@ -22,8 +22,7 @@
 namespace {
 
 // What every browser view and the main frame share.
-struct ViewRegistry
-{
+struct ViewRegistry {
     // Closing the last visible window opens a new one while the lock is held, and that window's
     // construction enters it again.
     std::recursive_mutex lock;
@@ -64,7 +63,8 @@ void maximizeKeepingActive(QMdiSubWindow* child)
 
 } // namespace
 
-CbrowserView::CbrowserView(QWidget* parent) : QWebEngineView(parent)
+CbrowserView::CbrowserView(QWidget* parent)
+    : QWebEngineView(parent)
 {
     {
         ViewRegistry& shared = registry();
@@ -82,13 +82,14 @@ CbrowserView::CbrowserView(QWidget* parent) : QWebEngineView(parent)
         if (CChildFrame* child = childFrame())
             QMetaObject::invokeMethod(child, &QWidget::close, Qt::QueuedConnection);
     });
-    connect(page(), &QWebEnginePage::navigationRequested, this, [this](QWebEngineNavigationRequest& request) {
-        if (!request.isMainFrame())
-            return;
-        recentNavigations.append(request.url());
-        if (recentNavigations.size() > recentNavigationLimit)
-            recentNavigations.removeFirst();
-    });
+    connect(page(), &QWebEnginePage::navigationRequested, this,
+        [this](QWebEngineNavigationRequest& request) {
+            if (!request.isMainFrame())
+                return;
+            recentNavigations.append(request.url());
+            if (recentNavigations.size() > recentNavigationLimit)
+                recentNavigations.removeFirst();
+        });
     connect(this, &QWebEngineView::loadStarted, this, [this] { loading = true; });
     connect(this, &QWebEngineView::loadFinished, this, [this](bool) {
         loading = false;
@@ -151,7 +152,7 @@ void CbrowserView::OnInitialUpdate()
         }
     }
     if (!reopenUrl.isEmpty()) {
-        QWebEngineHttpRequest request{QUrl(reopenUrl)};
+        QWebEngineHttpRequest request { QUrl(reopenUrl) };
         request.setHeader("Cache-Control", "no-cache");
         request.setHeader("Pragma", "no-cache");
         loading = true;
@@ -164,8 +165,9 @@ void CbrowserView::OnInitialUpdate()
         return;
     setUrl(QUrl::fromUserInput(ShellSettings::startAddress()));
     if (maximize && childFrame())
-        QMetaObject::invokeMethod(childFrame(), [child = childFrame()] { maximizeKeepingActive(child); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            childFrame(), [child = childFrame()] { maximizeKeepingActive(child); },
+            Qt::QueuedConnection);
 }
 
 int CbrowserView::downloadControlFlags() const
@@ -324,7 +326,7 @@ void CbrowserView::toggleAndRecreate(bool BrowserSettings::*flag)
     }
     const QRect place = child->geometry();
     postMessage(frame, UM_REOPEN_BROWSER, packPair(place.x(), place.x() + place.width()),
-                packPair(place.y(), place.y() + place.height()));
+        packPair(place.y(), place.y() + place.height()));
 }
 
 void CbrowserView::print()

@@ -13,8 +13,7 @@ class QPrinter;
 
 // Per-window settings of a browser window. The blocking switches are applied when the window is
 // made, so changing one re-creates the window at the same place and address.
-struct BrowserSettings
-{
+struct BrowserSettings {
     bool allowNewWindows = true;
     bool blockImages = false;
     bool blockScripts = false;
@@ -24,8 +23,7 @@ struct BrowserSettings
 
 // The page of one browser window (one MDI child). A page that opens a window gets a new browser
 // window while the window allows it, and nothing at all otherwise.
-class CbrowserView : public QWebEngineView, public CommandHandler
-{
+class CbrowserView : public QWebEngineView, public CommandHandler {
     Q_OBJECT
 
 public:

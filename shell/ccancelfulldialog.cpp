@@ -7,8 +7,8 @@
 #include <QToolButton>
 
 CCancelFullDialog::CCancelFullDialog(QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      button(new QToolButton(this))
+    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , button(new QToolButton(this))
 {
     setWindowTitle(QStringLiteral("返回"));
     button->setObjectName(QStringLiteral("returnButton"));

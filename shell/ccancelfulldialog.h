@@ -5,8 +5,7 @@
 class QToolButton;
 
 // The small "返回" window that stays on top during full screen; its button leaves full screen.
-class CCancelFullDialog : public QDialog
-{
+class CCancelFullDialog : public QDialog {
     Q_OBJECT
 
 public:

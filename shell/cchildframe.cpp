@@ -2,7 +2,8 @@
 
 #include "shell/cbrowserview.h"
 
-CChildFrame::CChildFrame(QWidget* parent) : QMdiSubWindow(parent)
+CChildFrame::CChildFrame(QWidget* parent)
+    : QMdiSubWindow(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     auto* browser = new CbrowserView(this);

@@ -6,8 +6,7 @@ class CbrowserView;
 
 // The MDI child window of one browser window; deleted when it is closed. Its caption follows the
 // title of the page it shows.
-class CChildFrame : public QMdiSubWindow
-{
+class CChildFrame : public QMdiSubWindow {
     Q_OBJECT
 
 public:

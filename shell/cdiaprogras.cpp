@@ -4,7 +4,8 @@
 #include <QProgressBar>
 
 CDiaProgras::CDiaProgras(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), progress(new QProgressBar(this))
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+    , progress(new QProgressBar(this))
 {
     setObjectName(QStringLiteral("progressWindow"));
     progress->setRange(0, 100);
@@ -19,7 +20,7 @@ void CDiaProgras::onProgress(qintptr percent, const QRect& frameGeometry)
 {
     if (percent == 0) {
         move(frameGeometry.left() + (frameGeometry.width() - width()) / 2,
-             frameGeometry.top() + (frameGeometry.height() - height()) / 2);
+            frameGeometry.top() + (frameGeometry.height() - height()) / 2);
         show();
         raise();
     } else if (percent == 100) {

@@ -6,8 +6,7 @@ class QProgressBar;
 
 // The caption-less progress window that the main frame shows while the writing panel saves,
 // opens or exports a story. UM_PROGRESS drives it.
-class CDiaProgras : public QWidget
-{
+class CDiaProgras : public QWidget {
     Q_OBJECT
 
 public:

@@ -37,7 +37,6 @@
 #include <QPolygonF>
 #include <QScreen>
 #include <QShortcut>
-#include <QtMath>
 #include <QSizeGrip>
 #include <QStyle>
 #include <QTimer>
@@ -46,6 +45,7 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWindow>
+#include <QtMath>
 
 #include <cmath>
 
@@ -62,8 +62,7 @@ constexpr int historyLimit = 64;
 constexpr int commandUpdateInterval = 250;
 constexpr int sizingBorder = 4;
 
-struct CommandText
-{
+struct CommandText {
     int id;
     const char* menuText;
     const char* toolTip;
@@ -73,42 +72,43 @@ struct CommandText
 
 // Menu texts, tooltips and icons of the frame's commands.
 const CommandText commandTexts[] = {
-    {ID_MAIN_MENU, "主菜单", "主菜单", QStyle::SP_FileDialogListView, false},
-    {ID_GO_BACK, "后退", "后退", QStyle::SP_ArrowBack, false},
-    {ID_GO_FORWARD, "前进", "前进", QStyle::SP_ArrowForward, false},
-    {ID_NEW_WINDOW_NAVIGATE, "开新窗口并导航", "开新窗口并导航", QStyle::SP_FileDialogNewFolder, false},
-    {ID_REFRESH, "刷新", "刷新", QStyle::SP_BrowserReload, false},
-    {ID_STOP, "停止", "停止", QStyle::SP_BrowserStop, false},
-    {ID_HOME_PAGE, "官网主页", "主页", QStyle::SP_DirHomeIcon, false},
-    {ID_OPEN_FAVOURITES, "打开收藏夹", "打开收藏夹", QStyle::SP_DirOpenIcon, false},
-    {ID_ADD_FAVOURITE, "加入收藏夹", "加入收藏夹", QStyle::SP_DialogSaveButton, false},
-    {ID_EDIT_FAVOURITES, "编辑收藏夹", "编辑收藏夹", QStyle::SP_CustomBase, false},
-    {ID_FORBID_NEW_WINDOWS, "禁止衍生新窗口", "禁止衍生新窗口", QStyle::SP_CustomBase, true},
-    {ID_ALLOW_NEW_WINDOWS, "允许衍生新窗口", "允许衍生新窗口", QStyle::SP_CustomBase, true},
-    {ID_BLOCK_IMAGES, "屏蔽图片", "屏蔽图片", QStyle::SP_CustomBase, true},
-    {ID_BLOCK_SCRIPTS, "屏蔽脚本", "屏蔽脚本", QStyle::SP_CustomBase, true},
-    {ID_BLOCK_JAVA, "屏蔽Java ", "屏蔽Java", QStyle::SP_CustomBase, true},
-    {ID_BLOCK_ACTIVEX, "屏蔽活动对象", "屏蔽活动对象", QStyle::SP_CustomBase, true},
-    {ID_FULL_SCREEN, "全屏显示", "全屏显示", QStyle::SP_TitleBarMaxButton, false},
-    {ID_WINDOW_CASCADE, "层叠窗口", "层叠窗口", QStyle::SP_FileDialogDetailedView, false},
-    {ID_WINDOW_TILE_HORZ, "平铺窗口（垂直）", "平铺窗口（垂直）", QStyle::SP_CustomBase, false},
-    {ID_WINDOW_TILE_VERT, "平铺窗口（水平）", "平铺窗口（水平）", QStyle::SP_CustomBase, false},
-    {ID_HELP_DOCUMENT, "帮助及免责声明", "帮助文档", QStyle::SP_DialogHelpButton, false},
-    {ID_APP_ABOUT, "关于 Velmora写作助手...", "关于", QStyle::SP_CustomBase, false},
-    {ID_APP_EXIT, "退出(&X)", "退出", QStyle::SP_CustomBase, false},
-    {ID_CLOSE_PAGE, "关闭当前网页", "关闭当前网页", QStyle::SP_DialogCloseButton, false},
-    {ID_SHOW_WRITING_PANEL, "显示写作面板", "写作面板", QStyle::SP_CustomBase, true},
-    {ID_WINDOW_CLOSE_BUTTON, "X", "关闭", QStyle::SP_TitleBarCloseButton, false},
-    {ID_WINDOW_MAXIMIZE_BUTTON, "口", "最大化", QStyle::SP_TitleBarMaxButton, false},
-    {ID_WINDOW_MINIMIZE_BUTTON, "_", "最小化", QStyle::SP_TitleBarMinButton, false},
-    {ID_SETUP_COMPOSITE, "设置综合视图", "设置综合视图", QStyle::SP_CustomBase, false},
-    {ID_REFRESH_COMPOSITE, "刷新综合视图", "刷新综合视图", QStyle::SP_CustomBase, false},
-    {ID_COUNT_CHAPTER, "统计当前章字数", "统计当前章字数", QStyle::SP_CustomBase, false},
-    {ID_EXPORT_STORY, "导出作品", "导出作品", QStyle::SP_CustomBase, false},
-    {ID_FILE_NEW, "新建浏览窗口", "新建浏览窗口", QStyle::SP_CustomBase, false},
-    {ID_FILE_OPEN, "打开文件", "打开文件", QStyle::SP_CustomBase, false},
-    {ID_FILE_SAVE, "保存", "保存", QStyle::SP_CustomBase, false},
-    {ID_FILE_PRINT, "打印", "打印", QStyle::SP_CustomBase, false},
+    { ID_MAIN_MENU, "主菜单", "主菜单", QStyle::SP_FileDialogListView, false },
+    { ID_GO_BACK, "后退", "后退", QStyle::SP_ArrowBack, false },
+    { ID_GO_FORWARD, "前进", "前进", QStyle::SP_ArrowForward, false },
+    { ID_NEW_WINDOW_NAVIGATE, "开新窗口并导航", "开新窗口并导航", QStyle::SP_FileDialogNewFolder,
+        false },
+    { ID_REFRESH, "刷新", "刷新", QStyle::SP_BrowserReload, false },
+    { ID_STOP, "停止", "停止", QStyle::SP_BrowserStop, false },
+    { ID_HOME_PAGE, "官网主页", "主页", QStyle::SP_DirHomeIcon, false },
+    { ID_OPEN_FAVOURITES, "打开收藏夹", "打开收藏夹", QStyle::SP_DirOpenIcon, false },
+    { ID_ADD_FAVOURITE, "加入收藏夹", "加入收藏夹", QStyle::SP_DialogSaveButton, false },
+    { ID_EDIT_FAVOURITES, "编辑收藏夹", "编辑收藏夹", QStyle::SP_CustomBase, false },
+    { ID_FORBID_NEW_WINDOWS, "禁止衍生新窗口", "禁止衍生新窗口", QStyle::SP_CustomBase, true },
+    { ID_ALLOW_NEW_WINDOWS, "允许衍生新窗口", "允许衍生新窗口", QStyle::SP_CustomBase, true },
+    { ID_BLOCK_IMAGES, "屏蔽图片", "屏蔽图片", QStyle::SP_CustomBase, true },
+    { ID_BLOCK_SCRIPTS, "屏蔽脚本", "屏蔽脚本", QStyle::SP_CustomBase, true },
+    { ID_BLOCK_JAVA, "屏蔽Java ", "屏蔽Java", QStyle::SP_CustomBase, true },
+    { ID_BLOCK_ACTIVEX, "屏蔽活动对象", "屏蔽活动对象", QStyle::SP_CustomBase, true },
+    { ID_FULL_SCREEN, "全屏显示", "全屏显示", QStyle::SP_TitleBarMaxButton, false },
+    { ID_WINDOW_CASCADE, "层叠窗口", "层叠窗口", QStyle::SP_FileDialogDetailedView, false },
+    { ID_WINDOW_TILE_HORZ, "平铺窗口（垂直）", "平铺窗口（垂直）", QStyle::SP_CustomBase, false },
+    { ID_WINDOW_TILE_VERT, "平铺窗口（水平）", "平铺窗口（水平）", QStyle::SP_CustomBase, false },
+    { ID_HELP_DOCUMENT, "帮助及免责声明", "帮助文档", QStyle::SP_DialogHelpButton, false },
+    { ID_APP_ABOUT, "关于 Velmora写作助手...", "关于", QStyle::SP_CustomBase, false },
+    { ID_APP_EXIT, "退出(&X)", "退出", QStyle::SP_CustomBase, false },
+    { ID_CLOSE_PAGE, "关闭当前网页", "关闭当前网页", QStyle::SP_DialogCloseButton, false },
+    { ID_SHOW_WRITING_PANEL, "显示写作面板", "写作面板", QStyle::SP_CustomBase, true },
+    { ID_WINDOW_CLOSE_BUTTON, "X", "关闭", QStyle::SP_TitleBarCloseButton, false },
+    { ID_WINDOW_MAXIMIZE_BUTTON, "口", "最大化", QStyle::SP_TitleBarMaxButton, false },
+    { ID_WINDOW_MINIMIZE_BUTTON, "_", "最小化", QStyle::SP_TitleBarMinButton, false },
+    { ID_SETUP_COMPOSITE, "设置综合视图", "设置综合视图", QStyle::SP_CustomBase, false },
+    { ID_REFRESH_COMPOSITE, "刷新综合视图", "刷新综合视图", QStyle::SP_CustomBase, false },
+    { ID_COUNT_CHAPTER, "统计当前章字数", "统计当前章字数", QStyle::SP_CustomBase, false },
+    { ID_EXPORT_STORY, "导出作品", "导出作品", QStyle::SP_CustomBase, false },
+    { ID_FILE_NEW, "新建浏览窗口", "新建浏览窗口", QStyle::SP_CustomBase, false },
+    { ID_FILE_OPEN, "打开文件", "打开文件", QStyle::SP_CustomBase, false },
+    { ID_FILE_SAVE, "保存", "保存", QStyle::SP_CustomBase, false },
+    { ID_FILE_PRINT, "打印", "打印", QStyle::SP_CustomBase, false },
 };
 
 QPolygonF starShape(const QPointF& centre, qreal outer, qreal inner)
@@ -126,7 +126,8 @@ QPolygonF starShape(const QPointF& centre, qreal outer, qreal inner)
 // drawn at twice the button size. A null icon for every other command.
 QIcon drawnIcon(int id)
 {
-    if (id != ID_HOME_PAGE && id != ID_OPEN_FAVOURITES && id != ID_ADD_FAVOURITE && id != ID_HELP_DOCUMENT)
+    if (id != ID_HOME_PAGE && id != ID_OPEN_FAVOURITES && id != ID_ADD_FAVOURITE
+        && id != ID_HELP_DOCUMENT)
         return QIcon();
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
@@ -137,7 +138,7 @@ QIcon drawnIcon(int id)
     switch (id) {
     case ID_HOME_PAGE:
         painter.setBrush(QColor(200, 70, 60));
-        painter.drawPolygon(QPolygonF({QPointF(2, 16), QPointF(16, 3), QPointF(30, 16)}));
+        painter.drawPolygon(QPolygonF({ QPointF(2, 16), QPointF(16, 3), QPointF(30, 16) }));
         painter.setBrush(QColor(240, 230, 200));
         painter.drawRect(QRectF(7, 16, 18, 13));
         painter.setBrush(QColor(120, 80, 50));
@@ -240,9 +241,9 @@ void tileInLine(QMdiArea* area, bool stacked)
 } // namespace
 
 CMainFrame::CMainFrame(CbrowserApp& app, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::FramelessWindowHint),
-      app(app),
-      m_pFavourites(std::make_unique<FavouriteList>())
+    : QMainWindow(parent, Qt::Window | Qt::FramelessWindowHint)
+    , app(app)
+    , m_pFavourites(std::make_unique<FavouriteList>())
 {
     runningFrame = this;
     setObjectName(QStringLiteral("mainFrame"));
@@ -261,7 +262,7 @@ CMainFrame::CMainFrame(CbrowserApp& app, QWidget* parent)
     QLineEdit* edit = m_pToolBar->addressBox()->lineEdit();
     connect(edit, &QLineEdit::returnPressed, this, &CMainFrame::navigateAddressText);
     connect(m_pToolBar->addressBox(), QOverload<int>::of(&QComboBox::activated), this,
-            &CMainFrame::pickHistoryEntry);
+        &CMainFrame::pickHistoryEntry);
 
     m_pMdiArea = new QMdiArea(this);
     m_pMdiArea->setObjectName(QStringLiteral("mdiArea"));
@@ -276,10 +277,11 @@ CMainFrame::CMainFrame(CbrowserApp& app, QWidget* parent)
 
     // A link to a file asks where to keep it; without an answer the engine drops the download.
     connect(QWebEngineProfile::defaultProfile(), &QWebEngineProfile::downloadRequested, this,
-            &CMainFrame::saveDownload);
+        &CMainFrame::saveDownload);
 
     m_pCancelFullWindow = new CCancelFullDialog(this);
-    connect(m_pCancelFullWindow, &CCancelFullDialog::returnRequested, this, &CMainFrame::leaveFullScreen);
+    connect(m_pCancelFullWindow, &CCancelFullDialog::returnRequested, this,
+        &CMainFrame::leaveFullScreen);
     // Escape leaves full screen as the "返回" button does; it is left alone at other times.
     m_pLeaveFullScreenKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     m_pLeaveFullScreenKey->setEnabled(false);
@@ -314,7 +316,8 @@ CMainFrame::CMainFrame(CbrowserApp& app, QWidget* parent)
     updateCommands();
 
     // The frame fills the work area as soon as the event loop runs.
-    QMetaObject::invokeMethod(this, [this] { runCommand(ID_WINDOW_MAXIMIZE_BUTTON); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { runCommand(ID_WINDOW_MAXIMIZE_BUTTON); }, Qt::QueuedConnection);
 }
 
 CMainFrame::~CMainFrame()
@@ -361,10 +364,10 @@ void CMainFrame::buildActions()
     // The toolbar button shows its own caption; the menu item says what it does.
     commandAction(ID_SHOW_WRITING_PANEL)->setIconText(QStringLiteral("写作面板"));
     const QList<QPair<int, QList<QKeySequence>>> accelerators = {
-        {ID_FILE_NEW, {QKeySequence(Qt::CTRL | Qt::Key_N)}},
-        {ID_FILE_OPEN, {QKeySequence(Qt::CTRL | Qt::Key_O)}},
-        {ID_FILE_SAVE, {QKeySequence(Qt::CTRL | Qt::Key_S)}},
-        {ID_FILE_PRINT, {QKeySequence(Qt::CTRL | Qt::Key_P)}},
+        { ID_FILE_NEW, { QKeySequence(Qt::CTRL | Qt::Key_N) } },
+        { ID_FILE_OPEN, { QKeySequence(Qt::CTRL | Qt::Key_O) } },
+        { ID_FILE_SAVE, { QKeySequence(Qt::CTRL | Qt::Key_S) } },
+        { ID_FILE_PRINT, { QKeySequence(Qt::CTRL | Qt::Key_P) } },
     };
     for (const auto& [id, keys] : accelerators) {
         QAction* action = commandAction(id);
@@ -393,7 +396,7 @@ void CMainFrame::buildMenus()
     m_pFavouritesMenu = new QMenu(QStringLiteral("打开收藏夹"), this);
     auto* imageSearch = new QMenu(QStringLiteral("相似图片（人脸）搜索"), this);
     auto* writingMenu = new QMenu(QStringLiteral("写作菜单"), this);
-    popupMenus = {mainMenu, m_pFavouritesMenu, imageSearch, writingMenu};
+    popupMenus = { mainMenu, m_pFavouritesMenu, imageSearch, writingMenu };
 
     mainMenu->addAction(commandAction(ID_SHOW_WRITING_PANEL));
     mainMenu->addSeparator();
@@ -404,12 +407,12 @@ void CMainFrame::buildMenus()
     mainMenu->addAction(commandAction(ID_FORBID_NEW_WINDOWS));
     mainMenu->addAction(commandAction(ID_ALLOW_NEW_WINDOWS));
     mainMenu->addSeparator();
-    for (int id : {ID_BLOCK_IMAGES, ID_BLOCK_SCRIPTS, ID_BLOCK_JAVA, ID_BLOCK_ACTIVEX})
+    for (int id : { ID_BLOCK_IMAGES, ID_BLOCK_SCRIPTS, ID_BLOCK_JAVA, ID_BLOCK_ACTIVEX })
         mainMenu->addAction(commandAction(id));
     mainMenu->addSeparator();
     mainMenu->addAction(commandAction(ID_FULL_SCREEN));
     mainMenu->addSeparator();
-    for (int id : {ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_TILE_VERT})
+    for (int id : { ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_TILE_VERT })
         mainMenu->addAction(commandAction(id));
     mainMenu->addSeparator();
     mainMenu->addAction(commandAction(ID_HELP_DOCUMENT));
@@ -521,7 +524,8 @@ void CMainFrame::addChild(QMdiSubWindow* child)
 {
     m_pMdiArea->addSubWindow(child);
     // Closing the active child leaves none active; the one used before it takes over.
-    connect(child, &QObject::destroyed, this, &CMainFrame::activateRecentChild, Qt::QueuedConnection);
+    connect(
+        child, &QObject::destroyed, this, &CMainFrame::activateRecentChild, Qt::QueuedConnection);
     child->show();
     m_pMdiArea->setActiveSubWindow(child);
 }
@@ -530,7 +534,8 @@ void CMainFrame::activateRecentChild()
 {
     if (app.isShuttingDown() || m_pMdiArea->currentSubWindow())
         return;
-    const QList<QMdiSubWindow*> recent = m_pMdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+    const QList<QMdiSubWindow*> recent
+        = m_pMdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
     for (auto it = recent.crbegin(); it != recent.crend(); ++it) {
         if (!(*it)->isHidden()) {
             m_pMdiArea->setActiveSubWindow(*it);
@@ -573,9 +578,11 @@ bool CMainFrame::updateCommand(int id, bool& enabled, bool& checked)
 {
     enabled = false;
     checked = false;
-    if (m_pWritingPanel && m_pPanelHandler && m_pPanelHandler->onUpdateCommand(id, enabled, checked))
+    if (m_pWritingPanel && m_pPanelHandler
+        && m_pPanelHandler->onUpdateCommand(id, enabled, checked))
         return true;
-    if (CommandHandler* child = activeChildHandler(); child && child->onUpdateCommand(id, enabled, checked))
+    if (CommandHandler* child = activeChildHandler();
+        child && child->onUpdateCommand(id, enabled, checked))
         return true;
     if (frameUpdate(id, enabled, checked))
         return true;
@@ -762,11 +769,12 @@ void CMainFrame::pickHistoryEntry(int index)
 
 void CMainFrame::showHelp()
 {
-    const QString besideProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/help.txt");
+    const QString besideProgram
+        = QCoreApplication::applicationDirPath() + QStringLiteral("/help.txt");
     QString path = besideProgram;
     if (!QFileInfo::exists(path)) {
-        const QString installed = QCoreApplication::applicationDirPath()
-            + QStringLiteral("/../share/velmora/help.txt");
+        const QString installed
+            = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/velmora/help.txt");
         if (QFileInfo::exists(installed))
             path = QFileInfo(installed).canonicalFilePath();
     }
@@ -895,7 +903,8 @@ void CMainFrame::addFavourite()
         return;
     }
     if (!FavouriteList::fitsFile(name)) {
-        showMessage(this, QStringLiteral("收藏名称里有收藏夹文件存不下的字符（例如表情符号），请换一个名称。"));
+        showMessage(this,
+            QStringLiteral("收藏名称里有收藏夹文件存不下的字符（例如表情符号），请换一个名称。"));
         return;
     }
     m_pFavourites->load(favouritesFile);
@@ -903,15 +912,17 @@ void CMainFrame::addFavourite()
     if (existing < 0) {
         m_pFavourites->append(name, address);
     } else {
-        const auto answer = QMessageBox::question(nullptr, appTitle, QStringLiteral("网址已经收藏，覆盖吗？"),
-                                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+        const auto answer
+            = QMessageBox::question(nullptr, appTitle, QStringLiteral("网址已经收藏，覆盖吗？"),
+                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
         if (answer != QMessageBox::Ok)
             return;
         m_pFavourites->replace(existing, name, address);
     }
     if (!m_pFavourites->save(favouritesFile))
-        showMessage(this, QStringLiteral("无法写入收藏夹文件“%1”，收藏没有保存。")
-                              .arg(QDir::current().absoluteFilePath(favouritesFile)));
+        showMessage(this,
+            QStringLiteral("无法写入收藏夹文件“%1”，收藏没有保存。")
+                .arg(QDir::current().absoluteFilePath(favouritesFile)));
 }
 
 void CMainFrame::editFavourites()
@@ -975,7 +986,8 @@ void CMainFrame::mouseMoveEvent(QMouseEvent* event)
     const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
     const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
     if (horizontal && vertical) {
-        const bool falling = edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge);
+        const bool falling
+            = edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge);
         setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
     } else if (horizontal) {
         setCursor(Qt::SizeHorCursor);
@@ -1080,14 +1092,16 @@ void CMainFrame::closeProgram()
 {
     notifyAboutToClose();
     emit quitRequested();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     notifyAboutToClose();
     event->accept();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void CMainFrame::resizeEvent(QResizeEvent* event)
@@ -1135,8 +1149,10 @@ void CMainFrame::saveDownload(QWebEngineDownloadRequest* download)
         download->cancel();
         return;
     }
-    const QString suggested = QDir(download->downloadDirectory()).filePath(download->downloadFileName());
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存下载的文件"), suggested);
+    const QString suggested
+        = QDir(download->downloadDirectory()).filePath(download->downloadFileName());
+    const QString path
+        = QFileDialog::getSaveFileName(this, QStringLiteral("保存下载的文件"), suggested);
     if (path.isEmpty()) {
         download->cancel();
         return;
@@ -1147,8 +1163,9 @@ void CMainFrame::saveDownload(QWebEngineDownloadRequest* download)
     connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download] {
         if (download->state() != QWebEngineDownloadRequest::DownloadInterrupted)
             return;
-        showMessage(this, QStringLiteral("“%1”没有下载完：%2")
-                              .arg(download->downloadFileName(), download->interruptReasonString()));
+        showMessage(this,
+            QStringLiteral("“%1”没有下载完：%2")
+                .arg(download->downloadFileName(), download->interruptReasonString()));
     });
     download->accept();
 }

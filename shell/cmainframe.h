@@ -40,8 +40,7 @@ class QWebEngineDownloadRequest;
 //   through the frame's routing, so the panel's handler gets them.
 // - The frame is the receiver of posted messages: UM_PROGRESS (wParam = percent) drives
 //   progressWindow(), UM_COMPOSITE_REFRESH activates and repaints the composite view.
-class CMainFrame : public QMainWindow
-{
+class CMainFrame : public QMainWindow {
     Q_OBJECT
 
 public:

@@ -6,7 +6,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-CMsgDiaBar::CMsgDiaBar(QWidget* parent) : QDockWidget(parent)
+CMsgDiaBar::CMsgDiaBar(QWidget* parent)
+    : QDockWidget(parent)
 {
     setObjectName(QStringLiteral("messageBar"));
     setWindowTitle(QStringLiteral("通讯面板"));
@@ -14,7 +15,7 @@ CMsgDiaBar::CMsgDiaBar(QWidget* parent) : QDockWidget(parent)
     auto* content = new QWidget(this);
     auto* layout = new QVBoxLayout(content);
     layout->addWidget(new QLabel(QStringLiteral("通讯面板"), content));
-    for (const char* caption : {"登录", "注册", "注销"}) {
+    for (const char* caption : { "登录", "注册", "注销" }) {
         auto* button = new QPushButton(QString::fromUtf8(caption), content);
         button->setEnabled(false);
         layout->addWidget(button);

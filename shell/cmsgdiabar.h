@@ -3,8 +3,7 @@
 #include <QDockWidget>
 
 // The communication bar "通讯面板": docked at the right edge and hidden; nothing shows it.
-class CMsgDiaBar : public QDockWidget
-{
+class CMsgDiaBar : public QDockWidget {
     Q_OBJECT
 
 public:

@@ -3,10 +3,10 @@
 #include <QUrl>
 
 ContentBlocker::ContentBlocker(bool blockImages, bool blockJava, bool blockObjects, QObject* parent)
-    : QWebEngineUrlRequestInterceptor(parent),
-      blockImages(blockImages),
-      blockJava(blockJava),
-      blockObjects(blockObjects)
+    : QWebEngineUrlRequestInterceptor(parent)
+    , blockImages(blockImages)
+    , blockJava(blockJava)
+    , blockObjects(blockObjects)
 {
 }
 
@@ -23,7 +23,8 @@ void ContentBlocker::interceptRequest(QWebEngineUrlRequestInfo& info)
         info.block(true);
         return;
     }
-    // An <embed> or <object> without a type loads like a frame; a Java archive is refused there too.
+    // An <embed> or <object> without a type loads like a frame; a Java archive is refused there
+    // too.
     const bool embedded = plugin || type == QWebEngineUrlRequestInfo::ResourceTypeSubFrame;
     if (blockJava && embedded && isJavaUrl(info.requestUrl()))
         info.block(true);

@@ -5,8 +5,7 @@
 // Refuses the requests of one page that its window's blocking switches forbid: images, Java
 // archives loaded into the page, and plug-in content (which stands in for ActiveX controls; the
 // page's settings also switch plug-ins off).
-class ContentBlocker : public QWebEngineUrlRequestInterceptor
-{
+class ContentBlocker : public QWebEngineUrlRequestInterceptor {
     Q_OBJECT
 
 public:

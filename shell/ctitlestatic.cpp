@@ -3,7 +3,8 @@
 #include <QMouseEvent>
 #include <QWindow>
 
-CTitleStatic::CTitleStatic(const QString& text, QWidget* parent) : QLabel(text, parent)
+CTitleStatic::CTitleStatic(const QString& text, QWidget* parent)
+    : QLabel(text, parent)
 {
     setAlignment(Qt::AlignCenter);
     setAutoFillBackground(true);

@@ -5,8 +5,7 @@
 
 // The program's name on the toolbar. Pressing it and moving the mouse drags the whole window;
 // double-clicking it asks for maximize or restore, as on any title bar.
-class CTitleStatic : public QLabel
-{
+class CTitleStatic : public QLabel {
     Q_OBJECT
 
 public:

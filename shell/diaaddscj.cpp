@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-DiaAddScj::DiaAddScj(const QString& name, QWidget* parent) : QDialog(parent), edit(new QLineEdit(this))
+DiaAddScj::DiaAddScj(const QString& name, QWidget* parent)
+    : QDialog(parent)
+    , edit(new QLineEdit(this))
 {
     setWindowTitle(QStringLiteral("Velmora写作助手"));
     edit->setObjectName(QStringLiteral("favouriteName"));

@@ -5,8 +5,7 @@
 class QLineEdit;
 
 // Asks for the name of a new favourite ("收藏名称：").
-class DiaAddScj : public QDialog
-{
+class DiaAddScj : public QDialog {
     Q_OBJECT
 
 public:

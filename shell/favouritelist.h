@@ -5,8 +5,7 @@
 
 // The favourites: names and addresses in two lists of equal length, kept in a GBK text file of
 // two lines per entry (name, then address). Addresses are kept with "/" in place of every "\".
-class FavouriteList
-{
+class FavouriteList {
 public:
     // Where an address was found, or -1.
     int findUrl(const QString& url) const;

@@ -53,9 +53,8 @@ QString ShellSettings::defaultVendorHost()
 QByteArray ShellSettings::defaultConfigText()
 {
     // One key and its value per line; the configuration has no comments.
-    return QByteArrayLiteral("/config/system/log true\n")
-        + "/config/update/host " + defaultVendorHost().toUtf8() + "\n"
-        + "/config/update/port 80\n";
+    return QByteArrayLiteral("/config/system/log true\n") + "/config/update/host "
+        + defaultVendorHost().toUtf8() + "\n" + "/config/update/port 80\n";
 }
 
 bool ShellSettings::writeDefaultConfig(const QString& path, QString& error)
@@ -64,8 +63,8 @@ bool ShellSettings::writeDefaultConfig(const QString& path, QString& error)
         return true;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(defaultConfigText()) < 0 || !file.commit()) {
-        error = QStringLiteral("无法写入设置文件“%1”：%2").arg(QFileInfo(path).absoluteFilePath(),
-                                                              file.errorString());
+        error = QStringLiteral("无法写入设置文件“%1”：%2")
+                    .arg(QFileInfo(path).absoluteFilePath(), file.errorString());
         return false;
     }
     return true;

@@ -3,8 +3,7 @@
 #include <QString>
 
 // The shell's settings from the framework's configuration ("config.txt"), with their defaults.
-class ShellSettings
-{
+class ShellSettings {
 public:
     // "/config/browser/start", or the built-in scrambled start address.
     static QString startAddress();

@@ -3,7 +3,7 @@
 namespace {
 
 const char storedDigits[] = "3267b35eab447564b059bf1d3f7faa41e30a7470a9";
-const char scrambleKey[] = {'\x5a', '\x13', '\xc7', '\x2e', '\x91', '\x6b'};
+const char scrambleKey[] = { '\x5a', '\x13', '\xc7', '\x2e', '\x91', '\x6b' };
 
 int digitValue(char digit)
 {
@@ -26,7 +26,8 @@ QByteArray StartAddress::decode(const QByteArray& digits, const QByteArray& key)
         return address;
     for (int k = 0; k + 1 < digits.size(); k += 2) {
         const int value = digitValue(digits[k]) * 16 + digitValue(digits[k + 1]);
-        address.append(static_cast<char>(value ^ static_cast<unsigned char>(key[(k / 2) % key.size()])));
+        address.append(
+            static_cast<char>(value ^ static_cast<unsigned char>(key[(k / 2) % key.size()])));
     }
     return address;
 }

@@ -4,8 +4,7 @@
 
 // The built-in start page address, kept only in scrambled form: 42 hexadecimal digits that stand
 // for 21 bytes, each combined by exclusive-or with one byte of a 6-byte key.
-class StartAddress
-{
+class StartAddress {
 public:
     // The address the stored digits stand for.
     static QByteArray builtIn();

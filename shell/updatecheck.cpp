@@ -14,7 +14,10 @@ constexpr int connectMode = 1;
 } // namespace
 
 UpdateCheck::UpdateCheck(std::string host, int port, std::chrono::seconds timeout)
-    : host(std::move(host)), port(port), timeout(timeout), state(std::make_shared<State>())
+    : host(std::move(host))
+    , port(port)
+    , timeout(timeout)
+    , state(std::make_shared<State>())
 {
 }
 
@@ -52,7 +55,8 @@ UpdateCheck::Result UpdateCheck::run()
     return check(host, port, timeout);
 }
 
-UpdateCheck::Result UpdateCheck::check(const std::string& host, int port, std::chrono::seconds timeout)
+UpdateCheck::Result UpdateCheck::check(
+    const std::string& host, int port, std::chrono::seconds timeout)
 {
     QByteArray reply;
     try {
@@ -83,7 +87,8 @@ void UpdateCheck::start(std::chrono::milliseconds delay, std::function<void(Resu
 {
     if (worker.joinable())
         return;
-    worker = std::thread(&UpdateCheck::threadMain, host, port, timeout, state, delay, std::move(done));
+    worker
+        = std::thread(&UpdateCheck::threadMain, host, port, timeout, state, delay, std::move(done));
 }
 
 bool UpdateCheck::stop(std::chrono::milliseconds patience)
@@ -106,8 +111,7 @@ bool UpdateCheck::stop(std::chrono::milliseconds patience)
 }
 
 void UpdateCheck::threadMain(std::string host, int port, std::chrono::seconds timeout,
-                             std::shared_ptr<State> state, std::chrono::milliseconds delay,
-                             std::function<void(Result)> done)
+    std::shared_ptr<State> state, std::chrono::milliseconds delay, std::function<void(Result)> done)
 {
     {
         std::unique_lock<std::mutex> lock(state->mutex);

@@ -14,17 +14,17 @@
 // Asks the vendor's web server once whether this build is current, through a circuit of the
 // framework's network device. Runs on a thread of its own after a delay; the result is reported
 // through a callback on that thread.
-class UpdateCheck
-{
+class UpdateCheck {
 public:
     enum class Result {
-        Current,  // the reply holds the version flag
+        Current, // the reply holds the version flag
         Outdated, // a non-empty reply without the flag: the user is told
-        NoReply,  // no connection, no data, a time-out or an error: nothing is shown
+        NoReply, // no connection, no data, a time-out or an error: nothing is shown
     };
 
     // host:port is the circuit's argument; timeout bounds the send and the receive each.
-    UpdateCheck(std::string host, int port, std::chrono::seconds timeout = std::chrono::seconds(16));
+    UpdateCheck(
+        std::string host, int port, std::chrono::seconds timeout = std::chrono::seconds(16));
     ~UpdateCheck();
 
     UpdateCheck(const UpdateCheck&) = delete;
@@ -50,8 +50,7 @@ public:
 
 private:
     // What the check's thread shares with its owner; it outlives an abandoned owner.
-    struct State
-    {
+    struct State {
         std::mutex mutex;
         std::condition_variable wake;
         bool cancelled = false;
@@ -61,8 +60,8 @@ private:
 
     static Result check(const std::string& host, int port, std::chrono::seconds timeout);
     static void threadMain(std::string host, int port, std::chrono::seconds timeout,
-                           std::shared_ptr<State> state, std::chrono::milliseconds delay,
-                           std::function<void(Result)> done);
+        std::shared_ptr<State> state, std::chrono::milliseconds delay,
+        std::function<void(Result)> done);
 
     std::string host;
     int port;

@@ -177,12 +177,12 @@ int ChapterOverview::Build(const StoryData& story, std::string_view key, std::st
         const SpanText& espan = event.span;
         const bool startsIn = CompareDate(espan.start, cspan.start) >= 0
             && CompareDate(espan.start, cspan.end) <= 0;
-        const bool endsIn = CompareDate(espan.end, cspan.start) >= 0
-            && CompareDate(espan.end, cspan.end) <= 0;
-        const bool liesIn = CompareDate(espan.start, cspan.start) >= 0
-            && CompareDate(espan.end, cspan.end) <= 0;
-        const bool underWay = CompareDate(espan.start, cspan.start) < 0
-            && CompareDate(espan.end, cspan.end) > 0;
+        const bool endsIn
+            = CompareDate(espan.end, cspan.start) >= 0 && CompareDate(espan.end, cspan.end) <= 0;
+        const bool liesIn
+            = CompareDate(espan.start, cspan.start) >= 0 && CompareDate(espan.end, cspan.end) <= 0;
+        const bool underWay
+            = CompareDate(espan.start, cspan.start) < 0 && CompareDate(espan.end, cspan.end) > 0;
         if (!liesIn && !startsIn && !endsIn && !underWay)
             continue;
         text += p.event;
@@ -216,7 +216,7 @@ int ChapterOverview::Build(const StoryData& story, std::string_view key, std::st
             if (entry && !seen[entry->slot]) {
                 seen[entry->slot] = 1;
                 const bool group = entry->group >= 0;
-                mentioned.push_back({member, group, group ? entry->group : entry->role});
+                mentioned.push_back({ member, group, group ? entry->group : entry->role });
             }
         }
         text += "\r\n";
@@ -224,9 +224,9 @@ int ChapterOverview::Build(const StoryData& story, std::string_view key, std::st
 
     // Profiles follow the names in ascending byte order (a prefix first).
     std::sort(mentioned.begin(), mentioned.end(),
-              [](const Mentioned& a, const Mentioned& b) { return a.name < b.name; });
-    const auto people = std::count_if(mentioned.begin(), mentioned.end(),
-                                      [](const Mentioned& m) { return !m.group; });
+        [](const Mentioned& a, const Mentioned& b) { return a.name < b.name; });
+    const auto people = std::count_if(
+        mentioned.begin(), mentioned.end(), [](const Mentioned& m) { return !m.group; });
     const auto groups = static_cast<long>(mentioned.size()) - people;
 
     DayTime ss, se;

@@ -15,7 +15,7 @@ bool IsLeap(int year)
 
 int DaysInMonth(int year, int month)
 {
-    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static const int days[12] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     return month == 2 && IsLeap(year) ? 29 : days[month - 1];
 }
 
@@ -96,8 +96,8 @@ std::string DayTime::Stamp() const
     if (!ToFields(year, month, day, hour, minute, second))
         year = month = day = hour = minute = second = -1;
     char text[64];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", year, month, day, hour, minute,
-                  second);
+    std::snprintf(
+        text, sizeof text, "%04d%02d%02d%02d%02d%02d", year, month, day, hour, minute, second);
     return text;
 }
 

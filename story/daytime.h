@@ -18,12 +18,16 @@ public:
     static constexpr double kMaxSpanDays = 3615897.0;
 
     DayTime() = default; // valid, 1899-12-30 00:00:00
-    explicit DayTime(double value, Status status = Valid) : m_value(value), m_status(status) { }
+    explicit DayTime(double value, Status status = Valid)
+        : m_value(value)
+        , m_status(status)
+    {
+    }
 
     // The calendar conversion; invalid when a field is out of range (year 100-9999, month 1-12,
     // day of that month, hour 0-23, minute 0-59, second 0-59).
-    static DayTime FromFields(int year, int month, int day, int hour = 0, int minute = 0,
-                              int second = 0);
+    static DayTime FromFields(
+        int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
     static DayTime MakeInvalid() { return DayTime(0.0, Invalid); }
     static DayTime MakeNull() { return DayTime(0.0, Null); }
     // Today's local date at 00:00:00.

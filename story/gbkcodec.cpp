@@ -9,7 +9,10 @@ namespace {
 // costs more than converting a name), reset to its initial state before every conversion.
 class Converter {
 public:
-    Converter(const char* to, const char* from) : m_handle(iconv_open(to, from)) { }
+    Converter(const char* to, const char* from)
+        : m_handle(iconv_open(to, from))
+    {
+    }
     ~Converter()
     {
         if (ok())

@@ -32,6 +32,6 @@ NameIndex::Entry& NameIndex::Insert(std::string_view name)
     m_slots[i] = Slot(hash, m_entries.size());
     Entry entry;
     entry.slot = static_cast<int>(m_entries.size());
-    m_entries.push_back({name, entry});
+    m_entries.push_back({ name, entry });
     return m_entries.back().entry;
 }

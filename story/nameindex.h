@@ -13,9 +13,9 @@
 class NameIndex {
 public:
     struct Entry {
-        int role = -1;  // index into roles, -1 when no person has the name
+        int role = -1; // index into roles, -1 when no person has the name
         int group = -1; // index into groups, -1 when no organisation has it
-        int slot = 0;   // a serial number of the name, 0 to Size() - 1
+        int slot = 0; // a serial number of the name, 0 to Size() - 1
     };
 
     explicit NameIndex(const StoryData& story);

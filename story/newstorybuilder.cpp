@@ -58,8 +58,8 @@ void NewStoryBuilder::Build(const NewStoryAnswers& answers, StoryData& block)
     block.groupCount = 0;
 
     block.eventCount = 2;
-    const char* suffixes[2] = {kEnterPlotSuffix, kLeavePlotSuffix};
-    const DayTime* times[2] = {&answers.start, &answers.end};
+    const char* suffixes[2] = { kEnterPlotSuffix, kLeavePlotSuffix };
+    const DayTime* times[2] = { &answers.start, &answers.end };
     for (int k = 0; k < 2; ++k) {
         StoryEvent& event = block.events[k];
         event.kind = kEventSystem;

@@ -43,8 +43,8 @@ DayTime SpanText::ParseStamp(const StampText& stamp)
 {
     const std::string_view text = stamp.view();
     return DayTime::FromFields(PieceValue(text, 0, 4), PieceValue(text, 4, 2),
-                               PieceValue(text, 6, 2), PieceValue(text, 8, 2),
-                               PieceValue(text, 10, 2), PieceValue(text, 12, 2));
+        PieceValue(text, 6, 2), PieceValue(text, 8, 2), PieceValue(text, 10, 2),
+        PieceValue(text, 12, 2));
 }
 
 void SpanText::FormatStamp(StampText& stamp, const DayTime& value)
@@ -52,8 +52,7 @@ void SpanText::FormatStamp(StampText& stamp, const DayTime& value)
     stamp.assign(value.Stamp());
 }
 
-bool SpanText::Intersect(const DayTime& as, const DayTime& ae, const DayTime& bs,
-                         const DayTime& be)
+bool SpanText::Intersect(const DayTime& as, const DayTime& ae, const DayTime& bs, const DayTime& be)
 {
     if (as <= bs && ae >= bs)
         return true;

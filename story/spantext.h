@@ -21,8 +21,8 @@ struct SpanText {
     static void FormatStamp(StampText& stamp, const DayTime& value);
     // True when b starts inside a, ends inside a, or a lies inside b; bounds are inclusive and
     // any comparison with an invalid bound is false.
-    static bool Intersect(const DayTime& as, const DayTime& ae, const DayTime& bs,
-                          const DayTime& be);
+    static bool Intersect(
+        const DayTime& as, const DayTime& ae, const DayTime& bs, const DayTime& be);
 };
 
 static_assert(sizeof(SpanText) == 128);

@@ -17,7 +17,8 @@
 #include "story/gbkcodec.h"
 #include "story/storymodel.h"
 
-CStory::CStory() : m_data(std::make_unique<StoryData>())
+CStory::CStory()
+    : m_data(std::make_unique<StoryData>())
 {
     std::memset(&m_header, 0, sizeof m_header);
 }
@@ -108,8 +109,8 @@ int Seek(Dbc* cursor, std::string_view key)
 }
 
 // Inserts the record when the key is absent, else overwrites it under the cursor. 0 on success.
-int PutRecord(Db* db, DbTxn* txn, Dbc* cursor, std::string_view key, const void* data,
-              std::size_t size)
+int PutRecord(
+    Db* db, DbTxn* txn, Dbc* cursor, std::string_view key, const void* data, std::size_t size)
 {
     Dbt dbKey = KeyOf(key);
     Dbt value(const_cast<void*>(data), static_cast<u_int32_t>(size));
@@ -124,7 +125,7 @@ int PutRecord(Db* db, DbTxn* txn, Dbc* cursor, std::string_view key, const void*
 // Reads up to size bytes of the record under key into buffer; length is the bytes read (the
 // whole record when partial is false, which fails when the record is longer than size).
 int GetRecord(Dbc* cursor, std::string_view key, void* buffer, std::size_t size, bool partial,
-              std::size_t& length)
+    std::size_t& length)
 {
     Dbt dbKey = KeyOf(key);
     Dbt value(buffer, 0);
@@ -201,8 +202,8 @@ int CStory::LoadStory(const std::string& path)
         || std::memcmp(header.version, kVersion, std::strlen(kVersion) + 1) != 0) {
         return -1;
     }
-    const bool read = GetRecord(cursor.get(), kBlockKey, m_data.get(), sizeof(StoryData), false,
-                                length) == 0;
+    const bool read
+        = GetRecord(cursor.get(), kBlockKey, m_data.get(), sizeof(StoryData), false, length) == 0;
     cursor.close();
     txn.Commit();
     // A block of another length, or one whose counts exceed its arrays, is not a story.
@@ -298,7 +299,8 @@ int CStory::SaveChapterText(std::string_view key, std::string_view text)
     Cursor cursor(file.db(), txn.get());
     if (!cursor.get())
         return -1;
-    if (PutRecord(file.db(), txn.get(), cursor.get(), ChapterRecordKey(key), text.data(), text.size())
+    if (PutRecord(
+            file.db(), txn.get(), cursor.get(), ChapterRecordKey(key), text.data(), text.size())
         != 0) {
         return -1;
     }
@@ -314,8 +316,7 @@ int CStory::BuildChapterOverview(std::string_view key, std::string& text) const
 
 namespace {
 
-template <typename Record>
-int FindByName(const Record* records, int count, std::string_view name)
+template <typename Record> int FindByName(const Record* records, int count, std::string_view name)
 {
     const std::string_view stored = Text64::Cut(name);
     for (int i = 0; i < count; ++i) {
@@ -351,7 +352,7 @@ std::string CStory::WithDbExtension(const std::string& path)
 {
     std::string lower = path;
     std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const std::size_t found = lower.find(".db");
     if (found != std::string::npos && found + 3 == lower.size())
         return path;

@@ -49,8 +49,8 @@ public:
     // The text stored under key (its first 62 bytes, even when they end in half a character).
     // 0 and the text when a record exists; -1 and an empty text otherwise (also without a path).
     int LoadChapterText(std::string_view key, std::string& text);
-    // Stores text under key (its first 62 bytes) in its own transaction. 0 on success; -1 otherwise.
-    // The caller sets the chapter's hasText.
+    // Stores text under key (its first 62 bytes) in its own transaction. 0 on success; -1
+    // otherwise. The caller sets the chapter's hasText.
     int SaveChapterText(std::string_view key, std::string_view text);
 
     // The chapter overview text (GBK, "\r\n" line ends). 0 when a chapter has that key; -1 and an
@@ -65,8 +65,8 @@ public:
     {
         span.Parse(start, end);
     }
-    static bool SpansIntersect(const DayTime& as, const DayTime& ae, const DayTime& bs,
-                               const DayTime& be)
+    static bool SpansIntersect(
+        const DayTime& as, const DayTime& ae, const DayTime& bs, const DayTime& be)
     {
         return SpanText::Intersect(as, ae, bs, be);
     }

@@ -16,7 +16,7 @@ constexpr int kMaxGroups = 256;
 constexpr int kMaxEvents = 1024;
 constexpr int kMaxParts = 8;
 constexpr int kMaxChapters = 8192; // per part
-constexpr int kMaxMembers = 32;    // members of an organisation, participants of an event
+constexpr int kMaxMembers = 32; // members of an organisation, participants of an event
 
 constexpr int kSexMale = 1;
 constexpr int kSexFemale = 2;
@@ -37,12 +37,12 @@ struct StorySpace {
 
 struct StoryRole {
     Text64 name;
-    int32_t sex;  // 1 male, 2 female
+    int32_t sex; // 1 male, 2 female
     int32_t lead; // 1 for the protagonist made with the story
     StampText birthday;
     int64_t ability;
     int64_t wealth; // in 10,000 yuan
-    int32_t camp;   // 0 unknown, 1 friend, 2 enemy
+    int32_t camp; // 0 unknown, 1 friend, 2 enemy
     SpanText life;
     Text64 desc;
     uint8_t reserved[4];
@@ -102,7 +102,7 @@ struct StoryData {
 // The 128-byte record "story db info".
 struct StoryDbHeader {
     char identity[64]; // "Velmora penvar"
-    char version[64];  // "1.0"
+    char version[64]; // "1.0"
 };
 
 constexpr std::size_t kStoryDataSize = 20573432;
@@ -168,4 +168,5 @@ static_assert(offsetof(StoryData, parts) == 3531988);
 static_assert(offsetof(StoryData, relativeNumbering) == 20573428);
 static_assert(offsetof(StoryData, reserved) == 20573429);
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the story file stores little-endian integers");
+static_assert(
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the story file stores little-endian integers");

@@ -25,12 +25,12 @@ json TextJson(const Text64& text)
         hex += kHexDigits[c >> 4];
         hex += kHexDigits[c & 15];
     }
-    return json {{"gbkHex", hex}};
+    return json { { "gbkHex", hex } };
 }
 
 json SpanJson(const SpanText& span)
 {
-    return json {{"start", TextJson(span.start)}, {"end", TextJson(span.end)}};
+    return json { { "start", TextJson(span.start) }, { "end", TextJson(span.end) } };
 }
 
 json MembersJson(const Text64* members, int count)
@@ -97,8 +97,8 @@ struct Reader {
         target.assign(bytes);
     }
 
-    static void Stamp(const json& object, const char* name, StampText& target,
-                      const std::string& where)
+    static void Stamp(
+        const json& object, const char* name, StampText& target, const std::string& where)
     {
         const std::string field = where + "." + name;
         const json& value = Field(object, name, where);
@@ -111,8 +111,8 @@ struct Reader {
         Text(object, name, target, where);
     }
 
-    static void Span(const json& object, const char* name, SpanText& target,
-                     const std::string& where)
+    static void Span(
+        const json& object, const char* name, SpanText& target, const std::string& where)
     {
         const std::string field = where + "." + name;
         const json& span = Field(object, name, where);
@@ -138,8 +138,8 @@ struct Reader {
         return static_cast<Int>(number);
     }
 
-    static const json& Array(const json& object, const char* name, std::size_t capacity,
-                             const std::string& where)
+    static const json& Array(
+        const json& object, const char* name, std::size_t capacity, const std::string& where)
     {
         const json& value = Field(object, name, where);
         if (!value.is_array())
@@ -266,45 +266,37 @@ json StoryJson::Dump(const StoryData& story)
 
     json places = json::array();
     for (int i = 0; i < story.spaceCount; ++i)
-        places.push_back({{"name", TextJson(story.spaces[i].name)},
-                          {"desc", TextJson(story.spaces[i].desc)}});
+        places.push_back({ { "name", TextJson(story.spaces[i].name) },
+            { "desc", TextJson(story.spaces[i].desc) } });
     root["places"] = std::move(places);
 
     json people = json::array();
     for (int i = 0; i < story.roleCount; ++i) {
         const StoryRole& role = story.roles[i];
-        people.push_back({{"name", TextJson(role.name)},
-                          {"sex", role.sex},
-                          {"lead", role.lead},
-                          {"birthday", TextJson(role.birthday)},
-                          {"ability", role.ability},
-                          {"wealth", role.wealth},
-                          {"camp", role.camp},
-                          {"life", SpanJson(role.life)},
-                          {"desc", TextJson(role.desc)}});
+        people.push_back({ { "name", TextJson(role.name) }, { "sex", role.sex },
+            { "lead", role.lead }, { "birthday", TextJson(role.birthday) },
+            { "ability", role.ability }, { "wealth", role.wealth }, { "camp", role.camp },
+            { "life", SpanJson(role.life) }, { "desc", TextJson(role.desc) } });
     }
     root["people"] = std::move(people);
 
     json groups = json::array();
     for (int i = 0; i < story.groupCount; ++i) {
         const StoryGroup& group = story.groups[i];
-        groups.push_back({{"name", TextJson(group.name)},
-                          {"hq", TextJson(group.hq)},
-                          {"life", SpanJson(group.life)},
-                          {"members", MembersJson(group.members, group.memberCount)},
-                          {"desc", TextJson(group.desc)}});
+        groups.push_back({ { "name", TextJson(group.name) }, { "hq", TextJson(group.hq) },
+            { "life", SpanJson(group.life) },
+            { "members", MembersJson(group.members, group.memberCount) },
+            { "desc", TextJson(group.desc) } });
     }
     root["groups"] = std::move(groups);
 
     json events = json::array();
     for (int i = 0; i < story.eventCount; ++i) {
         const StoryEvent& event = story.events[i];
-        events.push_back({{"kind", event.kind},
-                          {"name", TextJson(event.name)},
-                          {"place", TextJson(event.place)},
-                          {"span", SpanJson(event.span)},
-                          {"members", MembersJson(event.members, event.memberCount)},
-                          {"desc", TextJson(event.desc)}});
+        events.push_back({ { "kind", event.kind }, { "name", TextJson(event.name) },
+            { "place", TextJson(event.place) }, { "span", SpanJson(event.span) },
+            { "members", MembersJson(event.members, event.memberCount) },
+            { "desc", TextJson(event.desc) } });
     }
     root["events"] = std::move(events);
 
@@ -314,15 +306,12 @@ json StoryJson::Dump(const StoryData& story)
         json chapters = json::array();
         for (int j = 0; j < part.chapterCount; ++j) {
             const StoryChapter& chapter = part.chapters[j];
-            chapters.push_back({{"name", TextJson(chapter.name)},
-                                {"key", TextJson(chapter.key)},
-                                {"hasText", chapter.hasText},
-                                {"span", SpanJson(chapter.span)}});
+            chapters.push_back(
+                { { "name", TextJson(chapter.name) }, { "key", TextJson(chapter.key) },
+                    { "hasText", chapter.hasText }, { "span", SpanJson(chapter.span) } });
         }
-        parts.push_back({{"name", TextJson(part.name)},
-                         {"span", SpanJson(part.span)},
-                         {"text", TextJson(part.text)},
-                         {"chapters", std::move(chapters)}});
+        parts.push_back({ { "name", TextJson(part.name) }, { "span", SpanJson(part.span) },
+            { "text", TextJson(part.text) }, { "chapters", std::move(chapters) } });
     }
     root["parts"] = std::move(parts);
     return root;

@@ -10,8 +10,7 @@ const char* const kLeavePlotSuffix = "\xCD\xCB\xB3\xF6\xBE\xE7\xC7\xE9"; // é€€å
 
 namespace {
 
-template <typename Record>
-int FindByName(const Record* records, int count, std::string_view name)
+template <typename Record> int FindByName(const Record* records, int count, std::string_view name)
 {
     const std::string_view stored = Text64::Cut(name);
     for (int i = 0; i < count; ++i) {
@@ -22,8 +21,7 @@ int FindByName(const Record* records, int count, std::string_view name)
 }
 
 // Removes entry index of a fixed array in use up to count: later entries move down one.
-template <typename Record>
-void RemoveAt(Record* records, int32_t& count, int index)
+template <typename Record> void RemoveAt(Record* records, int32_t& count, int index)
 {
     std::memmove(&records[index], &records[index + 1], sizeof(Record) * (count - index - 1));
     std::memset(&records[count - 1], 0, sizeof(Record));
@@ -160,11 +158,11 @@ ModelResult StoryModel::RemoveSpace(int index)
     return ModelResult::Ok;
 }
 
-void StoryModel::AppendSystemEvents(std::string_view owner, const DayTime& start,
-                                    const DayTime& end)
+void StoryModel::AppendSystemEvents(
+    std::string_view owner, const DayTime& start, const DayTime& end)
 {
-    const char* suffixes[2] = {kEnterPlotSuffix, kLeavePlotSuffix};
-    const DayTime* times[2] = {&start, &end};
+    const char* suffixes[2] = { kEnterPlotSuffix, kLeavePlotSuffix };
+    const DayTime* times[2] = { &start, &end };
     for (int k = 0; k < 2; ++k) {
         if (m_data.eventCount >= kMaxEvents)
             return;
@@ -207,7 +205,7 @@ void StoryModel::RetimeSystemEvents(std::string_view owner, const SpanText& life
 
 void StoryModel::RemoveSystemEvents(std::string_view owner)
 {
-    for (const char* suffix : {kEnterPlotSuffix, kLeavePlotSuffix}) {
+    for (const char* suffix : { kEnterPlotSuffix, kLeavePlotSuffix }) {
         const int index = FindSystemEvent(owner, suffix);
         if (index >= 0)
             RemoveEventAt(index);
@@ -229,8 +227,8 @@ void StoryModel::RemoveEventAt(int index)
     RemoveAt(m_data.events, m_data.eventCount, index);
 }
 
-ModelResult StoryModel::CheckMembers(const std::vector<std::string>& members,
-                                     bool allowGroups) const
+ModelResult StoryModel::CheckMembers(
+    const std::vector<std::string>& members, bool allowGroups) const
 {
     if (members.size() > static_cast<std::size_t>(kMaxMembers))
         return ModelResult::TooManyMembers;

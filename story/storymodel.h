@@ -10,18 +10,18 @@
 // Why a model operation was refused. The editor pages turn these into their own messages.
 enum class ModelResult {
     Ok = 0,
-    EmptyName,       // the name is empty
-    NotSelected,     // no record selected (index out of range, empty selected name)
-    NameChanged,     // the name differs from the selected record's name
-    NameExists,      // a record of this kind with this name exists
-    NameIsRole,      // an organisation name that a person has
-    NameIsGroup,     // a person name that an organisation has
-    NoSuchPlace,     // hq or place names no place of the story
-    Full,            // the array is at its capacity
-    NoSuchEvent,     // no event of that name (refused without a message)
-    SystemEvent,     // system events cannot be removed
-    TooManyMembers,  // more than 32 members or participants
-    UnknownMember,   // a member that names no person (or, for events, no organisation either)
+    EmptyName, // the name is empty
+    NotSelected, // no record selected (index out of range, empty selected name)
+    NameChanged, // the name differs from the selected record's name
+    NameExists, // a record of this kind with this name exists
+    NameIsRole, // an organisation name that a person has
+    NameIsGroup, // a person name that an organisation has
+    NoSuchPlace, // hq or place names no place of the story
+    Full, // the array is at its capacity
+    NoSuchEvent, // no event of that name (refused without a message)
+    SystemEvent, // system events cannot be removed
+    TooManyMembers, // more than 32 members or participants
+    UnknownMember, // a member that names no person (or, for events, no organisation either)
     DuplicateMember, // the same name twice in a member list
 };
 
@@ -62,7 +62,10 @@ struct EventFields {
 // compared in their stored form (Text64::Cut).
 class StoryModel {
 public:
-    explicit StoryModel(StoryData& data) : m_data(data) { }
+    explicit StoryModel(StoryData& data)
+        : m_data(data)
+    {
+    }
 
     // Refused: EmptyName, NameExists (the page shows nothing), Full.
     ModelResult AddSpace(std::string_view name, std::string_view desc);

@@ -39,8 +39,8 @@ void SpreadChapters(StoryPart& part)
 
 } // namespace
 
-SaveTimesResult TimeAllocation::SaveTimes(StoryData& story, int part, int chapter,
-                                          const DayTime& start, const DayTime& end)
+SaveTimesResult TimeAllocation::SaveTimes(
+    StoryData& story, int part, int chapter, const DayTime& start, const DayTime& end)
 {
     if (part < 0 || part >= story.partCount)
         return SaveTimesResult::NothingSelected;

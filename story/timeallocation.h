@@ -6,7 +6,7 @@
 enum class SaveTimesResult {
     Ok = 0,
     NothingSelected, // "没有选中部或者章节"
-    EndBeforeStart,  // "结束时间小于开始时间"
+    EndBeforeStart, // "结束时间小于开始时间"
 };
 
 // Re-timing of a part or a chapter from the time page.
@@ -17,6 +17,6 @@ public:
     // Sets the item's span, moves the next item's start to the day after end, and spreads the
     // chapters again (every part's chapters when a part was re-timed, the following chapters of
     // the part when a chapter was). The caller saves the story.
-    static SaveTimesResult SaveTimes(StoryData& story, int part, int chapter, const DayTime& start,
-                                     const DayTime& end);
+    static SaveTimesResult SaveTimes(
+        StoryData& story, int part, int chapter, const DayTime& start, const DayTime& end);
 };

@@ -35,8 +35,9 @@ Arguments::Arguments(const std::vector<std::string>& words, const Spec& spec)
         else
             throw CommandError(2, "unknown option " + word);
         if (i + needed >= words.size())
-            throw CommandError(2, "option " + word + " needs " + std::to_string(needed)
-                                      + (needed == 1 ? " value" : " values"));
+            throw CommandError(2,
+                "option " + word + " needs " + std::to_string(needed)
+                    + (needed == 1 ? " value" : " values"));
         if (Contains(spec.single, word) && m_values.count(word))
             throw CommandError(2, "option " + word + " given twice");
         std::vector<std::string>& values = m_values[word];
@@ -88,14 +89,12 @@ DayTime Arguments::ParseDate(const std::string& text)
         };
         const bool withTime = text.size() > 10;
         const DayTime value = DayTime::FromFields(field(0, 4), field(5, 2), field(8, 2),
-                                                  withTime ? field(11, 2) : 0,
-                                                  withTime ? field(14, 2) : 0,
-                                                  withTime ? field(17, 2) : 0);
+            withTime ? field(11, 2) : 0, withTime ? field(14, 2) : 0, withTime ? field(17, 2) : 0);
         if (value.IsValid())
             return value;
     }
-    throw CommandError(1, "not a date: \"" + text
-                              + "\" (use YYYY-MM-DD or YYYY-MM-DDThh:mm:ss, years 100 to 9999)");
+    throw CommandError(1,
+        "not a date: \"" + text + "\" (use YYYY-MM-DD or YYYY-MM-DDThh:mm:ss, years 100 to 9999)");
 }
 
 int64_t Arguments::ParseInteger(const std::string& text, int64_t min, int64_t max)
@@ -103,12 +102,13 @@ int64_t Arguments::ParseInteger(const std::string& text, int64_t min, int64_t ma
     errno = 0;
     char* end = nullptr;
     const long long value = std::strtoll(text.c_str(), &end, 10);
-    const bool signOrDigit = !text.empty()
-        && (text[0] == '-' || text[0] == '+' || (text[0] >= '0' && text[0] <= '9'));
+    const bool signOrDigit
+        = !text.empty() && (text[0] == '-' || text[0] == '+' || (text[0] >= '0' && text[0] <= '9'));
     const bool whole = signOrDigit && end == text.c_str() + text.size();
     if (!whole || errno == ERANGE || value < min || value > max)
-        throw CommandError(1, "not a number from " + std::to_string(min) + " to "
-                                  + std::to_string(max) + ": \"" + text + "\"");
+        throw CommandError(1,
+            "not a number from " + std::to_string(min) + " to " + std::to_string(max) + ": \""
+                + text + "\"");
     return value;
 }
 

@@ -13,7 +13,10 @@
 class CommandError : public std::runtime_error {
 public:
     CommandError(int exitCode, const std::string& message)
-        : std::runtime_error(message), m_exitCode(exitCode) { }
+        : std::runtime_error(message)
+        , m_exitCode(exitCode)
+    {
+    }
     int ExitCode() const { return m_exitCode; }
 
 private:
@@ -25,9 +28,9 @@ private:
 class Arguments {
 public:
     struct Spec {
-        std::vector<std::string> flags;    // "--female"
-        std::vector<std::string> single;   // "--title"
-        std::vector<std::string> pairs;    // "--life" D D
+        std::vector<std::string> flags; // "--female"
+        std::vector<std::string> single; // "--title"
+        std::vector<std::string> pairs; // "--life" D D
         std::vector<std::string> repeated; // "--member"
     };
 

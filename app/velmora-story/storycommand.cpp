@@ -86,13 +86,15 @@ std::pair<DayTime, DayTime> RequiredSpan(const Arguments& args, const std::strin
     const std::vector<std::string> pair = args.Pair(option);
     if (pair.size() != 2)
         throw CommandError(2, "option " + option + " D D is required");
-    return {Arguments::ParseDate(pair[0]), Arguments::ParseDate(pair[1])};
+    return { Arguments::ParseDate(pair[0]), Arguments::ParseDate(pair[1]) };
 }
 
 } // namespace
 
 StoryCommand::StoryCommand(std::ostream& out, std::istream& in)
-    : m_out(out), m_in(in), m_story(std::make_unique<CStory>())
+    : m_out(out)
+    , m_in(in)
+    , m_story(std::make_unique<CStory>())
 {
 }
 
@@ -113,9 +115,12 @@ const char* StoryCommand::Usage()
            "  velmora-story retime FILE PART [CHAPTER] END\n"
            "  velmora-story add place FILE NAME [--desc T]\n"
            "  velmora-story add person FILE NAME [--female] [--birthday D] [--ability N]\n"
-           "                           [--wealth N] [--camp friend|enemy|unknown] --life D D [--desc T]\n"
-           "  velmora-story add group FILE NAME --hq PLACE --life D D [--member NAME]... [--desc T]\n"
-           "  velmora-story add event FILE NAME --place PLACE --span D D [--member NAME]... [--desc T]\n"
+           "                           [--wealth N] [--camp friend|enemy|unknown] --life D D "
+           "[--desc T]\n"
+           "  velmora-story add group FILE NAME --hq PLACE --life D D [--member NAME]... [--desc "
+           "T]\n"
+           "  velmora-story add event FILE NAME --place PLACE --span D D [--member NAME]... "
+           "[--desc T]\n"
            "  velmora-story remove place|person|group|event FILE NAME\n"
            "  velmora-story selection FILE [--from D --to D]\n"
            "Texts are UTF-8; dates are YYYY-MM-DD or YYYY-MM-DDThh:mm:ss.\n";
@@ -190,11 +195,10 @@ void StoryCommand::RequireChapter(const std::string& keyGbk) const
 
 void StoryCommand::New(const std::vector<std::string>& words)
 {
-    const Arguments args(words, {{"--female", "--absolute"},
-                                 {"--title", "--place", "--start", "--end", "--lead", "--parts",
-                                  "--chapters"},
-                                 {},
-                                 {}});
+    const Arguments args(words,
+        { { "--female", "--absolute" },
+            { "--title", "--place", "--start", "--end", "--lead", "--parts", "--chapters" }, {},
+            {} });
     args.ExpectPositional(1, 1);
     const std::string path = args.Positional()[0];
     std::error_code error;
@@ -218,10 +222,11 @@ void StoryCommand::New(const std::vector<std::string>& words)
     answers.male = !args.Flag("--female");
     answers.relativeNumbering = !args.Flag("--absolute");
     if (args.Has("--parts"))
-        answers.parts = static_cast<int>(Arguments::ParseInteger(args.Value("--parts"), INT32_MIN, INT32_MAX));
+        answers.parts = static_cast<int>(
+            Arguments::ParseInteger(args.Value("--parts"), INT32_MIN, INT32_MAX));
     if (args.Has("--chapters"))
-        answers.chaptersPerPart =
-            static_cast<int>(Arguments::ParseInteger(args.Value("--chapters"), INT32_MIN, INT32_MAX));
+        answers.chaptersPerPart = static_cast<int>(
+            Arguments::ParseInteger(args.Value("--chapters"), INT32_MIN, INT32_MAX));
 
     NewStoryBuilder::Build(answers, m_story->Data());
     m_story->SetPath(path);
@@ -296,7 +301,7 @@ void StoryCommand::Overview(const std::vector<std::string>& words)
 
 void StoryCommand::Text(const std::vector<std::string>& words)
 {
-    const Arguments args(words, {{}, {"--set"}, {}, {}});
+    const Arguments args(words, { {}, { "--set" }, {}, {} });
     args.ExpectPositional(2, 2);
     Open(args.Positional()[0]);
     const std::string key = Arguments::ToGbk(args.Positional()[1]);
@@ -322,7 +327,7 @@ void StoryCommand::Text(const std::vector<std::string>& words)
 
 void StoryCommand::Count(const std::vector<std::string>& words)
 {
-    const Arguments args(words, {{}, {"--file"}, {}, {}});
+    const Arguments args(words, { {}, { "--file" }, {}, {} });
     std::string text;
     if (args.Has("--file")) {
         args.ExpectPositional(0, 0);
@@ -367,9 +372,11 @@ void StoryCommand::Retime(const std::vector<std::string>& words)
             throw CommandError(1, "part " + p[1] + " has no chapter " + p[2]);
     }
     const DayTime end = Arguments::ParseDate(p.back());
-    const SpanText& span = chapter < 0 ? data.parts[part].span : data.parts[part].chapters[chapter].span;
+    const SpanText& span
+        = chapter < 0 ? data.parts[part].span : data.parts[part].chapters[chapter].span;
     EditorChecks checks(data);
-    const PageMessage message = checks.SaveTimes(part, chapter, SpanText::ParseStamp(span.start), end);
+    const PageMessage message
+        = checks.SaveTimes(part, chapter, SpanText::ParseStamp(span.start), end);
     if (message != PageMessage::None)
         throw CommandError(1, PageMessages::Text(message));
     Save();
@@ -382,18 +389,17 @@ void StoryCommand::Add(const std::vector<std::string>& words)
     const std::string kind = words[0];
     const std::vector<std::string> rest(words.begin() + 1, words.end());
     if (kind == "place") {
-        const Arguments args(rest, {{}, {"--desc"}, {}, {}});
+        const Arguments args(rest, { {}, { "--desc" }, {}, {} });
         args.ExpectPositional(2, 2);
         Open(args.Positional()[0]);
         EditorChecks checks(m_story->Data());
-        const PageMessage message = checks.AddSpace(Arguments::ToGbk(args.Positional()[1]),
-                                                    Arguments::ToGbk(args.Value("--desc")));
+        const PageMessage message = checks.AddSpace(
+            Arguments::ToGbk(args.Positional()[1]), Arguments::ToGbk(args.Value("--desc")));
         Check(checks, message, "a place named \"" + args.Positional()[1] + "\" exists already");
     } else if (kind == "person") {
-        const Arguments args(rest, {{"--female"},
-                                    {"--birthday", "--ability", "--wealth", "--camp", "--desc"},
-                                    {"--life"},
-                                    {}});
+        const Arguments args(rest,
+            { { "--female" }, { "--birthday", "--ability", "--wealth", "--camp", "--desc" },
+                { "--life" }, {} });
         args.ExpectPositional(2, 2);
         RoleFields fields;
         fields.name = Arguments::ToGbk(args.Positional()[1]);
@@ -401,7 +407,8 @@ void StoryCommand::Add(const std::vector<std::string>& words)
         std::tie(fields.lifeStart, fields.lifeEnd) = RequiredSpan(args, "--life");
         fields.birthday = args.Has("--birthday") ? Arguments::ParseDate(args.Value("--birthday"))
                                                  : fields.lifeStart;
-        fields.ability = Arguments::ParseInteger(args.Value("--ability", "0"), INT64_MIN, INT64_MAX);
+        fields.ability
+            = Arguments::ParseInteger(args.Value("--ability", "0"), INT64_MIN, INT64_MAX);
         fields.wealth = Arguments::ParseInteger(args.Value("--wealth", "0"), INT64_MIN, INT64_MAX);
         const std::string camp = args.Value("--camp", "unknown");
         if (camp != "friend" && camp != "enemy" && camp != "unknown")
@@ -412,7 +419,7 @@ void StoryCommand::Add(const std::vector<std::string>& words)
         EditorChecks checks(m_story->Data());
         Check(checks, checks.AddRole(fields), "the person was not added");
     } else if (kind == "group") {
-        const Arguments args(rest, {{}, {"--hq", "--desc"}, {"--life"}, {"--member"}});
+        const Arguments args(rest, { {}, { "--hq", "--desc" }, { "--life" }, { "--member" } });
         args.ExpectPositional(2, 2);
         if (!args.Has("--hq"))
             throw CommandError(2, "option --hq PLACE is required");
@@ -426,7 +433,7 @@ void StoryCommand::Add(const std::vector<std::string>& words)
         EditorChecks checks(m_story->Data());
         Check(checks, checks.AddGroup(fields), "the organisation was not added");
     } else if (kind == "event") {
-        const Arguments args(rest, {{}, {"--place", "--desc"}, {"--span"}, {"--member"}});
+        const Arguments args(rest, { {}, { "--place", "--desc" }, { "--span" }, { "--member" } });
         args.ExpectPositional(2, 2);
         if (!args.Has("--place"))
             throw CommandError(2, "option --place PLACE is required");
@@ -489,7 +496,7 @@ void StoryCommand::Remove(const std::vector<std::string>& words)
 
 void StoryCommand::Selection(const std::vector<std::string>& words)
 {
-    const Arguments args(words, {{}, {"--from", "--to"}, {}, {}});
+    const Arguments args(words, { {}, { "--from", "--to" }, {}, {} });
     args.ExpectPositional(1, 1);
     if (args.Has("--from") != args.Has("--to"))
         throw CommandError(2, "--from and --to go together");
@@ -499,7 +506,7 @@ void StoryCommand::Selection(const std::vector<std::string>& words)
     selection->periodSpan = data.span;
     if (args.Has("--from"))
         selection->SetPeriodClamped(data, Arguments::ParseDate(args.Value("--from")),
-                                    Arguments::ParseDate(args.Value("--to")));
+            Arguments::ParseDate(args.Value("--to")));
     selection->RebuildSelection(data);
 
     using nlohmann::json;
@@ -507,26 +514,24 @@ void StoryCommand::Selection(const std::vector<std::string>& words)
         return std::vector<int>(list.index, list.index + list.count);
     };
     json out;
-    out["period"] = {{"start", selection->periodSpan.start.str()},
-                     {"end", selection->periodSpan.end.str()}};
+    out["period"] = { { "start", selection->periodSpan.start.str() },
+        { "end", selection->periodSpan.end.str() } };
     out["events"] = json::array();
     for (int i = 0; i < selection->eventCount; ++i) {
         const int e = selection->eventIndex[i];
-        out["events"].push_back({{"index", e}, {"name", Utf8(data.events[e].name)}});
+        out["events"].push_back({ { "index", e }, { "name", Utf8(data.events[e].name) } });
     }
     out["people"] = json::array();
     for (int r = 0; r < selection->roleCount; ++r) {
         const int p = selection->roleIndex[r];
-        out["people"].push_back({{"index", p},
-                                 {"name", Utf8(data.roles[p].name)},
-                                 {"events", rows(selection->roleEvents[r])}});
+        out["people"].push_back({ { "index", p }, { "name", Utf8(data.roles[p].name) },
+            { "events", rows(selection->roleEvents[r]) } });
     }
     out["groups"] = json::array();
     for (int r = 0; r < selection->groupCount; ++r) {
         const int g = selection->groupIndex[r];
-        out["groups"].push_back({{"index", g},
-                                 {"name", Utf8(data.groups[g].name)},
-                                 {"events", rows(selection->groupEvents[r])}});
+        out["groups"].push_back({ { "index", g }, { "name", Utf8(data.groups[g].name) },
+            { "events", rows(selection->groupEvents[r]) } });
     }
     m_out << out.dump(2) << "\n";
 }

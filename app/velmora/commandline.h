@@ -4,8 +4,7 @@
 #include <QStringList>
 
 // The program's command line: velmora [--panel] [--composite] [--screenshot PNG] [STORY.db].
-struct CommandLine
-{
+struct CommandLine {
     bool help = false;
     bool version = false;
     bool panel = false;

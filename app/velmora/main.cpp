@@ -70,7 +70,8 @@ int main(int argc, char** argv)
 
     const CommandLine line = CommandLine::parse(QApplication::arguments().mid(1));
     if (!line.error.isEmpty()) {
-        printText(stderr, QStringLiteral("velmora: %1\n用 velmora --help 查看用法。\n").arg(line.error));
+        printText(
+            stderr, QStringLiteral("velmora: %1\n用 velmora --help 查看用法。\n").arg(line.error));
         return 2;
     }
     const QString storyPath = absolutePath(line.story);
@@ -104,7 +105,8 @@ int main(int argc, char** argv)
     std::unique_ptr<Screenshot> screenshot;
     if (!screenshotPath.isEmpty()) {
         CMainFrame* frame = app.mainFrame();
-        screenshot = std::make_unique<Screenshot>(frame, frame->activeBrowserView(), screenshotPath);
+        screenshot
+            = std::make_unique<Screenshot>(frame, frame->activeBrowserView(), screenshotPath);
     }
     const int result = application.exec();
     const int screenshotResult = screenshot ? screenshot->exitCode() : 0;

@@ -7,9 +7,10 @@
 
 #include <cstdio>
 
-Screenshot::Screenshot(QWidget* window, QWebEngineView* startPage, QString path, int timeoutMs,
-                       int settleMs)
-    : window(window), path(std::move(path))
+Screenshot::Screenshot(
+    QWidget* window, QWebEngineView* startPage, QString path, int timeoutMs, int settleMs)
+    : window(window)
+    , path(std::move(path))
 {
     settle.setSingleShot(true);
     settle.setInterval(settleMs);

@@ -5,8 +5,7 @@
 // The per-user folder that holds the files the program keeps by relative name ("config.txt",
 // "scj.txt", logs, dumps, "data/"): $VELMORA_HOME, else $XDG_DATA_HOME/velmora, else
 // ~/.local/share/velmora.
-class UserFolder
-{
+class UserFolder {
 public:
     static QString path();
     // Creates the folder when needed and makes it the current directory. False, with the reason

@@ -80,8 +80,8 @@ void ReadPlain(const std::string& path, void* data, std::size_t size)
 // 64 MiB of GBK text: Chinese characters, punctuation marks, ASCII and line breaks.
 std::string SampleText()
 {
-    const std::string pieces[] = {"\xD6\xD0\xCE\xC4", "\xA3\xAC", "\xA1\xA3", "abc ", "\r\n",
-                                  "\xB5\xDA\xD2\xBB\xD5\xC2", "\xA1\xB0\xC4\xE3\xBA\xC3\xA1\xB1"};
+    const std::string pieces[] = { "\xD6\xD0\xCE\xC4", "\xA3\xAC", "\xA1\xA3", "abc ", "\r\n",
+        "\xB5\xDA\xD2\xBB\xD5\xC2", "\xA1\xB0\xC4\xE3\xBA\xC3\xA1\xB1" };
     std::mt19937 random(7);
     std::string text;
     text.reserve(64u << 20);
@@ -104,7 +104,8 @@ int main()
     BuildFullStory(story.Data());
     const StoryData& data = story.Data();
     std::printf("# full story: %zu bytes; targets: save and load within 3x, overview and "
-                "selection under 2 ms, count within 2x\n", sizeof(StoryData));
+                "selection under 2 ms, count within 2x\n",
+        sizeof(StoryData));
     std::printf("%-28s %12s %12s %9s\n", "name", "time", "baseline", "ratio");
 
     story.SetPath(folder + "/full.db");
@@ -121,21 +122,23 @@ int main()
             if (story.SaveStory() != 0)
                 std::abort();
         });
-        plainWrite += MeasureMean(1, [&] { WritePlain(folder + "/plain.bin", &data, sizeof data); });
+        plainWrite
+            += MeasureMean(1, [&] { WritePlain(folder + "/plain.bin", &data, sizeof data); });
     }
     Row("SaveStory", save / kSaves, plainWrite / kSaves);
 
     CStory loaded;
     auto buffer = std::make_unique<StoryData>();
     const double load = Measure(9, [&] { loaded.LoadStory(folder + "/full.db"); });
-    const double plainRead = Measure(9, [&] { ReadPlain(folder + "/plain.bin", buffer.get(), sizeof data); });
+    const double plainRead
+        = Measure(9, [&] { ReadPlain(folder + "/plain.bin", buffer.get(), sizeof data); });
     Row("LoadStory", load, plainRead);
 
     // A pass over the events touches the data the overview and the selection read.
     volatile std::size_t sink = 0;
     const double eventPass = Measure(51, [&] {
-        sink += reinterpret_cast<std::uintptr_t>(
-            std::memchr(data.events, 0x7F, sizeof data.events));
+        sink
+            += reinterpret_cast<std::uintptr_t>(std::memchr(data.events, 0x7F, sizeof data.events));
     });
     std::string overview;
     const std::string key = data.parts[4].chapters[4096].key.str();
@@ -156,12 +159,10 @@ int main()
 
     const DayTime partStart = SpanText::ParseStamp(data.parts[3].span.start);
     const DayTime partEnd = SpanText::ParseStamp(data.parts[3].span.end) + 30.0;
-    const double retime = Measure(9, [&] {
-        TimeAllocation::SaveTimes(story.Data(), 3, -1, partStart, partEnd);
-    });
-    const double chapterPass = Measure(9, [&] {
-        std::memset(story.Data().parts[3].chapters, 0, sizeof data.parts[3].chapters);
-    });
+    const double retime
+        = Measure(9, [&] { TimeAllocation::SaveTimes(story.Data(), 3, -1, partStart, partEnd); });
+    const double chapterPass = Measure(
+        9, [&] { std::memset(story.Data().parts[3].chapters, 0, sizeof data.parts[3].chapters); });
     Row("SaveTimes of a part", retime, chapterPass);
 
     const std::string text = SampleText();

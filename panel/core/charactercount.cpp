@@ -66,12 +66,12 @@ inline void Scan16(const unsigned char* p, uint32_t& high, uint32_t& marks)
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
     // After A1: A3 AE AF B0 B1 B6 B7.  After A3: A1 AC BA BB BF.
-    const __m128i afterA1 = _mm_or_si128(_mm_or_si128(Equal(next, 0xA3), InRange(next, 0xAE, 0xB1)),
-                                         InRange(next, 0xB6, 0xB7));
+    const __m128i afterA1 = _mm_or_si128(
+        _mm_or_si128(Equal(next, 0xA3), InRange(next, 0xAE, 0xB1)), InRange(next, 0xB6, 0xB7));
     const __m128i afterA3 = _mm_or_si128(_mm_or_si128(Equal(next, 0xA1), Equal(next, 0xAC)),
-                                         _mm_or_si128(InRange(next, 0xBA, 0xBB), Equal(next, 0xBF)));
-    const __m128i mark = _mm_or_si128(_mm_and_si128(Equal(x, 0xA1), afterA1),
-                                      _mm_and_si128(Equal(x, 0xA3), afterA3));
+        _mm_or_si128(InRange(next, 0xBA, 0xBB), Equal(next, 0xBF)));
+    const __m128i mark = _mm_or_si128(
+        _mm_and_si128(Equal(x, 0xA1), afterA1), _mm_and_si128(Equal(x, 0xA3), afterA3));
     high = static_cast<uint32_t>(_mm_movemask_epi8(x));
     marks = static_cast<uint32_t>(_mm_movemask_epi8(mark));
 }
@@ -128,12 +128,10 @@ long long CountSse2(const unsigned char* bytes, std::size_t size)
 
 VELMORA_AVX2 inline void Scan32(const unsigned char* p, uint32_t& high, uint32_t& marks)
 {
-    const __m256i highNibble = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 | 4, 2 | 8, 0, 0,
-                                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 | 4, 2 | 8, 0,
-                                                0, 0, 0);
+    const __m256i highNibble = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 | 4, 2 | 8, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 | 4, 2 | 8, 0, 0, 0, 0);
     const __m256i lowNibble = _mm256_setr_epi8(2, 2 | 4, 0, 1, 0, 0, 2, 2, 0, 0, 8, 8, 4, 0, 1,
-                                               1 | 8, 2, 2 | 4, 0, 1, 0, 0, 2, 2, 0, 0, 8, 8, 4,
-                                               0, 1, 1 | 8);
+        1 | 8, 2, 2 | 4, 0, 1, 0, 0, 2, 2, 0, 0, 8, 8, 4, 0, 1, 1 | 8);
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
@@ -145,8 +143,8 @@ VELMORA_AVX2 inline void Scan32(const unsigned char* p, uint32_t& high, uint32_t
     const __m256i afterA3 = _mm256_and_si256(
         _mm256_cmpeq_epi8(x, _mm256_set1_epi8(static_cast<char>(0xA3))), _mm256_set1_epi8(4 | 8));
     const __m256i wanted = _mm256_or_si256(afterA1, afterA3);
-    const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(classes, wanted),
-                                           _mm256_setzero_si256());
+    const __m256i none
+        = _mm256_cmpeq_epi8(_mm256_and_si256(classes, wanted), _mm256_setzero_si256());
     high = static_cast<uint32_t>(_mm256_movemask_epi8(x));
     marks = ~static_cast<uint32_t>(_mm256_movemask_epi8(none));
 }

@@ -10,62 +10,92 @@ namespace {
 PageMessage SpaceMessage(ModelResult result, bool saving)
 {
     switch (result) {
-    case ModelResult::EmptyName: return PageMessage::SpaceNameEmpty;
-    case ModelResult::Full: return PageMessage::SpaceFull;
+    case ModelResult::EmptyName:
+        return PageMessage::SpaceNameEmpty;
+    case ModelResult::Full:
+        return PageMessage::SpaceFull;
     case ModelResult::NotSelected:
         return saving ? PageMessage::SpaceSaveNoSel : PageMessage::SpaceDeleteNoSel;
-    case ModelResult::NameChanged: return PageMessage::SpaceNameChanged;
-    default: return PageMessage::None; // a name that exists: the page stays silent
+    case ModelResult::NameChanged:
+        return PageMessage::SpaceNameChanged;
+    default:
+        return PageMessage::None; // a name that exists: the page stays silent
     }
 }
 
 PageMessage RoleMessage(ModelResult result, bool saving)
 {
     switch (result) {
-    case ModelResult::EmptyName: return PageMessage::RoleNameEmpty;
-    case ModelResult::NameExists: return PageMessage::RoleNameExists;
-    case ModelResult::NameIsGroup: return PageMessage::RoleNameIsGroup;
-    case ModelResult::Full: return PageMessage::RoleFull;
+    case ModelResult::EmptyName:
+        return PageMessage::RoleNameEmpty;
+    case ModelResult::NameExists:
+        return PageMessage::RoleNameExists;
+    case ModelResult::NameIsGroup:
+        return PageMessage::RoleNameIsGroup;
+    case ModelResult::Full:
+        return PageMessage::RoleFull;
     case ModelResult::NotSelected:
         return saving ? PageMessage::RoleSaveNoSel : PageMessage::RoleDeleteNoSel;
-    case ModelResult::NameChanged: return PageMessage::RoleNameChanged;
-    default: return PageMessage::None;
+    case ModelResult::NameChanged:
+        return PageMessage::RoleNameChanged;
+    default:
+        return PageMessage::None;
     }
 }
 
 PageMessage GroupMessage(ModelResult result, bool saving)
 {
     switch (result) {
-    case ModelResult::EmptyName: return PageMessage::GroupNameEmpty;
-    case ModelResult::NameExists: return PageMessage::GroupNameExists;
-    case ModelResult::NameIsRole: return PageMessage::GroupNameIsRole;
-    case ModelResult::NoSuchPlace: return PageMessage::NoSuchPlace;
-    case ModelResult::Full: return PageMessage::GroupFull;
+    case ModelResult::EmptyName:
+        return PageMessage::GroupNameEmpty;
+    case ModelResult::NameExists:
+        return PageMessage::GroupNameExists;
+    case ModelResult::NameIsRole:
+        return PageMessage::GroupNameIsRole;
+    case ModelResult::NoSuchPlace:
+        return PageMessage::NoSuchPlace;
+    case ModelResult::Full:
+        return PageMessage::GroupFull;
     case ModelResult::NotSelected:
         return saving ? PageMessage::GroupSaveNoSel : PageMessage::GroupDeleteNoSel;
-    case ModelResult::NameChanged: return PageMessage::GroupNameChanged;
-    case ModelResult::TooManyMembers: return PageMessage::GroupTooManyMembers;
-    case ModelResult::UnknownMember: return PageMessage::GroupUnknownMember;
-    case ModelResult::DuplicateMember: return PageMessage::GroupDuplicateMember;
-    default: return PageMessage::None;
+    case ModelResult::NameChanged:
+        return PageMessage::GroupNameChanged;
+    case ModelResult::TooManyMembers:
+        return PageMessage::GroupTooManyMembers;
+    case ModelResult::UnknownMember:
+        return PageMessage::GroupUnknownMember;
+    case ModelResult::DuplicateMember:
+        return PageMessage::GroupDuplicateMember;
+    default:
+        return PageMessage::None;
     }
 }
 
 PageMessage EventMessage(ModelResult result, bool saving)
 {
     switch (result) {
-    case ModelResult::EmptyName: return PageMessage::EventNameEmpty;
-    case ModelResult::NameExists: return PageMessage::EventNameExists;
-    case ModelResult::NoSuchPlace: return PageMessage::NoSuchPlace;
-    case ModelResult::Full: return PageMessage::EventFull;
+    case ModelResult::EmptyName:
+        return PageMessage::EventNameEmpty;
+    case ModelResult::NameExists:
+        return PageMessage::EventNameExists;
+    case ModelResult::NoSuchPlace:
+        return PageMessage::NoSuchPlace;
+    case ModelResult::Full:
+        return PageMessage::EventFull;
     case ModelResult::NotSelected:
         return saving ? PageMessage::EventSaveNoSel : PageMessage::EventDeleteNoSel;
-    case ModelResult::NameChanged: return PageMessage::EventNameChanged;
-    case ModelResult::SystemEvent: return PageMessage::EventIsSystem;
-    case ModelResult::TooManyMembers: return PageMessage::EventTooManyMembers;
-    case ModelResult::UnknownMember: return PageMessage::EventUnknownMember;
-    case ModelResult::DuplicateMember: return PageMessage::EventDuplicateMember;
-    default: return PageMessage::None; // no event of that name: nothing happens
+    case ModelResult::NameChanged:
+        return PageMessage::EventNameChanged;
+    case ModelResult::SystemEvent:
+        return PageMessage::EventIsSystem;
+    case ModelResult::TooManyMembers:
+        return PageMessage::EventTooManyMembers;
+    case ModelResult::UnknownMember:
+        return PageMessage::EventUnknownMember;
+    case ModelResult::DuplicateMember:
+        return PageMessage::EventDuplicateMember;
+    default:
+        return PageMessage::None; // no event of that name: nothing happens
     }
 }
 
@@ -149,15 +179,17 @@ PageMessage EditorChecks::SaveEvent(std::string_view selectedName, const EventFi
     return Finish(result, EventMessage(result, true));
 }
 
-PageMessage EditorChecks::SaveTimes(int part, int chapter, const DayTime& start,
-                                    const DayTime& end)
+PageMessage EditorChecks::SaveTimes(int part, int chapter, const DayTime& start, const DayTime& end)
 {
     const SaveTimesResult result = TimeAllocation::SaveTimes(m_data, part, chapter, start, end);
     m_changed = result == SaveTimesResult::Ok;
     switch (result) {
-    case SaveTimesResult::NothingSelected: return PageMessage::TimeNothingSelected;
-    case SaveTimesResult::EndBeforeStart: return PageMessage::TimeEndBeforeStart;
-    default: return PageMessage::None;
+    case SaveTimesResult::NothingSelected:
+        return PageMessage::TimeNothingSelected;
+    case SaveTimesResult::EndBeforeStart:
+        return PageMessage::TimeEndBeforeStart;
+    default:
+        return PageMessage::None;
     }
 }
 

@@ -14,7 +14,11 @@
 // composite view.
 class EditorChecks {
 public:
-    explicit EditorChecks(StoryData& data) : m_data(data), m_model(data) { }
+    explicit EditorChecks(StoryData& data)
+        : m_data(data)
+        , m_model(data)
+    {
+    }
 
     // Each returns None on success. AddSpace also returns None, changing nothing, for a name
     // that exists (the page stays silent); use Changed() to tell the two apart.

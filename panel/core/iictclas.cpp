@@ -20,8 +20,8 @@ Iictclas::Iictclas()
 
 std::vector<std::string> Iictclas::DataFilePaths()
 {
-    std::vector<std::string> paths{"data/coreDict.dct", "data/lexical.ctx"};
-    for (const char* base : {"data/nr", "data/ns", "data/tr"}) {
+    std::vector<std::string> paths { "data/coreDict.dct", "data/lexical.ctx" };
+    for (const char* base : { "data/nr", "data/ns", "data/tr" }) {
         paths.push_back(std::string(base) + ".dct");
         paths.push_back(std::string(base) + ".ctx");
     }
@@ -34,7 +34,7 @@ void Iictclas::Load(const std::string& path)
     FileHandle file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return;
-    DataFile loaded{path, {}};
+    DataFile loaded { path, {} };
     char buffer[64 * 1024];
     size_t count = 0;
     while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)

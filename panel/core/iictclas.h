@@ -9,7 +9,7 @@
 class Iictclas {
 public:
     struct DataFile {
-        std::string path;       // as opened, e.g. "data/coreDict.dct"
+        std::string path; // as opened, e.g. "data/coreDict.dct"
         std::vector<char> bytes; // the file's contents, unparsed
     };
 

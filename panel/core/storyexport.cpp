@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,8 +57,8 @@ std::string StoryExport::NormaliseFolder(std::string folder)
     return folder;
 }
 
-std::string StoryExport::ChapterFilePath(std::string_view folder, int partNumber,
-                                         std::string_view chapterNameGbk)
+std::string StoryExport::ChapterFilePath(
+    std::string_view folder, int partNumber, std::string_view chapterNameGbk)
 {
     std::string name = GbkCodec::toUtf8(chapterNameGbk);
     std::replace(name.begin(), name.end(), '/', '_');

@@ -17,13 +17,14 @@ public:
     // unchanged, each file replaced atomically; a file that cannot be written is skipped. A chapter
     // whose file name an earlier chapter of this export took gets "(2)", "(3)", ... before ".txt".
     // Returns the number of files written.
-    static int ExportChapters(CStory& story, std::string folder, const Progress& progress = nullptr);
+    static int ExportChapters(
+        CStory& story, std::string folder, const Progress& progress = nullptr);
 
     // The UTF-8 file path of a chapter: folder (already normalised) + "第%d部" + the chapter name
     // as UTF-8 + ".txt", with every space of the whole path turned into "_" and every "/" of the
     // chapter name into "_" (a name must not reach another folder).
-    static std::string ChapterFilePath(std::string_view folder, int partNumber,
-                                       std::string_view chapterNameGbk);
+    static std::string ChapterFilePath(
+        std::string_view folder, int partNumber, std::string_view chapterNameGbk);
     // "\" to "/", and a final "/" appended when missing.
     static std::string NormaliseFolder(std::string folder);
 };

@@ -25,31 +25,31 @@ TEST(CommandLine, UnderstandsTheProgramsOptions)
     EXPECT_FALSE(empty.panel || empty.composite || empty.help || empty.version);
     EXPECT_TRUE(empty.story.isEmpty() && empty.screenshot.isEmpty());
 
-    const CommandLine all = parse({"--panel", "--composite", "--screenshot", "out.png", "我的作品.db"});
+    const CommandLine all
+        = parse({ "--panel", "--composite", "--screenshot", "out.png", "我的作品.db" });
     EXPECT_TRUE(all.error.isEmpty());
     EXPECT_TRUE(all.panel);
     EXPECT_TRUE(all.composite);
     EXPECT_EQ(all.screenshot, QStringLiteral("out.png"));
     EXPECT_EQ(all.story, QStringLiteral("我的作品.db"));
 
-    EXPECT_EQ(parse({"--screenshot=a.png"}).screenshot, QStringLiteral("a.png"));
-    EXPECT_TRUE(parse({"-h"}).help);
-    EXPECT_TRUE(parse({"--version"}).version);
+    EXPECT_EQ(parse({ "--screenshot=a.png" }).screenshot, QStringLiteral("a.png"));
+    EXPECT_TRUE(parse({ "-h" }).help);
+    EXPECT_TRUE(parse({ "--version" }).version);
     // What follows --webEngineArgs belongs to the browser engine.
-    EXPECT_TRUE(parse({"s.db", "--webEngineArgs", "--disable-gpu", "x"}).error.isEmpty());
+    EXPECT_TRUE(parse({ "s.db", "--webEngineArgs", "--disable-gpu", "x" }).error.isEmpty());
 }
 
 TEST(CommandLine, RefusesWhatItDoesNotUnderstand)
 {
-    const struct
-    {
+    const struct {
         std::initializer_list<const char*> words;
         const char* why;
     } cases[] = {
-        {{"--bogus"}, "unknown option"},
-        {{"a.db", "b.db"}, "two stories"},
-        {{"--screenshot"}, "screenshot without a file"},
-        {{"--screenshot="}, "screenshot with an empty file"},
+        { { "--bogus" }, "unknown option" },
+        { { "a.db", "b.db" }, "two stories" },
+        { { "--screenshot" }, "screenshot without a file" },
+        { { "--screenshot=" }, "screenshot with an empty file" },
     };
     for (const auto& c : cases)
         EXPECT_FALSE(parse(c.words).error.isEmpty()) << c.why;
@@ -57,14 +57,13 @@ TEST(CommandLine, RefusesWhatItDoesNotUnderstand)
 
 TEST(CommandLine, InformationIsFoundWithoutTheGui)
 {
-    EXPECT_TRUE(CommandLine::asksForInformation({"--panel", "--help"}));
-    EXPECT_TRUE(CommandLine::asksForInformation({"-v"}));
-    EXPECT_FALSE(CommandLine::asksForInformation({"--panel"}));
-    EXPECT_FALSE(CommandLine::asksForInformation({"--webEngineArgs", "--help"}));
+    EXPECT_TRUE(CommandLine::asksForInformation({ "--panel", "--help" }));
+    EXPECT_TRUE(CommandLine::asksForInformation({ "-v" }));
+    EXPECT_FALSE(CommandLine::asksForInformation({ "--panel" }));
+    EXPECT_FALSE(CommandLine::asksForInformation({ "--webEngineArgs", "--help" }));
 }
 
-class UserFolderTest : public ::testing::Test
-{
+class UserFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

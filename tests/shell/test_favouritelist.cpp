@@ -29,8 +29,7 @@ QByteArray readFile(const QString& path)
     return file.readAll();
 }
 
-class FavouriteListTest : public ::testing::Test
-{
+class FavouriteListTest : public ::testing::Test {
 protected:
     QTemporaryDir folder;
     QString path() const { return folder.filePath("scj.txt"); }
@@ -43,7 +42,8 @@ TEST_F(FavouriteListTest, RoundTripWritesCrCrLfGbkLines)
     list.append(QStringLiteral("资料"), QStringLiteral("http://b.example/"));
     ASSERT_TRUE(list.save(path()));
 
-    const QByteArray expected = gbk(QStringLiteral("小说网\r\r\nhttp://a.example/书\r\r\n资料\r\r\nhttp://b.example/\r\r\n"));
+    const QByteArray expected = gbk(
+        QStringLiteral("小说网\r\r\nhttp://a.example/书\r\r\n资料\r\r\nhttp://b.example/\r\r\n"));
     EXPECT_EQ(readFile(path()), expected);
 
     FavouriteList loaded;
@@ -54,18 +54,18 @@ TEST_F(FavouriteListTest, RoundTripWritesCrCrLfGbkLines)
 
 TEST_F(FavouriteListTest, ReadingStopsAtTheFirstIncompleteEntry)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         QByteArray content;
         int expected;
     };
     const Case cases[] = {
-        {"three entries and a lone name", "a\r\r\nu1\r\r\nb\r\r\nu2\r\r\nc\r\r\nu3\r\r\nlone\r\r\n", 3},
-        {"last address without a line end", "a\r\nu1\r\nb\r\nu2", 2},
-        {"an empty name ends the list", "a\r\nu1\r\n   \r\nu2\r\nc\r\nu3\r\n", 1},
-        {"an empty address ends the list", "a\r\nu1\r\nb\r\n\r\nc\r\nu3\r\n", 1},
-        {"empty file", "", 0},
+        { "three entries and a lone name",
+            "a\r\r\nu1\r\r\nb\r\r\nu2\r\r\nc\r\r\nu3\r\r\nlone\r\r\n", 3 },
+        { "last address without a line end", "a\r\nu1\r\nb\r\nu2", 2 },
+        { "an empty name ends the list", "a\r\nu1\r\n   \r\nu2\r\nc\r\nu3\r\n", 1 },
+        { "an empty address ends the list", "a\r\nu1\r\nb\r\n\r\nc\r\nu3\r\n", 1 },
+        { "empty file", "", 0 },
     };
     for (const Case& c : cases) {
         writeFile(path(), c.content);
@@ -103,7 +103,7 @@ TEST_F(FavouriteListTest, NamesAreStoredAsGivenAndListedTrimmed)
     EXPECT_TRUE(readFile(path()).startsWith(gbk(QStringLiteral("  带空格  \r\r\n"))));
     FavouriteList loaded;
     loaded.load(path());
-    EXPECT_EQ(loaded.favouriteTitles(), QStringList{QStringLiteral("带空格")});
+    EXPECT_EQ(loaded.favouriteTitles(), QStringList { QStringLiteral("带空格") });
 }
 
 TEST_F(FavouriteListTest, LineBreaksInsideATextCannotSplitAnEntry)
@@ -114,7 +114,7 @@ TEST_F(FavouriteListTest, LineBreaksInsideATextCannotSplitAnEntry)
     ASSERT_TRUE(list.save(path()));
     FavouriteList loaded;
     loaded.load(path());
-    EXPECT_EQ(loaded.favouriteUrls(), (QStringList{"http://a/", "http://b/"}));
+    EXPECT_EQ(loaded.favouriteUrls(), (QStringList { "http://a/", "http://b/" }));
 }
 
 TEST_F(FavouriteListTest, LongLinesStayWhole)
@@ -126,7 +126,7 @@ TEST_F(FavouriteListTest, LongLinesStayWhole)
     ASSERT_TRUE(list.save(path()));
     FavouriteList loaded;
     loaded.load(path());
-    EXPECT_EQ(loaded.favouriteUrls(), (QStringList{longUrl, "http://b/"}));
+    EXPECT_EQ(loaded.favouriteUrls(), (QStringList { longUrl, "http://b/" }));
 }
 
 TEST_F(FavouriteListTest, SaveFailuresLeaveTheFileAsItWas)
@@ -151,7 +151,7 @@ TEST_F(FavouriteListTest, ReplaceKeepsThePosition)
     const int index = list.findUrl("http://2/");
     ASSERT_EQ(index, 1);
     list.replace(index, "renamed", "http://2/");
-    EXPECT_EQ(list.favouriteTitles(), (QStringList{"a", "renamed", "c"}));
+    EXPECT_EQ(list.favouriteTitles(), (QStringList { "a", "renamed", "c" }));
     EXPECT_EQ(list.findUrl("http://4/"), -1);
 }
 

@@ -19,8 +19,8 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -43,8 +43,7 @@ namespace {
 constexpr int loadTimeout = 20000;
 
 // Keeps every page on this machine.
-class LocalOnly : public QWebEngineUrlRequestInterceptor
-{
+class LocalOnly : public QWebEngineUrlRequestInterceptor {
 public:
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
@@ -54,8 +53,7 @@ public:
     }
 };
 
-class FakePanel : public QWidget, public CommandHandler
-{
+class FakePanel : public QWidget, public CommandHandler {
 public:
     QSet<int> claimed;
     QList<int> commands;
@@ -118,8 +116,7 @@ QList<CbrowserView*> visibleViews(CbrowserApp* app)
 
 } // namespace
 
-class ShellGuiTest : public QObject
-{
+class ShellGuiTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -182,28 +179,30 @@ void ShellGuiTest::initTestCase()
     QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(&localOnly);
     server = new TestHttpServer(this);
     QVERIFY(server->isListening());
-    server->addPage("/start.html", "<html><head><title>起始页</title></head><body>欢迎</body></html>");
+    server->addPage(
+        "/start.html", "<html><head><title>起始页</title></head><body>欢迎</body></html>");
     server->addPage("/opener.html",
-                    "<html><head><title>opener</title></head><body>"
-                    "<script>window.open('/popup.html');</script></body></html>");
+        "<html><head><title>opener</title></head><body>"
+        "<script>window.open('/popup.html');</script></body></html>");
     server->addPage("/opener2.html",
-                    "<html><head><title>opener2</title></head><body>"
-                    "<script>window.open('/popup2.html');</script></body></html>");
+        "<html><head><title>opener2</title></head><body>"
+        "<script>window.open('/popup2.html');</script></body></html>");
     server->addPage("/popup.html", "<html><head><title>popup</title></head><body>p</body></html>");
     server->addPage("/closer.html",
-                    "<html><head><title>closer</title></head><body>"
-                    "<script>window.open('/closing.html');</script></body></html>");
+        "<html><head><title>closer</title></head><body>"
+        "<script>window.open('/closing.html');</script></body></html>");
     server->addPage("/closing.html",
-                    "<html><head><title>closing</title></head><body>"
-                    "<script>setTimeout(function() { window.close(); }, 50);</script></body></html>");
-    server->addPage("/popup2.html", "<html><head><title>popup2</title></head><body>p</body></html>");
+        "<html><head><title>closing</title></head><body>"
+        "<script>setTimeout(function() { window.close(); }, 50);</script></body></html>");
+    server->addPage(
+        "/popup2.html", "<html><head><title>popup2</title></head><body>p</body></html>");
     server->addPage("/content.html",
-                    "<html><head><title>static</title></head><body>"
-                    "<img src='/pic.png'>"
-                    "<script>document.title = 'scripted';</script>"
-                    "<object data='/object.pdf' type='application/pdf' width='40' height='40'></object>"
-                    "<embed src='/applet.jar' width='40' height='40'>"
-                    "</body></html>");
+        "<html><head><title>static</title></head><body>"
+        "<img src='/pic.png'>"
+        "<script>document.title = 'scripted';</script>"
+        "<object data='/object.pdf' type='application/pdf' width='40' height='40'></object>"
+        "<embed src='/applet.jar' width='40' height='40'>"
+        "</body></html>");
     server->addPage("/pic.png", tinyPng(), "image/png");
     server->addPage("/object.pdf", "%PDF-1.1", "application/pdf");
     server->addPage("/applet.jar", "PK", "application/java-archive");
@@ -215,7 +214,8 @@ void ShellGuiTest::initTestCase()
     config.write("/config/update/host 127.0.0.1\n");
     config.write("/config/update/port " + QByteArray::number(server->serverPort()) + "\n");
     // An update description without this build's flag.
-    server->addPage("/software/update.xml", "<update><flag>penvar.exe2.0.0.0</flag></update>", "text/xml");
+    server->addPage(
+        "/software/update.xml", "<update><flag>penvar.exe2.0.0.0</flag></update>", "text/xml");
     config.close();
     previousFolder = QDir::currentPath();
     QDir::setCurrent(home.path());
@@ -299,7 +299,8 @@ void ShellGuiTest::startUpEndsWithOneHiddenAndOneVisibleBrowserWindow()
     QCOMPARE(activeView(), views[1]);
     QTRY_COMPARE_WITH_TIMEOUT(views[1]->url(), QUrl(server->url("/start.html")), loadTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(views[1]->childFrame()->isMaximized(), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(views[1]->childFrame()->windowTitle(), QStringLiteral("起始页"), loadTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        views[1]->childFrame()->windowTitle(), QStringLiteral("起始页"), loadTimeout);
     QVERIFY(views[0]->url().isEmpty());
     QTRY_VERIFY(frame->isZoomed());
     QVERIFY(frame->toolBar()->maximizeShowsRestore());
@@ -364,12 +365,12 @@ void ShellGuiTest::eventViewIsCreatedOnceAndRefreshedByMessage()
 
 void ShellGuiTest::commandsGoToTheWritingPanelFirst()
 {
-    panel->claimed = {ID_GO_BACK, ID_SETUP_COMPOSITE, ID_BLOCK_IMAGES};
+    panel->claimed = { ID_GO_BACK, ID_SETUP_COMPOSITE, ID_BLOCK_IMAGES };
     panel->commands.clear();
     const size_t views = CbrowserView::openViews().size();
     QVERIFY(frame->runCommand(ID_BLOCK_IMAGES));
     QVERIFY(frame->runCommand(ID_SETUP_COMPOSITE));
-    QCOMPARE(panel->commands, (QList<int>{ID_BLOCK_IMAGES, ID_SETUP_COMPOSITE}));
+    QCOMPARE(panel->commands, (QList<int> { ID_BLOCK_IMAGES, ID_SETUP_COMPOSITE }));
     QVERIFY(!activeView()->settings().blockImages);
     QTest::qWait(100);
     QCOMPARE(CbrowserView::openViews().size(), views);
@@ -385,10 +386,12 @@ void ShellGuiTest::commandsGoToTheWritingPanelFirst()
 void ShellGuiTest::unhandledCommandsAreDisabled()
 {
     frame->updateCommands();
-    for (int id : {ID_SETUP_COMPOSITE, ID_REFRESH_COMPOSITE, ID_COUNT_CHAPTER, ID_EXPORT_STORY, ID_FILE_SAVE})
+    for (int id : { ID_SETUP_COMPOSITE, ID_REFRESH_COMPOSITE, ID_COUNT_CHAPTER, ID_EXPORT_STORY,
+             ID_FILE_SAVE })
         QVERIFY2(!frame->commandAction(id)->isEnabled(), qPrintable(QString::number(id)));
     QVERIFY(!frame->runCommand(ID_FILE_SAVE));
-    for (int id : {ID_GO_BACK, ID_BLOCK_SCRIPTS, ID_FULL_SCREEN, ID_APP_ABOUT, ID_WINDOW_CLOSE_BUTTON})
+    for (int id :
+        { ID_GO_BACK, ID_BLOCK_SCRIPTS, ID_FULL_SCREEN, ID_APP_ABOUT, ID_WINDOW_CLOSE_BUTTON })
         QVERIFY2(frame->commandAction(id)->isEnabled(), qPrintable(QString::number(id)));
 
     // The composite view is no browser window: the browser's own switches are off there.
@@ -592,7 +595,8 @@ void ShellGuiTest::escapeLeavesFullScreen()
     CbrowserView* view = activeView();
     frame->runCommand(ID_FULL_SCREEN);
     QVERIFY(frame->isFullScreenMode());
-    QWidget* target = onReturnWindow ? static_cast<QWidget*>(frame->cancelFullWindow()) : view->focusProxy();
+    QWidget* target
+        = onReturnWindow ? static_cast<QWidget*>(frame->cancelFullWindow()) : view->focusProxy();
     QVERIFY(target);
     QTest::keyClick(target, Qt::Key_Escape);
     QTRY_VERIFY(!frame->isFullScreenMode());
@@ -823,12 +827,12 @@ void ShellGuiTest::progressMessagesDriveTheProgressWindow()
 {
     CDiaProgras* progress = frame->progressWindow();
     QVERIFY(!progress->isVisible());
-    const struct
-    {
+    const struct {
         int percent;
         bool visible;
         int position;
-    } steps[] = {{0, true, 0}, {20, true, 20}, {150, true, 100}, {90, true, 90}, {100, false, 100}};
+    } steps[] = { { 0, true, 0 }, { 20, true, 20 }, { 150, true, 100 }, { 90, true, 90 },
+        { 100, false, 100 } };
     for (const auto& step : steps) {
         postMessage(frame, UM_PROGRESS, step.percent);
         QCoreApplication::processEvents();
@@ -841,7 +845,7 @@ void ShellGuiTest::panelButtonNeedsRoomAndWindowButtonsStayRight()
 {
     QAction dummy;
     BrowseToolBar bar([&dummy](int) { return &dummy; });
-    for (int width : {700, 1600}) {
+    for (int width : { 700, 1600 }) {
         bar.resize(width, 32);
         bar.show();
         QCoreApplication::processEvents();
@@ -851,7 +855,8 @@ void ShellGuiTest::panelButtonNeedsRoomAndWindowButtonsStayRight()
         QCOMPARE(room, width == 1600);
         const QRect close = bar.button(ID_WINDOW_CLOSE_BUTTON)->geometry();
         QVERIFY(close.x() + close.width() >= width - 4);
-        QVERIFY(bar.button(ID_WINDOW_MINIMIZE_BUTTON)->geometry().x() < bar.button(ID_WINDOW_MAXIMIZE_BUTTON)->geometry().x());
+        QVERIFY(bar.button(ID_WINDOW_MINIMIZE_BUTTON)->geometry().x()
+            < bar.button(ID_WINDOW_MAXIMIZE_BUTTON)->geometry().x());
     }
 }
 
@@ -863,13 +868,14 @@ void ShellGuiTest::draggingTheTitleMovesTheWindow()
     QWidget* title = frame->toolBar()->titleText();
     const QPoint grab(10, 5);
     const QPoint globalGrab = title->mapToGlobal(grab);
-    QMouseEvent press(QEvent::MouseButtonPress, grab, globalGrab, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(
+        QEvent::MouseButtonPress, grab, globalGrab, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(title, &press);
-    QMouseEvent move(QEvent::MouseMove, grab + QPoint(30, 20), globalGrab + QPoint(30, 20), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, grab + QPoint(30, 20), globalGrab + QPoint(30, 20),
+        Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(title, &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, grab + QPoint(30, 20), globalGrab + QPoint(30, 20),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, grab + QPoint(30, 20),
+        globalGrab + QPoint(30, 20), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(title, &release);
     QTRY_COMPARE(frame->pos(), before + QPoint(30, 20));
     frame->move(before);
@@ -881,7 +887,7 @@ void ShellGuiTest::draggingTheTitleMovesTheWindow()
 
 void ShellGuiTest::arrangingWindowsKeepsTheHiddenOneHidden()
 {
-    for (int id : {ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_TILE_VERT}) {
+    for (int id : { ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_TILE_VERT }) {
         QVERIFY(frame->runCommand(id));
         QCoreApplication::processEvents();
         QVERIFY(app->hiddenView()->childFrame()->isHidden());

@@ -19,13 +19,14 @@
 namespace {
 
 // A one-connection server on 127.0.0.1 that records what it received and sends a fixed reply.
-class OneShotServer
-{
+class OneShotServer {
 public:
-    explicit OneShotServer(QByteArray reply, bool answer = true) : reply(std::move(reply)), answer(answer)
+    explicit OneShotServer(QByteArray reply, bool answer = true)
+        : reply(std::move(reply))
+        , answer(answer)
     {
         listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
+        sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
@@ -52,7 +53,7 @@ private:
         const int connection = ::accept(listener, nullptr, nullptr);
         if (connection < 0)
             return;
-        timeval wait{2, 0};
+        timeval wait { 2, 0 };
         ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
         char buffer[256];
         while (received.size() < UpdateCheck::request().size()) {
@@ -76,7 +77,7 @@ private:
 int closedPort()
 {
     const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
@@ -86,8 +87,7 @@ int closedPort()
     return ntohs(address.sin_port);
 }
 
-class UpdateCheckTest : public ::testing::Test
-{
+class UpdateCheckTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -109,7 +109,8 @@ protected:
 QTemporaryDir* UpdateCheckTest::folder = nullptr;
 QString UpdateCheckTest::previous;
 
-const QByteArray currentReply = "HTTP/1.1 200 OK\r\n\r\n<update><flag>penvar.exe1.0.0.1</flag></update>";
+const QByteArray currentReply
+    = "HTTP/1.1 200 OK\r\n\r\n<update><flag>penvar.exe1.0.0.1</flag></update>";
 
 TEST(UpdateCheckRules, RequestIsTheThirtySevenBytes)
 {
@@ -122,13 +123,14 @@ TEST(UpdateCheckRules, ReplyIsJudgedUpToItsFirstNul)
     using R = UpdateCheck::Result;
     EXPECT_EQ(UpdateCheck::judge(currentReply), R::Current);
     EXPECT_EQ(UpdateCheck::judge("HTTP/1.1 404 Not Found\r\n\r\nmissing"), R::Outdated);
-    EXPECT_EQ(UpdateCheck::judge(QByteArray("HTTP/1.1 200\r\n\0<flag>penvar.exe1.0.0.1</flag>", 46)),
-              R::Outdated);
+    EXPECT_EQ(
+        UpdateCheck::judge(QByteArray("HTTP/1.1 200\r\n\0<flag>penvar.exe1.0.0.1</flag>", 46)),
+        R::Outdated);
     EXPECT_EQ(UpdateCheck::judge("<FLAG>penvar.exe1.0.0.1</FLAG>"), R::Outdated);
     EXPECT_EQ(UpdateCheck::judge(QByteArray("\0<flag>penvar.exe1.0.0.1</flag>", 31)), R::NoReply);
     EXPECT_EQ(UpdateCheck::judge(""), R::NoReply);
     EXPECT_EQ(UpdateCheck::outdatedMessage("www.velmora.cn"),
-              QStringLiteral("有新的版本，请到官网http://www.velmora.cn/下载"));
+        QStringLiteral("有新的版本，请到官网http://www.velmora.cn/下载"));
 }
 
 TEST_F(UpdateCheckTest, ServerWithTheFlagMeansCurrent)
@@ -160,10 +162,9 @@ TEST_F(UpdateCheckTest, BackgroundCheckReportsAfterItsDelay)
 {
     OneShotServer server("HTTP/1.1 200 OK\r\n\r\nold");
     UpdateCheck check("127.0.0.1", server.port);
-    std::atomic<int> reported{-1};
-    check.start(std::chrono::milliseconds(50), [&](UpdateCheck::Result result) {
-        reported = static_cast<int>(result);
-    });
+    std::atomic<int> reported { -1 };
+    check.start(std::chrono::milliseconds(50),
+        [&](UpdateCheck::Result result) { reported = static_cast<int>(result); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (reported.load() < 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -186,7 +187,7 @@ TEST_F(UpdateCheckTest, AHangingCheckDoesNotHoldUpTheOwner)
 {
     // A server that never takes the connection: the request goes out, no answer comes back.
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
@@ -194,7 +195,7 @@ TEST_F(UpdateCheckTest, AHangingCheckDoesNotHoldUpTheOwner)
     socklen_t length = sizeof address;
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
 
-    std::atomic<bool> reported{false};
+    std::atomic<bool> reported { false };
     {
         UpdateCheck check("127.0.0.1", ntohs(address.sin_port), std::chrono::seconds(1));
         check.start(std::chrono::milliseconds(0), [&](UpdateCheck::Result) { reported = true; });

@@ -3,7 +3,8 @@
 #include <QTcpSocket>
 #include <QUrl>
 
-TestHttpServer::TestHttpServer(QObject* parent) : QTcpServer(parent)
+TestHttpServer::TestHttpServer(QObject* parent)
+    : QTcpServer(parent)
 {
     listen(QHostAddress::LocalHost, 0);
     connect(this, &QTcpServer::newConnection, this, [this] {
@@ -16,7 +17,7 @@ TestHttpServer::TestHttpServer(QObject* parent) : QTcpServer(parent)
 
 void TestHttpServer::addPage(const QString& path, const QByteArray& body, const QByteArray& type)
 {
-    pages.insert(path, Page{body, type});
+    pages.insert(path, Page { body, type });
 }
 
 QString TestHttpServer::url(const QString& path) const
@@ -48,8 +49,9 @@ void TestHttpServer::serve(QTcpSocket* socket)
     QByteArray response;
     if (pages.contains(path)) {
         const Page& page = pages[path];
-        response = "HTTP/1.1 200 OK\r\nContent-Type: " + page.type + "\r\nContent-Length: "
-            + QByteArray::number(page.body.size()) + "\r\nCache-Control: no-store\r\n\r\n" + page.body;
+        response = "HTTP/1.1 200 OK\r\nContent-Type: " + page.type
+            + "\r\nContent-Length: " + QByteArray::number(page.body.size())
+            + "\r\nCache-Control: no-store\r\n\r\n" + page.body;
     } else {
         response = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
     }

@@ -7,14 +7,14 @@
 
 // A small HTTP server on 127.0.0.1 for the browser tests: serves fixed pages by path and records
 // every path that was asked for. It answers from the test's own event loop.
-class TestHttpServer : public QTcpServer
-{
+class TestHttpServer : public QTcpServer {
     Q_OBJECT
 
 public:
     explicit TestHttpServer(QObject* parent = nullptr);
 
-    void addPage(const QString& path, const QByteArray& body, const QByteArray& type = "text/html; charset=utf-8");
+    void addPage(const QString& path, const QByteArray& body,
+        const QByteArray& type = "text/html; charset=utf-8");
     QString url(const QString& path) const;
     int requestCount(const QString& path) const;
     void clearRequests();
@@ -23,8 +23,7 @@ public:
 private:
     void serve(QTcpSocket* socket);
 
-    struct Page
-    {
+    struct Page {
         QByteArray body;
         QByteArray type;
     };

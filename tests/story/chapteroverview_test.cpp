@@ -19,9 +19,9 @@ TEST(ChapterOverview, FirstChapterOfANewStory)
     std::string text;
     ASSERT_EQ(ChapterOverview::Build(*block, G("第0部第0章"), text), 0);
     EXPECT_EQ(GbkCodec::toUtf8(text),
-              "事件\"必填进入剧情\"发生，地点是\"必填，最大地域名\"，涉及的人物和组织：必填。\r\n"
-              "人物概况：\r\n"
-              "必填，男，18岁，能力值0，财富值0万元，生存期已过0%。人物描述：。\r\n");
+        "事件\"必填进入剧情\"发生，地点是\"必填，最大地域名\"，涉及的人物和组织：必填。\r\n"
+        "人物概况：\r\n"
+        "必填，男，18岁，能力值0，财富值0万元，生存期已过0%。人物描述：。\r\n");
     EXPECT_EQ(ChapterOverview::Build(*block, G("第9部第0章"), text), -1);
     EXPECT_TRUE(text.empty());
 }
@@ -37,7 +37,7 @@ protected:
         data.parts[0].chapters[0].span.Format(Day(2000, 1, 26), Day(2000, 1, 27));
         model.AddSpace(G("京城"), "");
         AddPerson("张三", Day(2000, 1, 1), Day(2000, 4, 10), 10000, 400);
-        AddPerson("李四", Day(2000, 2, 1), Day(2000, 3, 1), 0, 0);  // life starts after
+        AddPerson("李四", Day(2000, 2, 1), Day(2000, 3, 1), 0, 0); // life starts after
         AddPerson("王五", Day(1999, 1, 1), Day(1999, 12, 1), 0, 0); // life ended before
         GroupFields group;
         group.name = G("天门");
@@ -50,8 +50,8 @@ protected:
         data.eventCount = 0;
     }
 
-    void AddPerson(const char* name, DayTime lifeStart, DayTime lifeEnd, int64_t ability,
-                   int64_t wealth)
+    void AddPerson(
+        const char* name, DayTime lifeStart, DayTime lifeEnd, int64_t ability, int64_t wealth)
     {
         RoleFields person;
         person.name = G(name);
@@ -85,7 +85,7 @@ protected:
 
     std::unique_ptr<StoryData> block = EmptyBlock();
     StoryData& data = *block;
-    StoryModel model {data};
+    StoryModel model { data };
 };
 
 TEST_F(ChapterOverviewCases, EventsAreClassifiedByTheirDays)
@@ -96,32 +96,32 @@ TEST_F(ChapterOverviewCases, EventsAreClassifiedByTheirDays)
     AddEvent("长征", Day(2000, 1, 21), Day(2000, 2, 10), {});
     AddEvent("无关", Day(2000, 3, 1), Day(2000, 3, 2), {});
     EXPECT_EQ(Overview(),
-              "事件\"同日\"发生，地点是\"京城\"，涉及的人物和组织：\r\n"
-              "事件\"收尾\"结束，地点是\"京城\"，涉及的人物和组织：\r\n"
-              "事件\"开局\"开始，地点是\"京城\"，涉及的人物和组织：\r\n"
-              "事件\"长征\"进行中，该事件已经进行25%，地点是\"京城\"，涉及的人物和组织：\r\n");
+        "事件\"同日\"发生，地点是\"京城\"，涉及的人物和组织：\r\n"
+        "事件\"收尾\"结束，地点是\"京城\"，涉及的人物和组织：\r\n"
+        "事件\"开局\"开始，地点是\"京城\"，涉及的人物和组织：\r\n"
+        "事件\"长征\"进行中，该事件已经进行25%，地点是\"京城\"，涉及的人物和组织：\r\n");
 }
 
 TEST_F(ChapterOverviewCases, ProfilesEachNameOnceInByteOrder)
 {
-    AddEvent("大战", Day(2000, 1, 26), Day(2000, 1, 27), {"张三", "天门", "无名"});
-    AddEvent("议和", Day(2000, 1, 26), Day(2000, 1, 26), {"王五", "李四", "张三"});
+    AddEvent("大战", Day(2000, 1, 26), Day(2000, 1, 27), { "张三", "天门", "无名" });
+    AddEvent("议和", Day(2000, 1, 26), Day(2000, 1, 26), { "王五", "李四", "张三" });
     EXPECT_EQ(Overview(),
-              "事件\"大战\"发生，地点是\"京城\"，涉及的人物和组织：张三，天门，无名。\r\n"
-              "事件\"议和\"发生，地点是\"京城\"，涉及的人物和组织：王五，李四，张三。\r\n"
-              "人物概况：\r\n"
-              "李四，男，20岁，能力值0，财富值0万元，生存期已过0%。人物描述：。\r\n"
-              "王五，男，20岁，能力值0，财富值0万元，生存期已过116%。人物描述：。\r\n"
-              "张三，男，20岁，能力值2500，财富值100万元，生存期已过25%。人物描述：。\r\n"
-              "组织概况：\r\n"
-              "天门，地点是京城，生存期已过49%。组织描述：门派。\r\n");
+        "事件\"大战\"发生，地点是\"京城\"，涉及的人物和组织：张三，天门，无名。\r\n"
+        "事件\"议和\"发生，地点是\"京城\"，涉及的人物和组织：王五，李四，张三。\r\n"
+        "人物概况：\r\n"
+        "李四，男，20岁，能力值0，财富值0万元，生存期已过0%。人物描述：。\r\n"
+        "王五，男，20岁，能力值0，财富值0万元，生存期已过116%。人物描述：。\r\n"
+        "张三，男，20岁，能力值2500，财富值100万元，生存期已过25%。人物描述：。\r\n"
+        "组织概况：\r\n"
+        "天门，地点是京城，生存期已过49%。组织描述：门派。\r\n");
 }
 
 TEST_F(ChapterOverviewCases, AShortStoryShowsTheStoredFullValues)
 {
     data.span.Format(DateTimeAt(2000, 1, 26, 0), DateTimeAt(2000, 1, 26, 6));
     data.roles[0].ability = 8000000000LL;
-    AddEvent("大战", Day(2000, 1, 26), Day(2000, 1, 27), {"张三"});
+    AddEvent("大战", Day(2000, 1, 26), Day(2000, 1, 27), { "张三" });
     const std::string text = Overview();
     EXPECT_NE(text.find("能力值8000000000，财富值400万元"), std::string::npos) << text;
 }
@@ -139,7 +139,7 @@ TEST_F(ChapterOverviewCases, DatesIgnoreBytesLeftAfterAStampsEnd)
 
 TEST_F(ChapterOverviewCases, NoOrganisationHeaderForNamesThatMatchNothing)
 {
-    AddEvent("大战", Day(2000, 1, 26), Day(2000, 1, 27), {"张三", "无名"});
+    AddEvent("大战", Day(2000, 1, 26), Day(2000, 1, 27), { "张三", "无名" });
     const std::string text = Overview();
     EXPECT_NE(text.find("人物概况"), std::string::npos);
     EXPECT_EQ(text.find("组织概况"), std::string::npos);

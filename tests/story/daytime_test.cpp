@@ -22,20 +22,17 @@ TEST_P(DayTimeConversion, FollowsTheOleDateRules)
     EXPECT_NEAR(t.Value(), c.value, 1e-9);
     int y, mo, d, h, mi, s;
     ASSERT_TRUE(DayTime(c.value).ToFields(y, mo, d, h, mi, s));
-    EXPECT_EQ(std::vector<int>({y, mo, d, h, mi, s}),
-              std::vector<int>({c.year, c.month, c.day, c.hour, c.minute, c.second}));
+    EXPECT_EQ(std::vector<int>({ y, mo, d, h, mi, s }),
+        std::vector<int>({ c.year, c.month, c.day, c.hour, c.minute, c.second }));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dates, DayTimeConversion,
-    ::testing::Values(DateCase {1899, 12, 30, 0, 0, 0, 0.0}, DateCase {1900, 1, 1, 0, 0, 0, 2.0},
-                      DateCase {1899, 12, 30, 6, 0, 0, 0.25},
-                      // Negative values: the whole part counts back, the fraction forwards.
-                      DateCase {1899, 12, 29, 6, 0, 0, -1.25},
-                      DateCase {1899, 12, 28, 18, 0, 0, -2.75},
-                      DateCase {2013, 7, 3, 0, 0, 0, 41458.0},
-                      DateCase {100, 1, 1, 0, 0, 0, -657434.0},
-                      DateCase {9999, 12, 31, 0, 0, 0, 2958465.0}));
+INSTANTIATE_TEST_SUITE_P(Dates, DayTimeConversion,
+    ::testing::Values(DateCase { 1899, 12, 30, 0, 0, 0, 0.0 },
+        DateCase { 1900, 1, 1, 0, 0, 0, 2.0 }, DateCase { 1899, 12, 30, 6, 0, 0, 0.25 },
+        // Negative values: the whole part counts back, the fraction forwards.
+        DateCase { 1899, 12, 29, 6, 0, 0, -1.25 }, DateCase { 1899, 12, 28, 18, 0, 0, -2.75 },
+        DateCase { 2013, 7, 3, 0, 0, 0, 41458.0 }, DateCase { 100, 1, 1, 0, 0, 0, -657434.0 },
+        DateCase { 9999, 12, 31, 0, 0, 0, 2958465.0 }));
 
 TEST(DayTime, RefusesFieldsOutOfRange)
 {
@@ -115,10 +112,10 @@ TEST(SpanText, ZeroFilledAndInvalidStampsParseInvalid)
 TEST(SpanText, IntersectIsInclusiveAndFalseForInvalidBounds)
 {
     auto d = [](int day) { return DayTime::FromFields(2000, 1, day); };
-    EXPECT_TRUE(SpanText::Intersect(d(1), d(5), d(5), d(9)));  // touch in one instant
+    EXPECT_TRUE(SpanText::Intersect(d(1), d(5), d(5), d(9))); // touch in one instant
     EXPECT_TRUE(SpanText::Intersect(d(5), d(9), d(1), d(5)));
-    EXPECT_TRUE(SpanText::Intersect(d(3), d(4), d(1), d(9)));  // a inside b
-    EXPECT_TRUE(SpanText::Intersect(d(1), d(9), d(3), d(4)));  // b inside a
+    EXPECT_TRUE(SpanText::Intersect(d(3), d(4), d(1), d(9))); // a inside b
+    EXPECT_TRUE(SpanText::Intersect(d(1), d(9), d(3), d(4))); // b inside a
     EXPECT_FALSE(SpanText::Intersect(d(1), d(4), d(5), d(9)));
     EXPECT_FALSE(SpanText::Intersect(d(1), d(9), DayTime::MakeInvalid(), DayTime::MakeInvalid()));
 }

@@ -8,7 +8,12 @@ TEST(GbkCodec, ConvertsBothWays)
 {
     std::string gbk;
     ASSERT_TRUE(GbkCodec::fromUtf8("第1部 主角", gbk));
-    EXPECT_EQ(gbk, "\xB5\xDA" "1" "\xB2\xBF" " " "\xD6\xF7\xBD\xC7");
+    EXPECT_EQ(gbk,
+        "\xB5\xDA"
+        "1"
+        "\xB2\xBF"
+        " "
+        "\xD6\xF7\xBD\xC7");
     EXPECT_EQ(GbkCodec::toUtf8(gbk), "第1部 主角");
     EXPECT_TRUE(GbkCodec::isCleanGbk(gbk));
 }
@@ -23,7 +28,10 @@ TEST(GbkCodec, RefusesCharactersGbkCannotHold)
 
 TEST(GbkCodec, ReplacesBytesThatAreNotGbk)
 {
-    EXPECT_EQ(GbkCodec::toUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(GbkCodec::toUtf8("a\xFF"
+                               "b"),
+        "a\xEF\xBF\xBD"
+        "b");
     EXPECT_FALSE(GbkCodec::isCleanGbk("\xD6"));
     EXPECT_EQ(GbkCodec::toUtf8(""), "");
 }

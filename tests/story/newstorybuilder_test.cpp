@@ -110,8 +110,10 @@ TEST(NewStoryBuilder, AbsoluteNumberingCountsThroughTheStory)
             names.push_back(U(block->parts[i].chapters[j].name));
             keys.push_back(U(block->parts[i].chapters[j].key));
         }
-    EXPECT_EQ(names, (std::vector<std::string> {"第1章", "第2章", "第3章", "第4章", "第5章", "第6章"}));
-    EXPECT_EQ(keys, (std::vector<std::string> {"第0章", "第1章", "第2章", "第3章", "第4章", "第5章"}));
+    EXPECT_EQ(
+        names, (std::vector<std::string> { "第1章", "第2章", "第3章", "第4章", "第5章", "第6章" }));
+    EXPECT_EQ(
+        keys, (std::vector<std::string> { "第0章", "第1章", "第2章", "第3章", "第4章", "第5章" }));
 
     NewStoryBuilder::Build(Answers(2, 2, true), *block);
     EXPECT_EQ(U(block->parts[1].chapters[0].key), "第1部第0章");
@@ -139,8 +141,8 @@ TEST(NewStoryBuilder, ShortAndReversedStoriesCollapseToInstants)
     EXPECT_EQ(block->span.end.view(), "20130603000000");
     EXPECT_EQ(block->parts[1].span.start.view(), "20130623000000"); // moves backwards
     EXPECT_EQ(block->parts[1].span.end.view(), "20130623000000");
-    EXPECT_EQ(block->parts[1].chapters[1].span.start.view(),
-              block->parts[1].chapters[1].span.end.view());
+    EXPECT_EQ(
+        block->parts[1].chapters[1].span.start.view(), block->parts[1].chapters[1].span.end.view());
 }
 
 } // namespace

@@ -61,8 +61,8 @@ protected:
     {
         int err = 0;
         std::unique_ptr<Tovask::CircuitInterface> circuit(
-            Tovask::DeviceManagerHolder::Instance().CreateCircuit(Tovask::kDbDevicePath, path, 0,
-                                                                  nullptr, &err));
+            Tovask::DeviceManagerHolder::Instance().CreateCircuit(
+                Tovask::kDbDevicePath, path, 0, nullptr, &err));
         auto* db = dynamic_cast<Tovask::DbCircuit*>(circuit.get());
         if (!db)
             return false;
@@ -76,12 +76,13 @@ protected:
         return true;
     }
 
-    static void WriteRecord(const std::string& path, const std::string& key, const std::string& value)
+    static void WriteRecord(
+        const std::string& path, const std::string& key, const std::string& value)
     {
         int err = 0;
         std::unique_ptr<Tovask::CircuitInterface> circuit(
-            Tovask::DeviceManagerHolder::Instance().CreateCircuit(Tovask::kDbDevicePath, path, 0,
-                                                                  nullptr, &err));
+            Tovask::DeviceManagerHolder::Instance().CreateCircuit(
+                Tovask::kDbDevicePath, path, 0, nullptr, &err));
         auto* db = dynamic_cast<Tovask::DbCircuit*>(circuit.get());
         ASSERT_NE(db, nullptr);
         Dbt k(const_cast<char*>(key.data()), key.size());
@@ -93,8 +94,8 @@ protected:
     {
         int err = 0;
         std::unique_ptr<Tovask::CircuitInterface> circuit(
-            Tovask::DeviceManagerHolder::Instance().CreateCircuit(Tovask::kDbDevicePath, path, 0,
-                                                                  nullptr, &err));
+            Tovask::DeviceManagerHolder::Instance().CreateCircuit(
+                Tovask::kDbDevicePath, path, 0, nullptr, &err));
         auto* db = dynamic_cast<Tovask::DbCircuit*>(circuit.get());
         Dbc* cursor = nullptr;
         if (!db || db->m_pDb->cursor(nullptr, &cursor, 0) != 0)
@@ -173,11 +174,11 @@ TEST_F(StoryFileTest, RefusedFilesLeaveTheStoryEmpty)
     std::string wrongIdentity = header;
     wrongIdentity[0] = 'v';
     const std::vector<Change> changes = {
-        {"version 1.1", "story db info", wrongVersion},
-        {"another identity", "story db info", wrongIdentity},
-        {"short header", "story db info", header.substr(0, 100)},
-        {"short block", "main story info", std::string(kStoryDataSize - 1, '\0')},
-        {"long block", "main story info", std::string(kStoryDataSize + 1, '\0')},
+        { "version 1.1", "story db info", wrongVersion },
+        { "another identity", "story db info", wrongIdentity },
+        { "short header", "story db info", header.substr(0, 100) },
+        { "short block", "main story info", std::string(kStoryDataSize - 1, '\0') },
+        { "long block", "main story info", std::string(kStoryDataSize + 1, '\0') },
     };
     for (const Change& change : changes) {
         ASSERT_EQ(story.SaveStory(), 0);
@@ -189,7 +190,8 @@ TEST_F(StoryFileTest, RefusedFilesLeaveTheStoryEmpty)
         EXPECT_TRUE(loaded.Path().empty()) << change.what;
         EXPECT_EQ(loaded.Data().roleCount, 0) << change.what;
         bool asked = false;
-        EXPECT_EQ(loaded.SaveStory([&](const std::string&, std::string&) { return asked = true; }), -1);
+        EXPECT_EQ(
+            loaded.SaveStory([&](const std::string&, std::string&) { return asked = true; }), -1);
         EXPECT_FALSE(asked) << "an empty story without a title is never saved";
     }
 
@@ -224,7 +226,8 @@ TEST_F(StoryFileTest, AStoryWithoutAFileAsksForOne)
     EXPECT_EQ(story.SaveStory([&](const std::string& name, std::string&) {
         suggested = name;
         return false;
-    }), -1);
+    }),
+        -1);
     EXPECT_EQ(suggested, "长篇.db");
     EXPECT_TRUE(story.Path().empty());
     EXPECT_EQ(story.SaveStory(), -1);
@@ -233,14 +236,16 @@ TEST_F(StoryFileTest, AStoryWithoutAFileAsksForOne)
     EXPECT_EQ(story.SaveStory([&](const std::string&, std::string& path) {
         path = PathOf("no such folder/notes.db");
         return true;
-    }), -1);
+    }),
+        -1);
     EXPECT_TRUE(story.Path().empty());
 
     const std::string chosen = PathOf("notes");
     ASSERT_EQ(story.SaveStory([&](const std::string&, std::string& path) {
         path = chosen;
         return true;
-    }), 0);
+    }),
+        0);
     EXPECT_EQ(story.Path(), chosen + ".db");
     EXPECT_TRUE(fs::exists(chosen + ".db"));
 }
@@ -258,7 +263,8 @@ TEST_F(StoryFileTest, SavingToAChosenExistingFileReplacesItsRecords)
     ASSERT_EQ(fresh.SaveStory([&](const std::string&, std::string& path) {
         path = PathOf("novel.db");
         return true;
-    }), 0);
+    }),
+        0);
     std::string text;
     EXPECT_EQ(fresh.LoadChapterText(G("第0部第0章"), text), -1) << "the old story's text stayed";
     EXPECT_EQ(RecordCount(fresh.Path()), 2);

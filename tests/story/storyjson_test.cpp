@@ -29,7 +29,7 @@ std::unique_ptr<StoryData> SampleStory()
     GroupFields group;
     group.name = G("天门");
     group.hq = G("京城");
-    group.members = {G("张三")};
+    group.members = { G("张三") };
     model.AddGroup(group);
     block->parts[1].chapters[2].hasText = 1;
     block->parts[0].text.assign(G("序"));
@@ -84,21 +84,23 @@ TEST_P(StoryJsonRefuses, BadInputWithAMessageNamingTheField)
     EXPECT_EQ(block->roleCount, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StoryJsonRefuses,
-    ::testing::Values(
-        BadCase {"emoji", "/title", "\xF0\x9F\x98\x80", "story.title: holds a character GBK cannot hold"},
-        BadCase {"long", "/places/0/name", std::string(63, 'x'), "places[0].name: is longer than 62"},
-        BadCase {"stamp", "/span/start", "2013-07-03", "story.span.start: must be a stamp"},
-        BadCase {"not a number", "/people/0/ability", "12", "people[0].ability: must be an integer"},
-        BadCase {"int32 range", "/people/0/sex", 4294967296LL, "people[0].sex: is out of range"},
-        BadCase {"missing", "/parts/1/chapters/2/key", nlohmann::json(nlohmann::json::value_t::discarded),
-                 "parts[1].chapters[2]: missing field \"key\""},
-        BadCase {"too many members", "/groups/0/members",
-                 nlohmann::json(std::vector<std::string>(33, "张三")), "holds more than 32"},
-        BadCase {"hex", "/title", nlohmann::json {{"gbkHex", "zz"}}, "not a hex digit"},
-        BadCase {"repeated key", "/parts/1/chapters/0/key", "第0部第2章",
-                 "parts[1].chapters[0].key: is the key of an earlier chapter"}),
+INSTANTIATE_TEST_SUITE_P(Cases, StoryJsonRefuses,
+    ::testing::Values(BadCase { "emoji", "/title", "\xF0\x9F\x98\x80",
+                          "story.title: holds a character GBK cannot hold" },
+        BadCase {
+            "long", "/places/0/name", std::string(63, 'x'), "places[0].name: is longer than 62" },
+        BadCase { "stamp", "/span/start", "2013-07-03", "story.span.start: must be a stamp" },
+        BadCase {
+            "not a number", "/people/0/ability", "12", "people[0].ability: must be an integer" },
+        BadCase { "int32 range", "/people/0/sex", 4294967296LL, "people[0].sex: is out of range" },
+        BadCase { "missing", "/parts/1/chapters/2/key",
+            nlohmann::json(nlohmann::json::value_t::discarded),
+            "parts[1].chapters[2]: missing field \"key\"" },
+        BadCase { "too many members", "/groups/0/members",
+            nlohmann::json(std::vector<std::string>(33, "张三")), "holds more than 32" },
+        BadCase { "hex", "/title", nlohmann::json { { "gbkHex", "zz" } }, "not a hex digit" },
+        BadCase { "repeated key", "/parts/1/chapters/0/key", "第0部第2章",
+            "parts[1].chapters[0].key: is the key of an earlier chapter" }),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& c : name)

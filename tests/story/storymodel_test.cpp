@@ -46,7 +46,7 @@ protected:
 
     std::unique_ptr<StoryData> block = EmptyBlock();
     StoryData& data = *block;
-    StoryModel model {data};
+    StoryModel model { data };
 };
 
 TEST_F(StoryModelTest, PlaceChecksComeInOrder)
@@ -73,7 +73,7 @@ TEST_F(StoryModelTest, PlacesFillUpTo1024)
 
 TEST_F(StoryModelTest, RemovingAPlaceClearsEveryReferenceAndShiftsTheRest)
 {
-    for (const char* place : {"京城", "江南", "塞北"})
+    for (const char* place : { "京城", "江南", "塞北" })
         model.AddSpace(G(place), "");
     ASSERT_EQ(model.AddGroup(Group("天门", "京城")), ModelResult::Ok);
     ASSERT_EQ(model.AddGroup(Group("地府", "京城")), ModelResult::Ok);
@@ -179,11 +179,11 @@ TEST_F(StoryModelTest, RemovingAPersonRemovesItFromEveryListAndItsSystemEvents)
     model.AddSpace(G("京城"), "");
     model.AddRole(Person("张三"));
     model.AddRole(Person("李四"));
-    const std::vector<std::string> both = {G("张三"), G("李四")};
+    const std::vector<std::string> both = { G("张三"), G("李四") };
     ASSERT_EQ(model.AddGroup(Group("天门", "京城", both)), ModelResult::Ok);
     ASSERT_EQ(model.AddGroup(Group("地府", "京城", both)), ModelResult::Ok);
     AddEventWith("大战", "京城", both);
-    AddEventWith("议和", "京城", {G("李四"), G("张三"), G("天门")});
+    AddEventWith("议和", "京城", { G("李四"), G("张三"), G("天门") });
 
     ASSERT_EQ(model.RemoveRole(0), ModelResult::Ok);
     EXPECT_EQ(data.roleCount, 1);
@@ -214,8 +214,8 @@ TEST_F(StoryModelTest, RemovingAnOrganisationRemovesItFromEveryEventAndItsSystem
     model.AddSpace(G("京城"), "");
     model.AddRole(Person("张三"));
     ASSERT_EQ(model.AddGroup(Group("天门", "京城")), ModelResult::Ok);
-    AddEventWith("大战", "京城", {G("天门"), G("张三")});
-    AddEventWith("议和", "京城", {G("天门")});
+    AddEventWith("大战", "京城", { G("天门"), G("张三") });
+    AddEventWith("议和", "京城", { G("天门") });
     ASSERT_EQ(model.RemoveGroup(0), ModelResult::Ok);
     EXPECT_EQ(data.groupCount, 0);
     EXPECT_EQ(data.events[EventIndex("大战")].memberCount, 1);
@@ -240,16 +240,18 @@ TEST_F(StoryModelTest, MemberListsRefuseA33rdNameUnknownNamesAndRepeats)
     EXPECT_EQ(data.groups[0].memberCount, kMaxMembers);
     EXPECT_EQ(model.UpdateGroup(0, Group("天门", "京城", people)), ModelResult::TooManyMembers);
     EXPECT_EQ(data.groups[0].memberCount, kMaxMembers);
-    EXPECT_EQ(model.UpdateGroup(0, Group("天门", "京城", {"nobody"})), ModelResult::UnknownMember);
-    EXPECT_EQ(model.UpdateGroup(0, Group("天门", "京城", {G("天门")})), ModelResult::UnknownMember);
-    EXPECT_EQ(model.UpdateGroup(0, Group("天门", "京城", {"person1", "person1"})),
-              ModelResult::DuplicateMember);
+    EXPECT_EQ(
+        model.UpdateGroup(0, Group("天门", "京城", { "nobody" })), ModelResult::UnknownMember);
+    EXPECT_EQ(
+        model.UpdateGroup(0, Group("天门", "京城", { G("天门") })), ModelResult::UnknownMember);
+    EXPECT_EQ(model.UpdateGroup(0, Group("天门", "京城", { "person1", "person1" })),
+        ModelResult::DuplicateMember);
 
     ASSERT_EQ(model.AddEvent(Event("大战", "京城")), ModelResult::Ok);
-    EXPECT_EQ(model.UpdateEvent(G("大战"), Event("大战", "京城", people)),
-              ModelResult::TooManyMembers);
-    EXPECT_EQ(model.UpdateEvent(G("大战"), Event("大战", "京城", {G("天门"), "person0"})),
-              ModelResult::Ok);
+    EXPECT_EQ(
+        model.UpdateEvent(G("大战"), Event("大战", "京城", people)), ModelResult::TooManyMembers);
+    EXPECT_EQ(model.UpdateEvent(G("大战"), Event("大战", "京城", { G("天门"), "person0" })),
+        ModelResult::Ok);
 }
 
 TEST_F(StoryModelTest, SavingAnOrganisationMovesItsSystemEvents)
@@ -273,7 +275,7 @@ TEST_F(StoryModelTest, EventsAreAddedWithoutParticipantsAndSystemEventsStay)
     EXPECT_EQ(model.AddEvent(Event("", "京城")), ModelResult::EmptyName);
     EXPECT_EQ(model.AddEvent(Event("张三进入剧情", "京城")), ModelResult::NameExists);
     EXPECT_EQ(model.AddEvent(Event("大战", "")), ModelResult::NoSuchPlace);
-    ASSERT_EQ(model.AddEvent(Event("大战", "京城", {G("张三")})), ModelResult::Ok);
+    ASSERT_EQ(model.AddEvent(Event("大战", "京城", { G("张三") })), ModelResult::Ok);
     const StoryEvent& war = data.events[EventIndex("大战")];
     EXPECT_EQ(war.kind, kEventCustom);
     EXPECT_EQ(war.memberCount, 0);

@@ -38,14 +38,13 @@ std::string Repeat(const std::string& piece, int times)
     return text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Text64Cut,
-    ::testing::Values(CutCase {"empty", "", 0}, CutCase {"short", "abc", 3},
-                      CutCase {"ascii 70", std::string(70, 'a'), 62},
-                      CutCase {"31 characters", Repeat(kZhong, 31), 62},
-                      CutCase {"32 characters", Repeat(kZhong, 32), 62},
-                      CutCase {"character across byte 62", "a" + Repeat(kZhong, 31), 61},
-                      CutCase {"stops at NUL", std::string("ab\0cd", 5), 2}),
+INSTANTIATE_TEST_SUITE_P(Cases, Text64Cut,
+    ::testing::Values(CutCase { "empty", "", 0 }, CutCase { "short", "abc", 3 },
+        CutCase { "ascii 70", std::string(70, 'a'), 62 },
+        CutCase { "31 characters", Repeat(kZhong, 31), 62 },
+        CutCase { "32 characters", Repeat(kZhong, 32), 62 },
+        CutCase { "character across byte 62", "a" + Repeat(kZhong, 31), 61 },
+        CutCase { "stops at NUL", std::string("ab\0cd", 5), 2 }),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& c : name)

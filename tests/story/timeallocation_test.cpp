@@ -32,10 +32,12 @@ protected:
 
 TEST_F(SaveTimesTest, RefusesNoSelectionAndAnEndBeforeTheStart)
 {
-    EXPECT_EQ(TimeAllocation::SaveTimes(data, -1, -1, kStart, kStart), SaveTimesResult::NothingSelected);
-    EXPECT_EQ(TimeAllocation::SaveTimes(data, 3, -1, kStart, kStart), SaveTimesResult::NothingSelected);
+    EXPECT_EQ(
+        TimeAllocation::SaveTimes(data, -1, -1, kStart, kStart), SaveTimesResult::NothingSelected);
+    EXPECT_EQ(
+        TimeAllocation::SaveTimes(data, 3, -1, kStart, kStart), SaveTimesResult::NothingSelected);
     EXPECT_EQ(TimeAllocation::SaveTimes(data, 0, -1, kStart, kStart - 1.0),
-              SaveTimesResult::EndBeforeStart);
+        SaveTimesResult::EndBeforeStart);
     EXPECT_EQ(Part(0).end.view(), At(99));
 }
 
@@ -43,8 +45,8 @@ TEST_F(SaveTimesTest, TheLastPartChangesOnlyItselfAndRespreadsEveryPart)
 {
     // Scramble a chapter of part 0 to see that every part is spread again.
     data.parts[0].chapters[2].span.Format(kStart, kStart);
-    ASSERT_EQ(TimeAllocation::SaveTimes(data, 2, -1, PartStart(2), kStart + 350.0),
-              SaveTimesResult::Ok);
+    ASSERT_EQ(
+        TimeAllocation::SaveTimes(data, 2, -1, PartStart(2), kStart + 350.0), SaveTimesResult::Ok);
     EXPECT_EQ(Part(2).end.view(), At(350));
     EXPECT_EQ(Part(1).end.view(), At(199));
     EXPECT_EQ(Chapter(0, 2).start.view(), At(49.5));
@@ -60,8 +62,8 @@ TEST_F(SaveTimesTest, ThePartAfterStartsTheNextDayAndLastsADayWhenOverrun)
     EXPECT_EQ(Part(1).end.view(), At(199));
     EXPECT_EQ(Part(2).start.view(), At(200));
 
-    ASSERT_EQ(TimeAllocation::SaveTimes(data, 0, -1, kStart, kStart + 99.0 + 365.0),
-              SaveTimesResult::Ok);
+    ASSERT_EQ(
+        TimeAllocation::SaveTimes(data, 0, -1, kStart, kStart + 99.0 + 365.0), SaveTimesResult::Ok);
     EXPECT_EQ(Part(1).start.view(), At(465));
     EXPECT_EQ(Part(1).end.view(), At(466));
     EXPECT_EQ(Part(2).start.view(), At(200)); // the parts after the next are left alone
@@ -70,7 +72,7 @@ TEST_F(SaveTimesTest, ThePartAfterStartsTheNextDayAndLastsADayWhenOverrun)
 TEST_F(SaveTimesTest, APartShorterThanItsChaptersGetsInstants)
 {
     ASSERT_EQ(TimeAllocation::SaveTimes(data, 1, -1, PartStart(1), PartStart(1) + 2.0),
-              SaveTimesResult::Ok);
+        SaveTimesResult::Ok);
     for (int c = 0; c < 4; ++c) {
         EXPECT_EQ(Chapter(1, c).start.view(), At(100 + c * 0.5));
         EXPECT_EQ(Chapter(1, c).end.view(), Chapter(1, c).start.view());
@@ -81,7 +83,7 @@ TEST_F(SaveTimesTest, TheLastChapterChangesOnlyItself)
 {
     std::vector<StoryChapter> before(data.parts[0].chapters, data.parts[0].chapters + 3);
     ASSERT_EQ(TimeAllocation::SaveTimes(data, 0, 3, ChapterStart(0, 3), kStart + 200.0),
-              SaveTimesResult::Ok);
+        SaveTimesResult::Ok);
     EXPECT_EQ(Chapter(0, 3).end.view(), At(200));
     EXPECT_EQ(std::memcmp(before.data(), data.parts[0].chapters, 3 * sizeof(StoryChapter)), 0);
     EXPECT_EQ(Part(0).end.view(), At(99));
@@ -100,7 +102,7 @@ TEST_F(SaveTimesTest, AChapterSpreadsTheFollowingOnesOverTheRestOfItsPart)
 TEST_F(SaveTimesTest, AChapterBeyondItsPartCollapsesTheFollowingOnes)
 {
     ASSERT_EQ(TimeAllocation::SaveTimes(data, 0, 1, ChapterStart(0, 1), kStart + 150.0),
-              SaveTimesResult::Ok);
+        SaveTimesResult::Ok);
     EXPECT_EQ(Chapter(0, 1).end.view(), At(150));
     // (99 − 151) / 2 = −26 days apart, each a single instant; the part is not widened.
     EXPECT_EQ(Chapter(0, 2).start.view(), At(151));

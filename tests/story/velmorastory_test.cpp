@@ -50,18 +50,19 @@ protected:
             command += " '" + arg + "'";
         command += " <stdin >stdout 2>stderr";
         const int status = std::system(command.c_str());
-        return {WEXITSTATUS(status), ReadFile(folder / "stdout"), ReadFile(folder / "stderr")};
+        return { WEXITSTATUS(status), ReadFile(folder / "stdout"), ReadFile(folder / "stderr") };
     }
 
-    std::string Dump(const std::string& file) { return Run({"dump", file}).out; }
+    std::string Dump(const std::string& file) { return Run({ "dump", file }).out; }
 
     // A story whose block is known: the builder's with the same answers.
     void NewStory()
     {
-        ASSERT_EQ(Run({"new", "s.db", "--title", "长篇", "--place", "京城", "--start", "2013-07-03",
-                       "--end", "2014-07-03", "--lead", "张三", "--parts", "2", "--chapters", "4"})
-                      .code,
-                  0);
+        ASSERT_EQ(
+            Run({ "new", "s.db", "--title", "长篇", "--place", "京城", "--start", "2013-07-03",
+                    "--end", "2014-07-03", "--lead", "张三", "--parts", "2", "--chapters", "4" })
+                .code,
+            0);
     }
 
     fs::path folder;
@@ -100,18 +101,20 @@ TEST_F(VelmoraStoryTest, ANewStoryIsAPlainVerifiedFileWithTheExactRecords)
     const std::string header = read("story db info");
     const std::string block = read("main story info");
     db.close(0);
-    EXPECT_EQ(header, std::string("Velmora penvar\0", 15) + std::string(49, '\0')
-                          + std::string("1.0\0", 4) + std::string(60, '\0'));
+    EXPECT_EQ(header,
+        std::string("Velmora penvar\0", 15) + std::string(49, '\0') + std::string("1.0\0", 4)
+            + std::string(60, '\0'));
     ASSERT_EQ(block.size(), kStoryDataSize);
     EXPECT_EQ(std::memcmp(block.data(), expected.get(), kStoryDataSize), 0);
 
-    EXPECT_EQ(Run({"new", "s.db"}).code, 1) << "new never overwrites";
+    EXPECT_EQ(Run({ "new", "s.db" }).code, 1) << "new never overwrites";
 }
 
 TEST_F(VelmoraStoryTest, RefusalsPrintTheSystemMessageAndWriteNothing)
 {
     NewStory();
-    ASSERT_EQ(Run({"add", "person", "s.db", "李四", "--life", "2013-07-03", "2014-01-01"}).code, 0);
+    ASSERT_EQ(
+        Run({ "add", "person", "s.db", "李四", "--life", "2013-07-03", "2014-01-01" }).code, 0);
     const std::string before = Dump("s.db");
 
     struct Case {
@@ -120,27 +123,32 @@ TEST_F(VelmoraStoryTest, RefusalsPrintTheSystemMessageAndWriteNothing)
         std::string message;
     };
     const std::vector<Case> cases = {
-        {{"add", "person", "s.db", "李四", "--life", "2013-07-03", "2014-01-01"}, 1, "此人物名已经存在"},
-        {{"add", "group", "s.db", "天门", "--hq", "江南", "--life", "2013-07-03", "2014-01-01"}, 1,
-         "此地点名不存在"},
-        {{"add", "group", "s.db", "天门", "--hq", "京城", "--life", "2013-07-03", "2014-01-01",
-          "--member", "无名"}, 1, "成员中有不存在的人物"},
-        {{"add", "event", "s.db", "大战", "--place", "京城", "--span", "2013-07-03", "2013-07-04",
-          "--member", "无名"}, 1, "参与者中有不存在的人物或组织"},
-        {{"add", "place", "s.db", "京城"}, 1, "exists already"},
-        {{"remove", "event", "s.db", "张三进入剧情"}, 1, "无法删除系统事件"},
-        {{"remove", "person", "s.db", "王五"}, 1, "no person named"},
-        {{"retime", "s.db", "1", "2000-01-01"}, 1, "结束时间小于开始时间"},
-        {{"retime", "s.db", "3", "2014-01-01"}, 1, "no part 3"},
-        {{"add", "person", "s.db", "王五", "--life", "2013-02-30", "2014-01-01"}, 1, "not a date"},
-        {{"add", "person", "s.db", "王五", "--life", "2013-07-03", "2014-01-01", "--ability", "12abc"}, 1,
-         "not a number"},
-        {{"add", "place", "s.db", "\xF0\x9F\x98\x80"}, 1, "GBK cannot store"},
-        {{"overview", "s.db", "第9部第9章"}, 1, "no chapter has the key"},
-        {{"load", "s.db"}, 1, "not JSON"},
-        {{"add", "person", "s.db", "王五"}, 2, "--life D D is required"},
-        {{"add", "place", "s.db", "王五", "--colour", "red"}, 2, "unknown option --colour"},
-        {{"frob", "s.db"}, 2, "unknown command"},
+        { { "add", "person", "s.db", "李四", "--life", "2013-07-03", "2014-01-01" }, 1,
+            "此人物名已经存在" },
+        { { "add", "group", "s.db", "天门", "--hq", "江南", "--life", "2013-07-03", "2014-01-01" },
+            1, "此地点名不存在" },
+        { { "add", "group", "s.db", "天门", "--hq", "京城", "--life", "2013-07-03", "2014-01-01",
+              "--member", "无名" },
+            1, "成员中有不存在的人物" },
+        { { "add", "event", "s.db", "大战", "--place", "京城", "--span", "2013-07-03", "2013-07-04",
+              "--member", "无名" },
+            1, "参与者中有不存在的人物或组织" },
+        { { "add", "place", "s.db", "京城" }, 1, "exists already" },
+        { { "remove", "event", "s.db", "张三进入剧情" }, 1, "无法删除系统事件" },
+        { { "remove", "person", "s.db", "王五" }, 1, "no person named" },
+        { { "retime", "s.db", "1", "2000-01-01" }, 1, "结束时间小于开始时间" },
+        { { "retime", "s.db", "3", "2014-01-01" }, 1, "no part 3" },
+        { { "add", "person", "s.db", "王五", "--life", "2013-02-30", "2014-01-01" }, 1,
+            "not a date" },
+        { { "add", "person", "s.db", "王五", "--life", "2013-07-03", "2014-01-01", "--ability",
+              "12abc" },
+            1, "not a number" },
+        { { "add", "place", "s.db", "\xF0\x9F\x98\x80" }, 1, "GBK cannot store" },
+        { { "overview", "s.db", "第9部第9章" }, 1, "no chapter has the key" },
+        { { "load", "s.db" }, 1, "not JSON" },
+        { { "add", "person", "s.db", "王五" }, 2, "--life D D is required" },
+        { { "add", "place", "s.db", "王五", "--colour", "red" }, 2, "unknown option --colour" },
+        { { "frob", "s.db" }, 2, "unknown command" },
     };
     for (const Case& c : cases) {
         const Result result = Run(c.args);
@@ -153,11 +161,12 @@ TEST_F(VelmoraStoryTest, RefusalsPrintTheSystemMessageAndWriteNothing)
 TEST_F(VelmoraStoryTest, FilesThatAreNotStoriesAreRefusedUntouched)
 {
     std::ofstream(folder / "notes.db") << "just some notes\n";
-    const Result result = Run({"info", "notes.db"});
+    const Result result = Run({ "info", "notes.db" });
     EXPECT_EQ(result.code, 1);
-    EXPECT_NE(result.err.find("无法打开数据库，可能数据库损坏或者不是有效的类型"), std::string::npos);
+    EXPECT_NE(
+        result.err.find("无法打开数据库，可能数据库损坏或者不是有效的类型"), std::string::npos);
     EXPECT_EQ(ReadFile(folder / "notes.db"), "just some notes\n");
-    EXPECT_EQ(Run({"info", "absent.db"}).code, 1);
+    EXPECT_EQ(Run({ "info", "absent.db" }).code, 1);
     EXPECT_FALSE(fs::exists(folder / "absent.db"));
 }
 
@@ -170,27 +179,31 @@ TEST_F(VelmoraStoryTest, AStoryOpenInAnotherProgramIsRefusedUntouched)
     const int lock = ::open((folder / "s.db.journal").c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
-    const Result result = Run({"add", "place", "s.db", "江南"});
+    const Result result = Run({ "add", "place", "s.db", "江南" });
     EXPECT_EQ(result.code, 1);
     EXPECT_NE(result.err.find("open in another program"), std::string::npos) << result.err;
     EXPECT_EQ(ReadFile(folder / "s.db"), before);
     ::close(lock);
 
-    EXPECT_EQ(Run({"add", "place", "s.db", "江南"}).code, 0);
+    EXPECT_EQ(Run({ "add", "place", "s.db", "江南" }).code, 0);
     EXPECT_FALSE(fs::exists(folder / "s.db.journal"));
 }
 
 TEST_F(VelmoraStoryTest, DumpOfALoadOfADumpIsIdentical)
 {
     NewStory();
-    ASSERT_EQ(Run({"add", "group", "s.db", "天门", "--hq", "京城", "--life", "2013-07-03",
-                   "2014-01-01", "--member", "张三"}).code, 0);
-    ASSERT_EQ(Run({"add", "event", "s.db", "大战", "--place", "京城", "--span", "2013-07-03",
-                   "2013-07-04", "--member", "天门", "--member", "张三"}).code, 0);
+    ASSERT_EQ(Run({ "add", "group", "s.db", "天门", "--hq", "京城", "--life", "2013-07-03",
+                      "2014-01-01", "--member", "张三" })
+                  .code,
+        0);
+    ASSERT_EQ(Run({ "add", "event", "s.db", "大战", "--place", "京城", "--span", "2013-07-03",
+                      "2013-07-04", "--member", "天门", "--member", "张三" })
+                  .code,
+        0);
     const std::string first = Dump("s.db");
-    ASSERT_EQ(Run({"load", "copy.db"}, first).code, 0);
+    ASSERT_EQ(Run({ "load", "copy.db" }, first).code, 0);
     EXPECT_EQ(Dump("copy.db"), first);
-    ASSERT_EQ(Run({"load", "copy.db"}, Dump("copy.db")).code, 0);
+    ASSERT_EQ(Run({ "load", "copy.db" }, Dump("copy.db")).code, 0);
     EXPECT_EQ(Dump("copy.db"), first);
     EXPECT_NE(first.find("\"name\": \"大战\""), std::string::npos);
 }
@@ -199,15 +212,15 @@ TEST_F(VelmoraStoryTest, ChapterTextsAreStoredCountedAndExported)
 {
     NewStory();
     std::ofstream(folder / "text.txt", std::ios::binary) << "你好，世界！\r\n";
-    ASSERT_EQ(Run({"text", "s.db", "第0部第1章", "--set", "text.txt"}).code, 0);
-    EXPECT_EQ(Run({"text", "s.db", "第0部第1章"}).out, "你好，世界！\r\n");
-    EXPECT_EQ(Run({"count", "s.db", "第0部第1章"}).out, "4\n");
-    EXPECT_EQ(Run({"count", "--file", "text.txt"}).out, "4\n");
+    ASSERT_EQ(Run({ "text", "s.db", "第0部第1章", "--set", "text.txt" }).code, 0);
+    EXPECT_EQ(Run({ "text", "s.db", "第0部第1章" }).out, "你好，世界！\r\n");
+    EXPECT_EQ(Run({ "count", "s.db", "第0部第1章" }).out, "4\n");
+    EXPECT_EQ(Run({ "count", "--file", "text.txt" }).out, "4\n");
     fs::create_directory(folder / "out");
-    EXPECT_EQ(Run({"export", "s.db", "out"}).code, 0);
+    EXPECT_EQ(Run({ "export", "s.db", "out" }).code, 0);
     // The stored GBK bytes, unchanged: no doubled carriage returns.
     EXPECT_EQ(ReadFile(folder / "out" / "第1部第2章.txt"), G("你好，世界！") + "\r\n");
-    EXPECT_EQ(Run({"export", "s.db", "missing"}).code, 1);
+    EXPECT_EQ(Run({ "export", "s.db", "missing" }).code, 1);
 }
 
 } // namespace

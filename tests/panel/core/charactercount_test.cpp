@@ -27,19 +27,17 @@ TEST_P(CharacterCountCases, CountsTwoByteCharactersButNotTheTwelveMarks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CharacterCountCases,
-                         ::testing::Values(CountCase {"你好，世界！", 4}, CountCase {"abc 123", 0},
-                                           CountCase {"第一章——开始", 7},
-                                           CountCase {"，。？！“”‘’：；《》", 0},
-                                           CountCase {"“啊”", 1}, CountCase {"", 0},
-                                           CountCase {"ab\xD6", 1, true},
-                                           // A3 as a second byte is not a mark's lead.
-                                           CountCase {"\xB0\xA3\xAC", 2, true}));
+    ::testing::Values(CountCase { "你好，世界！", 4 }, CountCase { "abc 123", 0 },
+        CountCase { "第一章——开始", 7 }, CountCase { "，。？！“”‘’：；《》", 0 },
+        CountCase { "“啊”", 1 }, CountCase { "", 0 }, CountCase { "ab\xD6", 1, true },
+        // A3 as a second byte is not a mark's lead.
+        CountCase { "\xB0\xA3\xAC", 2, true }));
 
 TEST(CharacterCount, TheFastWalkAgreesWithTheByteWalkOnRandomText)
 {
     std::mt19937 random(42);
-    const unsigned char interesting[] = {0x41, 0x0D, 0x0A, 0x80, 0xA1, 0xA3, 0xAC, 0xB0,
-                                         0xB7, 0xBF, 0xD6, 0xFE, 0xFF, 0x40, 0x7F, 0x00};
+    const unsigned char interesting[] = { 0x41, 0x0D, 0x0A, 0x80, 0xA1, 0xA3, 0xAC, 0xB0, 0xB7,
+        0xBF, 0xD6, 0xFE, 0xFF, 0x40, 0x7F, 0x00 };
     for (int round = 0; round < 200; ++round) {
         std::string text(random() % 700, '\0');
         for (char& c : text)

@@ -12,7 +12,7 @@ protected:
     {
         data.span.Format(Day(2000, 1, 1), Day(2000, 12, 31));
         model.AddSpace(G("京城"), "");
-        for (const char* name : {"张三", "李四", "王五"}) {
+        for (const char* name : { "张三", "李四", "王五" }) {
             RoleFields person;
             person.name = G(name);
             person.lifeStart = Day(2000, 1, 1);
@@ -40,7 +40,8 @@ protected:
 
     std::vector<int> Events() const
     {
-        return std::vector<int>(selection->eventIndex, selection->eventIndex + selection->eventCount);
+        return std::vector<int>(
+            selection->eventIndex, selection->eventIndex + selection->eventCount);
     }
     std::vector<int> RoleRow(int row) const
     {
@@ -50,7 +51,7 @@ protected:
 
     std::unique_ptr<StoryData> block = EmptyBlock();
     StoryData& data = *block;
-    StoryModel model {data};
+    StoryModel model { data };
     std::unique_ptr<CompositeSelection> selection = std::make_unique<CompositeSelection>();
 };
 
@@ -62,20 +63,20 @@ TEST_F(CompositeSelectionTest, SelectsCustomEventsThatOverlapThePeriodInclusivel
     AddEvent("无效", DayTime::MakeInvalid(), DayTime::MakeInvalid(), {});
     data.events[0].span.Format(Day(2000, 3, 5), Day(2000, 3, 5)); // a system event in the period
     selection->RebuildSelection(data);
-    EXPECT_EQ(Events(), (std::vector<int> {touching, around}));
+    EXPECT_EQ(Events(), (std::vector<int> { touching, around }));
 }
 
 TEST_F(CompositeSelectionTest, PeopleAndOrganisationsGetOneRowInOrderOfFirstAppearance)
 {
-    const int a = AddEvent("甲", Day(2000, 3, 2), Day(2000, 3, 3), {"李四", "天门", "无名"});
-    const int b = AddEvent("乙", Day(2000, 3, 4), Day(2000, 3, 5), {"张三", "李四"});
-    const int c = AddEvent("丙", Day(2000, 3, 6), Day(2000, 3, 7), {"李四", "天门"});
+    const int a = AddEvent("甲", Day(2000, 3, 2), Day(2000, 3, 3), { "李四", "天门", "无名" });
+    const int b = AddEvent("乙", Day(2000, 3, 4), Day(2000, 3, 5), { "张三", "李四" });
+    const int c = AddEvent("丙", Day(2000, 3, 6), Day(2000, 3, 7), { "李四", "天门" });
     selection->RebuildSelection(data);
     ASSERT_EQ(selection->roleCount, 2);
     EXPECT_EQ(selection->roleIndex[0], model.FindRole(G("李四")));
     EXPECT_EQ(selection->roleIndex[1], model.FindRole(G("张三")));
-    EXPECT_EQ(RoleRow(0), (std::vector<int> {a, b, c}));
-    EXPECT_EQ(RoleRow(1), (std::vector<int> {b}));
+    EXPECT_EQ(RoleRow(0), (std::vector<int> { a, b, c }));
+    EXPECT_EQ(RoleRow(1), (std::vector<int> { b }));
     ASSERT_EQ(selection->groupCount, 1);
     EXPECT_EQ(selection->groupIndex[0], 0);
     EXPECT_EQ(selection->groupEvents[0].count, 2);

@@ -37,7 +37,7 @@ protected:
     }
 
     std::unique_ptr<StoryData> block = EmptyBlock();
-    EditorChecks checks {*block};
+    EditorChecks checks { *block };
 };
 
 TEST_F(EditorChecksTest, PlacePageMessages)
@@ -79,11 +79,12 @@ TEST_F(EditorChecksTest, OrganisationPageMessages)
     ASSERT_EQ(checks.AddGroup(Group("天门", "京城")), PageMessage::None);
     EXPECT_EQ(Message(checks.AddGroup(Group("天门", "京城"))), "此组织名已经存在");
     EXPECT_EQ(Message(checks.SaveGroup(-1, Group("天门", "京城"))), "没有选中组织，无法保存");
-    EXPECT_EQ(Message(checks.SaveGroup(0, Group("地府", "京城"))), "当前名字与选中组织名不同，无法保存");
+    EXPECT_EQ(
+        Message(checks.SaveGroup(0, Group("地府", "京城"))), "当前名字与选中组织名不同，无法保存");
     GroupFields crowded = Group("天门", "京城");
     crowded.members.assign(33, G("张三"));
     EXPECT_EQ(Message(checks.SaveGroup(0, crowded)), "组织成员已达上限（32个），无法增加");
-    crowded.members = {G("无名")};
+    crowded.members = { G("无名") };
     EXPECT_EQ(Message(checks.SaveGroup(0, crowded)), "成员中有不存在的人物");
     EXPECT_EQ(Message(checks.DeleteGroup(-1)), "没有选中组织，无法删除");
     block->groupCount = kMaxGroups;
@@ -100,7 +101,7 @@ TEST_F(EditorChecksTest, EventPageMessages)
     ASSERT_EQ(checks.AddEvent(Event("大战", "京城")), PageMessage::None);
     EXPECT_EQ(Message(checks.SaveEvent("", Event("大战", "京城"))), "没有选中事件，无法保存");
     EXPECT_EQ(Message(checks.SaveEvent(G("大战"), Event("议和", "京城"))),
-              "当前名字与选中事件名不同，无法保存");
+        "当前名字与选中事件名不同，无法保存");
     EXPECT_EQ(checks.SaveEvent(G("议和"), Event("议和", "京城")), PageMessage::None);
     EXPECT_FALSE(checks.Changed());
     EXPECT_EQ(Message(checks.DeleteEvent("")), "没有选中事件，无法删除");
@@ -118,8 +119,10 @@ TEST_F(EditorChecksTest, TimePageMessages)
     answers.start = Day(2000, 1, 1);
     answers.end = Day(2001, 1, 1);
     NewStoryBuilder::Build(answers, *block);
-    EXPECT_EQ(Message(checks.SaveTimes(-1, -1, Day(2000, 1, 1), Day(2000, 2, 1))), "没有选中部或者章节");
-    EXPECT_EQ(Message(checks.SaveTimes(0, -1, Day(2000, 1, 1), Day(1999, 2, 1))), "结束时间小于开始时间");
+    EXPECT_EQ(
+        Message(checks.SaveTimes(-1, -1, Day(2000, 1, 1), Day(2000, 2, 1))), "没有选中部或者章节");
+    EXPECT_EQ(
+        Message(checks.SaveTimes(0, -1, Day(2000, 1, 1), Day(1999, 2, 1))), "结束时间小于开始时间");
     EXPECT_EQ(checks.SaveTimes(0, 2, Day(2000, 1, 1), Day(2000, 2, 1)), PageMessage::None);
     EXPECT_TRUE(checks.Changed());
 }

@@ -42,9 +42,9 @@ protected:
 TEST_F(IictclasTest, TriesTheDataFilesInLoadOrder)
 {
     EXPECT_EQ(Iictclas::DataFilePaths(),
-              (std::vector<std::string>{"data/coreDict.dct", "data/lexical.ctx", "data/nr.dct",
-                                        "data/nr.ctx", "data/ns.dct", "data/ns.ctx", "data/tr.dct",
-                                        "data/tr.ctx", "data/BigramDict.dct"}));
+        (std::vector<std::string> { "data/coreDict.dct", "data/lexical.ctx", "data/nr.dct",
+            "data/nr.ctx", "data/ns.dct", "data/ns.ctx", "data/tr.dct", "data/tr.ctx",
+            "data/BigramDict.dct" }));
 }
 
 TEST_F(IictclasTest, NoDataFolderLoadsNothingQuietly)
@@ -66,8 +66,8 @@ TEST_F(IictclasTest, LoadsThePresentFilesInOrderAndSkipsTheMissing)
     const auto& loaded = lexer.LoadedFiles();
     ASSERT_EQ(loaded.size(), 3u);
     EXPECT_EQ(loaded[0].path, "data/coreDict.dct");
-    EXPECT_EQ(std::string(loaded[0].bytes.begin(), loaded[0].bytes.end()),
-              std::string(200000, 'c'));
+    EXPECT_EQ(
+        std::string(loaded[0].bytes.begin(), loaded[0].bytes.end()), std::string(200000, 'c'));
     EXPECT_EQ(loaded[1].path, "data/ns.ctx");
     EXPECT_EQ(std::string(loaded[1].bytes.begin(), loaded[1].bytes.end()), binary);
     EXPECT_EQ(loaded[2].path, "data/BigramDict.dct");

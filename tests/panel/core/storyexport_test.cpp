@@ -55,13 +55,16 @@ TEST_F(StoryExportTest, WritesEachChapterWithTextUnchanged)
     story.Data().parts[2].chapters[0].name.assign("A B");
     story.Data().parts[2].chapters[0].hasText = 1; // marked, but nothing stored
     std::vector<int> progress;
-    const int files = StoryExport::ExportChapters(story, folder + "\\out", [&](int p) { progress.push_back(p); });
+    const int files = StoryExport::ExportChapters(
+        story, folder + "\\out", [&](int p) { progress.push_back(p); });
     EXPECT_EQ(files, 0) << "the folder does not exist yet";
 
     fs::create_directory(folder + "/out");
     progress.clear();
-    EXPECT_EQ(StoryExport::ExportChapters(story, folder + "/out", [&](int p) { progress.push_back(p); }), 2);
-    EXPECT_EQ(progress, (std::vector<int> {0, 0, 25, 50, 75, 100}));
+    EXPECT_EQ(
+        StoryExport::ExportChapters(story, folder + "/out", [&](int p) { progress.push_back(p); }),
+        2);
+    EXPECT_EQ(progress, (std::vector<int> { 0, 0, 25, 50, 75, 100 }));
     EXPECT_EQ(ReadFile(folder + "/out/第2部第3章.txt"), text);
     EXPECT_EQ(ReadFile(folder + "/out/第3部A_B.txt"), "");
     int count = 0;

@@ -10,8 +10,8 @@ class DatabaseDeviceEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        Tovask::DeviceManagerHolder::Instance().Register(Tovask::kDbDevicePath,
-                                                         new Tovask::DbDevice);
+        Tovask::DeviceManagerHolder::Instance().Register(
+            Tovask::kDbDevicePath, new Tovask::DbDevice);
     }
     void TearDown() override { Tovask::DeviceManagerHolder::Destroy(); }
 };
