@@ -1,28 +1,12 @@
 #include "panelfixture.h"
 
-#include "framework/dbdevice.h"
-#include "framework/devicemanager.h"
+#include "tests/story/databasedeviceenvironment.h"
 
 #include <QApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-// The story file code reaches its files through the registry's database device.
-class DatabaseDeviceEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        Tovask::DeviceManagerHolder::Instance().Register(
-            Tovask::kDbDevicePath, new Tovask::DbDevice);
-    }
-    void TearDown() override { Tovask::DeviceManagerHolder::Destroy(); }
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {

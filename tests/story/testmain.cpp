@@ -1,22 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/dbdevice.h"
-#include "framework/devicemanager.h"
-
-namespace {
-
-// The story file code reaches its files through the registry's database device.
-class DatabaseDeviceEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        Tovask::DeviceManagerHolder::Instance().Register(
-            Tovask::kDbDevicePath, new Tovask::DbDevice);
-    }
-    void TearDown() override { Tovask::DeviceManagerHolder::Destroy(); }
-};
-
-} // namespace
+#include "tests/story/databasedeviceenvironment.h"
 
 int main(int argc, char** argv)
 {
