@@ -1,6 +1,7 @@
 #include "framework/dbenvironment.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -31,6 +32,26 @@ int SyncFolder(const std::string& path)
 }
 
 } // namespace
+
+// Every save writes tens of megabytes of log that only recovery would read again. Left in the
+// page cache, those pages pile up until their files are deleted, and each save's log is copied
+// into pages the kernel has to find afresh; dropped after each commit, they are reused by the
+// next save's log, whose writes then take a fraction of the kernel time. The pages are clean
+// (the commit synced them), so dropping them loses nothing.
+void DbEnvironment::DropCachedLog(DbEnv* env)
+{
+    char** files = nullptr;
+    if (!env || env->log_archive(&files, DB_ARCH_LOG | DB_ARCH_ABS) != 0 || !files)
+        return;
+    for (char** file = files; *file; ++file) {
+        const int fd = ::open(*file, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+    std::free(files);
+}
 
 DbEnvironment::DbEnvironment(const std::string& dbPath)
     : m_dbPath(dbPath)

@@ -31,6 +31,10 @@ public:
     // Makes the file's pages independent of any log (used after an upgrade).
     int ResetFile();
 
+    // Lets the kernel drop the cached pages of env's log files. Call it after a commit, whose log
+    // has reached the disk.
+    static void DropCachedLog(DbEnv* env);
+
     DbEnv* Env() const { return m_pEnv; }
     // The name of the database file inside the environment (the base name of P).
     const std::string& FileName() const { return m_fileName; }

@@ -11,6 +11,7 @@
 #include <db_cxx.h>
 
 #include "framework/dbcircuit.h"
+#include "framework/dbenvironment.h"
 #include "framework/dbtransaction.h"
 #include "framework/devicemanager.h"
 #include "story/chapteroverview.h"
@@ -152,10 +153,11 @@ int SyncFolder(const char* path)
 
 // Makes a written record durable. In the environment the commit already put it in the log on
 // disk; the file's own pages follow at a checkpoint, taken once enough log has piled up rather
-// than after every save: each save logs about 40 MB (the old and the new block), and a
-// checkpoint writes about 40 MB of pages (the new block and the freed old one), so one every six
-// saves or so keeps that cost small while the journal stays below about 320 MB and recovery
-// after a crash short. Closing the file checkpoints too. A plain file is flushed at once.
+// than after every save: each save logs about 40 MB (the old and the new block), while a
+// checkpoint writes the block's 20 MB of pages once (the new block reuses the pages the old one
+// freed) and deletes the log files before it, so one every six saves or so keeps that cost small
+// while the journal stays below about 320 MB and recovery after a crash short. Closing the file
+// checkpoints too. A plain file is flushed at once.
 int Flush(const StoryFile& file)
 {
     constexpr u_int32_t kCheckpointLogKilobytes = 256 * 1024;
@@ -166,6 +168,7 @@ int Flush(const StoryFile& file)
     const char* home = nullptr;
     if (file.env()->get_home(&home) != 0 || !home || SyncFolder(home) != 0)
         return -1;
+    Tovask::DbEnvironment::DropCachedLog(file.env());
     file.env()->txn_checkpoint(kCheckpointLogKilobytes, 0, 0);
     return 0;
 }
