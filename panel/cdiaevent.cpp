@@ -23,15 +23,13 @@ CDiaEvent::CDiaEvent(CStoryDiaBar& panel)
     , m_pPlace(textField("place"))
     , m_pStart(DateField::create(this))
     , m_pEnd(DateField::create(this))
-    , m_pMembers(new QListWidget(this))
+    , m_pMembers(membersField())
     , m_pSystem(new QRadioButton(QStringLiteral("系统"), this))
     , m_pCustom(new QRadioButton(QStringLiteral("自定义"), this))
     , m_pDesc(descriptionField())
 {
     m_pStart->setObjectName(QStringLiteral("start"));
     m_pEnd->setObjectName(QStringLiteral("end"));
-    m_pMembers->setObjectName(QStringLiteral("members"));
-    m_pMembers->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pSystem->setObjectName(QStringLiteral("system"));
     m_pCustom->setObjectName(QStringLiteral("custom"));
     m_pSystem->setEnabled(false);
@@ -83,16 +81,7 @@ CDiaEvent::CDiaEvent(CStoryDiaBar& panel)
     fields->addLayout(kinds, row++, 1, 1, 2);
     fields->addWidget(label("描述"), row, 0, Qt::AlignTop);
     fields->addWidget(m_pDesc, row++, 1, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(add);
-    buttons->addWidget(remove);
-    buttons->addWidget(save);
-    fields->addLayout(buttons, row, 0, 1, 3);
-
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_pList);
-    layout->addLayout(fields, 1);
+    layOutPage(fields, row, 3, add, remove, save);
 }
 
 EventFields CDiaEvent::readFields() const
@@ -121,9 +110,7 @@ void CDiaEvent::loadSelected()
     DateField::show(m_pStart, event.span.Start());
     DateField::show(m_pEnd, event.span.End());
     m_pDesc->setPlainText(GbkText::decodeLines(event.desc.str()));
-    m_pMembers->clear();
-    for (int i = 0; i < event.memberCount && i < kMaxMembers; ++i)
-        m_pMembers->addItem(GbkText::decodeField(event.members[i]));
+    showMembers(m_pMembers, event.members, event.memberCount);
     (event.kind == kEventSystem ? m_pSystem : m_pCustom)->setChecked(true);
 }
 

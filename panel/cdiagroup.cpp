@@ -21,13 +21,11 @@ CDiaGroup::CDiaGroup(CStoryDiaBar& panel)
     , m_pHq(textField("hq"))
     , m_pLifeStart(DateField::create(this))
     , m_pLifeEnd(DateField::create(this))
-    , m_pMembers(new QListWidget(this))
+    , m_pMembers(membersField())
     , m_pDesc(descriptionField())
 {
     m_pLifeStart->setObjectName(QStringLiteral("lifeStart"));
     m_pLifeEnd->setObjectName(QStringLiteral("lifeEnd"));
-    m_pMembers->setObjectName(QStringLiteral("members"));
-    m_pMembers->setSelectionMode(QAbstractItemView::SingleSelection);
 
     QPushButton* pickHq = button(QStringLiteral("选择地点"), "pickHq");
     QPushButton* addMember = button(QStringLiteral("新增人物"), "addMember");
@@ -63,16 +61,7 @@ CDiaGroup::CDiaGroup(CStoryDiaBar& panel)
     fields->addLayout(memberButtons, row++, 2);
     fields->addWidget(label("描述"), row, 0, Qt::AlignTop);
     fields->addWidget(m_pDesc, row++, 1, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(add);
-    buttons->addWidget(remove);
-    buttons->addWidget(save);
-    fields->addLayout(buttons, row, 0, 1, 3);
-
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_pList);
-    layout->addLayout(fields, 1);
+    layOutPage(fields, row, 3, add, remove, save);
 }
 
 GroupFields CDiaGroup::readFields() const
@@ -101,9 +90,7 @@ void CDiaGroup::loadSelected()
     DateField::show(m_pLifeStart, group.life.Start());
     DateField::show(m_pLifeEnd, group.life.End());
     m_pDesc->setPlainText(GbkText::decodeLines(group.desc.str()));
-    m_pMembers->clear();
-    for (int i = 0; i < group.memberCount && i < kMaxMembers; ++i)
-        m_pMembers->addItem(GbkText::decodeField(group.members[i]));
+    showMembers(m_pMembers, group.members, group.memberCount);
 }
 
 void CDiaGroup::pickHeadquarters()

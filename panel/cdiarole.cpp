@@ -98,16 +98,7 @@ CDiaRole::CDiaRole(CStoryDiaBar& panel)
     fields->addWidget(label("描述"), row, 0, Qt::AlignTop);
     fields->addWidget(m_pDesc, row++, 1, 1, 3);
     fields->setRowStretch(row++, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(add);
-    buttons->addWidget(remove);
-    buttons->addWidget(save);
-    fields->addLayout(buttons, row, 0, 1, 4);
-
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_pList);
-    layout->addLayout(fields, 1);
+    layOutPage(fields, row, 4, add, remove, save);
 }
 
 RoleFields CDiaRole::readFields() const

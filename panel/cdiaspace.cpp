@@ -30,16 +30,7 @@ CDiaSpace::CDiaSpace(CStoryDiaBar& panel)
     fields->addWidget(new QLabel(QStringLiteral("描述"), this), 1, 0, Qt::AlignTop);
     fields->addWidget(m_pDesc, 1, 1);
     fields->setRowStretch(2, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(add);
-    buttons->addWidget(remove);
-    buttons->addWidget(save);
-    fields->addLayout(buttons, 3, 0, 1, 2);
-
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_pList);
-    layout->addLayout(fields, 1);
+    layOutPage(fields, 3, 2, add, remove, save);
 }
 
 void CDiaSpace::loadSelected()

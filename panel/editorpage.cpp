@@ -6,7 +6,10 @@
 #include "panel/gbkfieldguard.h"
 #include "panel/gbktext.h"
 #include "panel/panelprompts.h"
+#include "story/storydata.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -104,6 +107,36 @@ QPlainTextEdit* EditorPage::descriptionField()
     edit->setMaximumHeight(80);
     guardField(edit, [this](const QString& text) { message(text); });
     return edit;
+}
+
+QListWidget* EditorPage::membersField()
+{
+    auto* list = new QListWidget(this);
+    list->setObjectName(QStringLiteral("members"));
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    return list;
+}
+
+void EditorPage::showMembers(QListWidget* list, const Text64* members, int count)
+{
+    list->clear();
+    for (int i = 0; i < count && i < kMaxMembers; ++i)
+        list->addItem(GbkText::decodeField(members[i]));
+}
+
+void EditorPage::layOutPage(QGridLayout* fields, int buttonRow, int columns, QPushButton* add,
+    QPushButton* remove, QPushButton* save)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(add);
+    buttons->addWidget(remove);
+    buttons->addWidget(save);
+    fields->addLayout(buttons, buttonRow, 0, 1, columns);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pList);
+    layout->addLayout(fields, 1);
 }
 
 QPushButton* EditorPage::button(const QString& caption, const char* name)

@@ -9,9 +9,11 @@
 
 #include "panel/core/pagemessage.h"
 #include "story/spantext.h"
+#include "story/text64.h"
 
 class CStoryDiaBar;
 class EditorChecks;
+class QGridLayout;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -62,6 +64,14 @@ protected:
 
     QLineEdit* textField(const char* name);
     QPlainTextEdit* descriptionField();
+    // The single-selection list of an organisation's members or an event's participants.
+    QListWidget* membersField();
+    // Shows the first count names of members in list.
+    static void showMembers(QListWidget* list, const Text64* members, int count);
+    // Puts add, remove and save in one row under the fields, spanning columns, and the record
+    // list to the left of the fields.
+    void layOutPage(QGridLayout* fields, int buttonRow, int columns, QPushButton* add,
+        QPushButton* remove, QPushButton* save);
     QPushButton* button(const QString& caption, const char* name);
 
     CStoryDiaBar& m_panel;
