@@ -317,38 +317,25 @@ int CStory::BuildChapterOverview(std::string_view key, std::string& text) const
     return ChapterOverview::Build(*m_data, key, text);
 }
 
-namespace {
-
-template <typename Record> int FindByName(const Record* records, int count, std::string_view name)
-{
-    const std::string_view stored = Text64::Cut(name);
-    for (int i = 0; i < count; ++i) {
-        if (records[i].name.is(stored))
-            return i;
-    }
-    return -1;
-}
-
-} // namespace
-
+// The lookups are the model's; a CStory only holds the block.
 int CStory::FindEventByName(std::string_view name) const
 {
-    return FindByName(m_data->events, std::clamp(m_data->eventCount, 0, kMaxEvents), name);
+    return StoryModel(*m_data).FindEvent(name);
 }
 
 int CStory::FindRoleByName(std::string_view name) const
 {
-    return FindByName(m_data->roles, std::clamp(m_data->roleCount, 0, kMaxRoles), name);
+    return StoryModel(*m_data).FindRole(name);
 }
 
 int CStory::FindGroupByName(std::string_view name) const
 {
-    return FindByName(m_data->groups, std::clamp(m_data->groupCount, 0, kMaxGroups), name);
+    return StoryModel(*m_data).FindGroup(name);
 }
 
 int CStory::FindSpaceByName(std::string_view name) const
 {
-    return FindByName(m_data->spaces, std::clamp(m_data->spaceCount, 0, kMaxSpaces), name);
+    return StoryModel(*m_data).FindSpace(name);
 }
 
 std::string CStory::WithDbExtension(const std::string& path)
