@@ -1,5 +1,6 @@
 #include "shell/browsetoolbar.h"
 
+#include "resources/apptitle.h"
 #include "resources/commandids.h"
 #include "shell/ctitlestatic.h"
 
@@ -33,7 +34,7 @@ QFont toolbarFont()
 BrowseToolBar::BrowseToolBar(const std::function<QAction*(int)>& actionFor, QWidget* parent)
     : QWidget(parent)
     , layout(new QHBoxLayout(this))
-    , title(new CTitleStatic(QStringLiteral("Velmora写作助手"), this))
+    , title(new CTitleStatic(appTitle(), this))
     , address(new QComboBox(this))
     , writingPanelButton(new QToolButton(this))
 {
