@@ -124,16 +124,15 @@ CMainFrame::CMainFrame(CbrowserApp& app, QWidget* parent)
         if (!isFullScreenMode())
             runCommand(ID_WINDOW_MAXIMIZE_BUTTON);
     });
-    QLineEdit* edit = m_pToolBar->addressBox()->lineEdit();
-    connect(edit, &QLineEdit::returnPressed, this, &CMainFrame::navigateAddressText);
-    connect(m_pToolBar->addressBox(), QOverload<int>::of(&QComboBox::activated), this,
-        &CMainFrame::pickHistoryEntry);
+    connect(m_pToolBar, &BrowseToolBar::addressEntered, this, &CMainFrame::navigateAddressText);
+    connect(m_pToolBar, &BrowseToolBar::historyPicked, this, &CMainFrame::pickHistoryEntry);
 
     m_pMdiArea = new QMdiArea(this);
     m_pMdiArea->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(m_pMdiArea);
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* child) {
-        if (!child)
+        // While a command looks for its window the address box keeps what it is sending.
+        if (!child || m_choosingTarget)
             return;
         auto* browser = qobject_cast<CChildFrame*>(child);
         if (browser && browser->view())
@@ -515,16 +514,18 @@ void CMainFrame::navigateTo(const QString& address, bool addToHistory)
 {
     // What was typed has been sent; the page's own address may take its place now.
     m_pToolBar->addressBox()->lineEdit()->setModified(false);
+    m_choosingTarget = true;
     CbrowserView* view = navigatingTarget();
+    m_choosingTarget = false;
     if (view)
         view->setUrl(QUrl::fromUserInput(address));
     if (addToHistory)
         AddToHistory(address);
 }
 
-void CMainFrame::navigateAddressText()
+void CMainFrame::navigateAddressText(const QString& typed)
 {
-    const QString text = m_pToolBar->addressBox()->currentText().trimmed();
+    const QString text = typed.trimmed();
     if (text.isEmpty())
         return;
     navigateTo(text, true);

@@ -140,7 +140,7 @@ private:
     void showFavouritesMenu();
 
     void navigateTo(const QString& address, bool addToHistory);
-    void navigateAddressText();
+    void navigateAddressText(const QString& typed);
     void newWindowAndNavigate();
     void pickHistoryEntry(int index);
     void showHelp();
@@ -165,6 +165,7 @@ private:
     CDiaProgras* m_pProgressWindow = nullptr;
     bool m_panelVisible = false;
     bool closeNotified = false;
+    bool m_choosingTarget = false;
     std::function<QWidget*()> eventViewFactory;
     QPointer<QMdiSubWindow> eventViewChild;
     QPointer<QWidget> eventView;
