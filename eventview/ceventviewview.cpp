@@ -3,8 +3,8 @@
 #include "eventview/eventpainter.h"
 #include "eventview/eventprinter.h"
 #include "panel/core/compositeselection.h"
-#include "resources/commandids.h"
-#include "resources/postedmessage.h"
+#include "commands/commandids.h"
+#include "commands/postedmessage.h"
 #include "story/gbkcodec.h"
 #include "story/storydata.h"
 

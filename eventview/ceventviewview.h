@@ -2,7 +2,7 @@
 
 #include "eventview/eventlayout.h"
 #include "eventview/selectkind.h"
-#include "resources/commandhandler.h"
+#include "commands/commandhandler.h"
 
 #include <QAbstractScrollArea>
 #include <QPoint>

@@ -16,8 +16,8 @@
 #include "panel/panelprompts.h"
 #include "panel/recentfiles.h"
 #include "panel/treelabeldelegate.h"
-#include "resources/commandids.h"
-#include "resources/postedmessage.h"
+#include "commands/commandids.h"
+#include "commands/postedmessage.h"
 #include "story/storymodel.h"
 
 #include <QCheckBox>

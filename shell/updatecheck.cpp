@@ -13,10 +13,10 @@ constexpr int connectMode = 1;
 
 } // namespace
 
-UpdateCheck::UpdateCheck(std::string host, int port, std::chrono::seconds timeout)
-    : host(std::move(host))
-    , port(port)
-    , timeout(timeout)
+UpdateCheck::UpdateCheck(std::string serverHost, int serverPort, std::chrono::seconds limit)
+    : host(std::move(serverHost))
+    , port(serverPort)
+    , timeout(limit)
     , state(std::make_shared<State>())
 {
 }

@@ -3,7 +3,7 @@
 #include "eventview/eventpainter.h"
 
 #include "pixels.h"
-#include "resources/commandids.h"
+#include "commands/commandids.h"
 #include "storyfixture.h"
 
 #include <QDateTimeEdit>

@@ -101,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataGrowTest,
         GrowCase { 10, 0, 10, 20 }, // 0 changes nothing
         GrowCase { 10, -4, 10, 20 }, // negative changes nothing
         GrowCase { 0, 0, 0, 0 }),
-    [](const ::testing::TestParamInfo<GrowCase>& info) {
-        return "Grow" + std::to_string(info.index);
+    [](const ::testing::TestParamInfo<GrowCase>& testInfo) {
+        return "Grow" + std::to_string(testInfo.index);
     });
 
 TEST(DataTest, GrowFromSizeTenCapacityTwentyThenAgain)

@@ -3,8 +3,8 @@
 #include "panel/cdiastorynew.h"
 #include "panel/cstorydiabar.h"
 #include "panel/panelprompts.h"
-#include "resources/commandids.h"
-#include "resources/postedmessage.h"
+#include "commands/commandids.h"
+#include "commands/postedmessage.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>

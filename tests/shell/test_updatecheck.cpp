@@ -21,9 +21,9 @@ namespace {
 // A one-connection server on 127.0.0.1 that records what it received and sends a fixed reply.
 class OneShotServer {
 public:
-    explicit OneShotServer(QByteArray reply, bool answer = true)
-        : reply(std::move(reply))
-        , answer(answer)
+    explicit OneShotServer(QByteArray replyBytes, bool answerAtAll = true)
+        : reply(std::move(replyBytes))
+        , answer(answerAtAll)
     {
         listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address {};

@@ -101,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoryJsonRefuses,
         BadCase { "hex", "/title", nlohmann::json { { "gbkHex", "zz" } }, "not a hex digit" },
         BadCase { "repeated key", "/parts/1/chapters/0/key", "第0部第2章",
             "parts[1].chapters[0].key: is the key of an earlier chapter" }),
-    [](const auto& info) {
-        std::string name = info.param.what;
+    [](const auto& testInfo) {
+        std::string name = testInfo.param.what;
         for (char& c : name)
             if (!std::isalnum(static_cast<unsigned char>(c)))
                 c = '_';

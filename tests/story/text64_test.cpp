@@ -45,8 +45,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Text64Cut,
         CutCase { "32 characters", Repeat(kZhong, 32), 62 },
         CutCase { "character across byte 62", "a" + Repeat(kZhong, 31), 61 },
         CutCase { "stops at NUL", std::string("ab\0cd", 5), 2 }),
-    [](const auto& info) {
-        std::string name = info.param.what;
+    [](const auto& testInfo) {
+        std::string name = testInfo.param.what;
         for (char& c : name)
             if (!std::isalnum(static_cast<unsigned char>(c)))
                 c = '_';
