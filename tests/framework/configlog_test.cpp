@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/tovask.h"
-#include "tests/framework/tempdir.h"
+#include "tests/common/tempdir.h"
 
 using namespace Tovask;
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "framework/tovask.h"
-#include "tests/framework/tempdir.h"
+#include "tests/common/tempdir.h"
 #include "tests/framework/threadcount.h"
 
 using namespace Tovask;

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/tovask.h"
-#include "tests/framework/tempdir.h"
+#include "tests/common/tempdir.h"
 #include "tests/framework/threadcount.h"
 
 using namespace Tovask;
