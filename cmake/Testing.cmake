@@ -39,6 +39,6 @@ function(velmora_gtest target label)
         target_compile_definitions(${target} PRIVATE VELMORA_TEST_DATABASE_DEVICE)
         target_link_libraries(${target} PRIVATE tovask)
     endif()
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
         PROPERTIES LABELS ${label} TIMEOUT ${arg_TIMEOUT})
 endfunction()

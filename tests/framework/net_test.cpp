@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/tovask.h"
+#include "tests/common/fullacceptqueue.h"
 #include "tests/common/tempdir.h"
 #include "tests/common/timelimits.h"
 #include "tests/framework/threadcount.h"
@@ -156,6 +157,26 @@ TEST_F(NetDeviceTest, ConnectionRefusedStillGivesACircuit)
     EXPECT_EQ(-1, circuit->Read(buffer, sizeof buffer, &wait));
     EXPECT_LT(SecondsSince(start), kPromptSeconds);
     EXPECT_EQ(0, circuit->Write(buffer, sizeof buffer, nullptr));
+}
+
+TEST_F(NetDeviceTest, ConnectEndsAfterItsTimeOutWhenTheServerTakesNoConnection)
+{
+    FullAcceptQueue server;
+    ASSERT_TRUE(server.full());
+    NetDevice device;
+    int err = -1;
+    ACE_Time_Value connectWait(0, 300000);
+    const auto start = std::chrono::steady_clock::now();
+    auto circuit
+        = Circuit(device, "127.0.0.1:" + std::to_string(server.port()), 1, &connectWait, &err);
+    EXPECT_GE(SecondsSince(start), 0.25);
+    EXPECT_LT(SecondsSince(start), kPromptSeconds);
+    ASSERT_TRUE(circuit);
+    EXPECT_EQ(1, err);
+    char buffer[8];
+    ACE_Time_Value wait(kLongWaitSeconds);
+    EXPECT_EQ(-1, circuit->Read(buffer, sizeof buffer, &wait));
+    EXPECT_LT(SecondsSince(start), kPromptSeconds);
 }
 
 TEST_F(NetDeviceTest, AcceptHandsOutConnectionsInOrderWithPeerAddress)
