@@ -1,5 +1,8 @@
 #include "panel/cstorydiabar.h"
 
+#include "commands/commandids.h"
+#include "commands/postedmessage.h"
+#include "commands/writingmenu.h"
 #include "eventview/cdiasetupview.h"
 #include "panel/cdiaevent.h"
 #include "panel/cdiagroup.h"
@@ -16,9 +19,6 @@
 #include "panel/panelprompts.h"
 #include "panel/recentfiles.h"
 #include "panel/treelabeldelegate.h"
-#include "resources/commandids.h"
-#include "resources/postedmessage.h"
-#include "resources/writingmenu.h"
 #include "story/storymodel.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "panel/panelprompts.h"
 
-#include "resources/apptitle.h"
+#include "commands/apptitle.h"
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
 #include "shell/browsetoolbar.h"
 
-#include "resources/apptitle.h"
-#include "resources/commandids.h"
+#include "commands/apptitle.h"
+#include "commands/commandids.h"
 #include "shell/ctitlestatic.h"
 
 #include <QAbstractItemView>

@@ -1,6 +1,6 @@
 #include "shell/caboutdlg.h"
 
-#include "resources/apptitle.h"
+#include "commands/apptitle.h"
 #include "shell/shellsettings.h"
 
 #include <QApplication>

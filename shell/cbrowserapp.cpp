@@ -1,8 +1,8 @@
 #include "shell/cbrowserapp.h"
 
+#include "commands/apptitle.h"
+#include "commands/commandids.h"
 #include "framework/tovask.h"
-#include "resources/apptitle.h"
-#include "resources/commandids.h"
 #include "shell/caboutdlg.h"
 #include "shell/cbrowserview.h"
 #include "shell/cchildframe.h"

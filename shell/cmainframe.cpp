@@ -1,8 +1,8 @@
 #include "shell/cmainframe.h"
 
-#include "resources/apptitle.h"
-#include "resources/commandids.h"
-#include "resources/postedmessage.h"
+#include "commands/apptitle.h"
+#include "commands/commandids.h"
+#include "commands/postedmessage.h"
 #include "shell/browsetoolbar.h"
 #include "shell/cbrowserapp.h"
 #include "shell/cbrowserview.h"
@@ -103,9 +103,9 @@ void tileInLine(QMdiArea* area, bool stacked)
 
 } // namespace
 
-CMainFrame::CMainFrame(CbrowserApp& app, QWidget* parent)
+CMainFrame::CMainFrame(CbrowserApp& application, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::FramelessWindowHint)
-    , app(app)
+    , app(application)
 {
     runningFrame = this;
     setObjectName(QStringLiteral("mainFrame"));

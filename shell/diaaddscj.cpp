@@ -1,6 +1,6 @@
 #include "shell/diaaddscj.h"
 
-#include "resources/apptitle.h"
+#include "commands/apptitle.h"
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>

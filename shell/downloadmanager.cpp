@@ -1,6 +1,6 @@
 #include "shell/downloadmanager.h"
 
-#include "resources/apptitle.h"
+#include "commands/apptitle.h"
 #include "shell/cbrowserview.h"
 
 #include <QDir>

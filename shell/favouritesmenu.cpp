@@ -1,7 +1,7 @@
 #include "shell/favouritesmenu.h"
 
-#include "resources/apptitle.h"
-#include "resources/commandids.h"
+#include "commands/apptitle.h"
+#include "commands/commandids.h"
 #include "shell/cbrowserview.h"
 #include "shell/cmainframe.h"
 #include "shell/diaaddscj.h"

@@ -1,7 +1,7 @@
 #include "shell/framecommands.h"
 
-#include "resources/commandids.h"
-#include "resources/writingmenu.h"
+#include "commands/commandids.h"
+#include "commands/writingmenu.h"
 
 #include <QAction>
 #include <QKeySequence>

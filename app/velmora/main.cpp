@@ -2,7 +2,7 @@
 #include "app/velmora/screenshot.h"
 #include "app/velmora/userfolder.h"
 #include "app/velmora/writingside.h"
-#include "resources/apptitle.h"
+#include "commands/apptitle.h"
 #include "shell/cbrowserapp.h"
 #include "shell/cbrowserview.h"
 #include "shell/cmainframe.h"

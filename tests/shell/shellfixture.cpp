@@ -1,6 +1,6 @@
 #include "tests/shell/shellfixture.h"
 
-#include "resources/commandids.h"
+#include "commands/commandids.h"
 #include "shell/cbrowserview.h"
 #include "shell/cchildframe.h"
 #include "tests/shell/testhttpserver.h"

@@ -1,7 +1,7 @@
 // Command routing: the writing panel first, the composite view, disabled commands, the posted
 // messages.
-#include "resources/commandids.h"
-#include "resources/postedmessage.h"
+#include "commands/commandids.h"
+#include "commands/postedmessage.h"
 #include "shell/browsetoolbar.h"
 #include "shell/cbrowserview.h"
 #include "shell/ccancelfulldialog.h"

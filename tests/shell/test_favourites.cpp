@@ -1,6 +1,6 @@
 // Favourites: adding, overwriting, opening, and the names and files that cannot be stored.
-#include "resources/commandids.h"
-#include "resources/postedmessage.h"
+#include "commands/commandids.h"
+#include "commands/postedmessage.h"
 #include "shell/browsetoolbar.h"
 #include "shell/cbrowserview.h"
 #include "shell/ccancelfulldialog.h"

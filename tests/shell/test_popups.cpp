@@ -1,6 +1,6 @@
 // Pages that open windows, and the blocking switches that re-create a window.
-#include "resources/commandids.h"
-#include "resources/postedmessage.h"
+#include "commands/commandids.h"
+#include "commands/postedmessage.h"
 #include "shell/browsetoolbar.h"
 #include "shell/cbrowserview.h"
 #include "shell/ccancelfulldialog.h"

@@ -1,6 +1,6 @@
 // The update check against the test's server, as the running program shows it.
-#include "resources/commandids.h"
-#include "resources/postedmessage.h"
+#include "commands/commandids.h"
+#include "commands/postedmessage.h"
 #include "shell/browsetoolbar.h"
 #include "shell/cbrowserview.h"
 #include "shell/ccancelfulldialog.h"

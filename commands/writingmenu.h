@@ -1,6 +1,6 @@
 #pragma once
 
-#include "resources/commandids.h"
+#include "commands/commandids.h"
 
 #include <QAction>
 #include <QMenu>
