@@ -209,6 +209,8 @@ void FrameWindowTest::windowStateIsKeptInTheUserFolder()
 
 void FrameWindowTest::doubleClickOnTheTitleWhenTheSystemMovesTheWindow()
 {
+    if (!frame->isZoomed())
+        frame->runCommand(ID_WINDOW_MAXIMIZE_BUTTON);
     QVERIFY(frame->isZoomed());
     CTitleStatic* title = frame->toolBar()->titleText();
     // A window manager takes the press for its move: the title sees two presses and no
