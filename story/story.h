@@ -21,6 +21,15 @@ public:
     static constexpr const char* kIdentity = "Velmora penvar";
     static constexpr const char* kVersion = "1.0";
 
+    // Why the last file operation failed: the errno or Berkeley DB code, its text and the file
+    // or folder it concerns. code 0 after an operation that succeeded, and after a
+    // LoadChapterText that found no record (an empty chapter, not a failure).
+    struct FileError {
+        int code = 0;
+        std::string text;
+        std::string path;
+    };
+
     CStory(); // empty path, zero-filled block
     virtual ~CStory();
     CStory(const CStory&) = delete;
@@ -81,7 +90,12 @@ public:
     // form ends it, else with ".db" appended.
     static std::string WithDbExtension(const std::string& path);
 
+    const FileError& LastError() const { return m_lastError; }
+
 private:
+    int Fail(int code, const std::string& path);
+
+    FileError m_lastError;
     std::string m_path;
     StoryDbHeader m_header;
     std::unique_ptr<StoryData> m_data;
