@@ -10,7 +10,7 @@
 #include "panel/core/charactercount.h"
 #include "panel/core/compositeselection.h"
 #include "panel/core/iictclas.h"
-#include "panel/core/storyexport.h"
+#include "panel/core/storychange.h"
 #include "panel/gbkfieldguard.h"
 #include "panel/gbktext.h"
 #include "panel/panelprompts.h"
@@ -23,8 +23,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,7 +30,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStorageInfo>
 #include <QTabBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -76,7 +73,7 @@ const char* const kPartOverview = "部涉及的元素太多，不显示。点击
 
 CStoryDiaBar::CStoryDiaBar(QWidget* parent)
     : QWidget(parent)
-    , m_pStory(std::make_unique<CStory>())
+    , m_pSession(std::make_unique<StorySession>())
     , m_pSelection(std::make_unique<CompositeSelection>())
     , m_pPrompts(std::make_unique<PanelPrompts>())
     , m_pLexer(std::make_unique<Iictclas>())
@@ -326,28 +323,15 @@ void CStoryDiaBar::RefreshStoryTree()
 
 QString CStoryDiaBar::loadChapterText(int part, int chapter)
 {
-    const std::string key = data().parts[part].chapters[chapter].key.str();
-    const auto pending = m_pendingTexts.find(key);
-    if (pending != m_pendingTexts.end())
-        return GbkText::decodeLines(pending->second);
     std::string text;
-    m_pStory->LoadChapterText(key, text);
+    m_pSession->chapterText(part, chapter, text);
     return GbkText::decodeLines(text);
 }
 
 void CStoryDiaBar::storeChapterText(int part, int chapter, const std::string& gbk)
 {
-    StoryChapter& record = data().parts[part].chapters[chapter];
-    record.hasText = 1;
-    const std::string key = record.key.str();
-    if (m_pStory->SaveChapterText(key, gbk) == 0) {
-        m_pendingTexts.erase(key);
-        return;
-    }
-    // Kept until the story has a file that takes it; the editor shows it meanwhile.
-    m_pendingTexts[key] = gbk;
-    if (!m_pStory->Path().empty())
-        reportSaveFailure(QStringLiteral("章节文字"));
+    // Without a file the text waits in the session; the editor shows it meanwhile.
+    report(m_pSession->storeChapterText(part, chapter, gbk));
 }
 
 bool CStoryDiaBar::commitEditorText()
@@ -361,70 +345,47 @@ bool CStoryDiaBar::commitEditorText()
         return false;
     }
     data().parts[m_selectedPart].text.assign(gbk);
+    m_pSession->markChanged();
     return true;
 }
 
-bool CStoryDiaBar::flushPendingTexts()
+StorySession::AskFileName CStoryDiaBar::askFileName()
 {
-    for (auto it = m_pendingTexts.begin(); it != m_pendingTexts.end();) {
-        if (m_pStory->SaveChapterText(it->first, it->second) != 0)
-            return false;
-        it = m_pendingTexts.erase(it);
-    }
-    return true;
+    return [this](const std::string& suggested, std::string& path) {
+        const QString chosen = m_pPrompts->saveStoryPath(this, QString::fromStdString(suggested));
+        path = chosen.toStdString();
+        return !chosen.isEmpty();
+    };
+}
+
+bool CStoryDiaBar::showSaved(const SessionResult& result)
+{
+    // The block reached the file also when only chapter texts kept in memory failed after it.
+    const bool blockSaved
+        = result.ok() || (result.failed() && result.subject == SessionResult::Subject::ChapterText);
+    if (blockSaved && !m_pSession->path().empty())
+        RecentFiles::add(QString::fromStdString(m_pSession->path()));
+    report(result);
+    return result.ok();
 }
 
 bool CStoryDiaBar::saveStory()
 {
-    const bool hadTitle = !data().title.empty();
-    bool cancelled = false;
-    const CStory::AskFileName ask = [this, &cancelled](
-                                        const std::string& suggested, std::string& path) {
-        const QString chosen = m_pPrompts->saveStoryPath(this, QString::fromStdString(suggested));
-        cancelled = chosen.isEmpty();
-        path = chosen.toStdString();
-        return !cancelled;
-    };
-    if (m_pStory->SaveStory(ask) != 0) {
-        if (!cancelled && (hadTitle || !m_pStory->Path().empty()))
-            reportSaveFailure(QStringLiteral("作品"));
-        return false;
-    }
-    RecentFiles::add(QString::fromStdString(m_pStory->Path()));
-    if (!flushPendingTexts()) {
-        reportSaveFailure(QStringLiteral("章节文字"));
-        return false;
-    }
-    return true;
+    return showSaved(m_pSession->save(askFileName()));
 }
 
-void CStoryDiaBar::reportSaveFailure(const QString& what)
+void CStoryDiaBar::report(const SessionResult& result)
 {
-    const QFileInfo file(QString::fromStdString(m_pStory->Path()));
-    const QFileInfo folder(file.absolutePath());
-    QString reason;
-    if (!folder.isDir())
-        reason = QStringLiteral("文件夹“%1”不存在").arg(folder.absoluteFilePath());
-    else if (file.exists() && !file.isWritable())
-        reason = QStringLiteral("没有写入文件“%1”的权限").arg(file.absoluteFilePath());
-    else if (!file.exists() && !folder.isWritable())
-        reason = QStringLiteral("没有在文件夹“%1”中创建文件的权限").arg(folder.absoluteFilePath());
-    else if (QStorageInfo(folder.absoluteFilePath()).bytesAvailable() < qint64(kStoryDataSize) * 2)
-        reason = QStringLiteral("磁盘空间不足");
-    else
-        reason = QStringLiteral("文件“%1”无法作为作品数据库写入").arg(file.absoluteFilePath());
-    m_pPrompts->message(this,
-        QStringLiteral("保存%1失败：%2。\n作品仍在内存中，下次保存时会再试。").arg(what, reason));
+    if (result.failed() || result.status == SessionResult::Status::Missing
+        || result.status == SessionResult::Status::NotAStory) {
+        m_pPrompts->message(this, QString::fromStdString(result.message()));
+    }
 }
 
 bool CStoryDiaBar::saveBeforeReplacing()
 {
     commitEditorText();
-    if (saveStory())
-        return true;
-    const bool hasContent
-        = !data().title.empty() || data().partCount > 0 || !m_pendingTexts.empty();
-    if (!hasContent)
+    if (saveStory() || !m_pSession->hasContent())
         return true;
     return m_pPrompts->confirm(
         this, QStringLiteral("当前作品没有保存到文件，继续将失去未保存的内容。仍要继续吗？"));
@@ -501,7 +462,7 @@ void CStoryDiaBar::refreshOverview()
         return;
     const std::string key = data().parts[m_selectedPart].chapters[m_selectedChapter].key.str();
     std::string text;
-    m_pStory->BuildChapterOverview(key, text);
+    story().BuildChapterOverview(key, text);
     m_pOverview->setPlainText(GbkText::decodeLines(text));
 }
 
@@ -514,33 +475,32 @@ void CStoryDiaBar::onTreeLabelEdited(QTreeWidgetItem* item)
     const int p = itemPart(item);
     const int c = itemChapter(item);
     const bool renamed = c < 0 ? model.RenamePart(p, name) : model.RenameChapter(p, c, name);
-    if (renamed)
-        saveStory();
+    if (!renamed)
+        return;
+    m_pSession->markChanged();
+    saveStory();
 }
 
-void CStoryDiaBar::storyChanged()
+void CStoryDiaBar::storyChanged(const StoryChange& change, const QWidget* source)
 {
-    refreshOverview();
-}
-
-void CStoryDiaBar::reloadOtherPages(const QWidget* source)
-{
-    for (EditorPage* page : std::initializer_list<EditorPage*> { m_pGroupPage, m_pEventPage }) {
-        if (page != source)
-            page->reload();
-    }
-}
-
-void CStoryDiaBar::timesSaved()
-{
-    if (m_selectedPart >= 0 && m_selectedPart < data().partCount) {
+    m_pSession->markChanged();
+    SaveAll();
+    if (change.refreshesComposite())
+        RefreshComposite();
+    const unsigned reload = change.pagesToReload();
+    if ((reload & StoryChange::Organisations) && source != m_pGroupPage)
+        m_pGroupPage->reload();
+    if ((reload & StoryChange::Events) && source != m_pEventPage)
+        m_pEventPage->reload();
+    // Re-timing the selection moves its span; the time page shows the new one.
+    if (change.touches(StoryChange::Times) && m_selectedPart >= 0
+        && m_selectedPart < data().partCount) {
         const StoryPart& part = data().parts[m_selectedPart];
         const SpanText& span
             = m_selectedChapter >= 0 ? part.chapters[m_selectedChapter].span : part.span;
         m_pTimePage->showSpan(span.Start(), span.End());
     }
     refreshOverview();
-    RefreshComposite();
 }
 
 void CStoryDiaBar::rebuildActiveSelection(const SpanText& period)
@@ -562,8 +522,7 @@ void CStoryDiaBar::newStory()
 {
     if (!saveBeforeReplacing())
         return;
-    m_pStory->Clear();
-    m_pendingTexts.clear();
+    m_pSession->clear();
     m_pActiveSelection = nullptr;
     RefreshStoryTree();
     postCompositeRefresh();
@@ -574,7 +533,7 @@ void CStoryDiaBar::newStory()
         return;
     auto block = std::make_unique<StoryData>();
     NewStoryBuilder::Build(dialog.answers(), *block);
-    data() = *block;
+    m_pSession->replaceBlock(*block);
     block.reset();
 
     RefreshStoryTree();
@@ -613,23 +572,18 @@ bool CStoryDiaBar::openStory(const QString& path)
 
 bool CStoryDiaBar::loadStoryFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        RecentFiles::remove(path);
-        m_pPrompts->message(this, QStringLiteral("无法打开数据库，可能数据库文件不存在"));
-        return false;
-    }
-    file.close();
     // The current story stays open unless the new one loads.
-    auto candidate = std::make_unique<CStory>();
-    if (candidate->LoadStory(path.toStdString()) != 0) {
-        postProgress(100);
-        m_pPrompts->message(
-            this, QStringLiteral("无法打开数据库，可能数据库损坏或者不是有效的类型"));
+    const SessionResult result = m_pSession->open(path.toStdString());
+    if (result.status == SessionResult::Status::Missing) {
+        RecentFiles::remove(path);
+        report(result);
         return false;
     }
-    m_pStory = std::move(candidate);
-    m_pendingTexts.clear();
+    if (!result.ok()) {
+        postProgress(100);
+        report(result);
+        return false;
+    }
     RecentFiles::add(path);
     RefreshStoryTree();
     postProgress(90);
@@ -663,7 +617,6 @@ void CStoryDiaBar::exportStory()
 {
     // What is in the editor belongs in the export.
     commitEditorText();
-    flushPendingTexts();
 
     QString folder = m_pPrompts->exportFolder(this);
     if (folder.isEmpty()) {
@@ -672,19 +625,8 @@ void CStoryDiaBar::exportStory()
         m_pPrompts->message(
             this, QStringLiteral("因为无法显示目录选择对话框，所以会输出到目录\n%1").arg(folder));
     }
-    int withText = 0;
-    for (int p = 0; p < data().partCount; ++p) {
-        for (int c = 0; c < data().parts[p].chapterCount; ++c)
-            withText += data().parts[p].chapters[c].hasText == 1 ? 1 : 0;
-    }
-    const int written = StoryExport::ExportChapters(
-        *m_pStory, folder.toStdString(), [this](int percent) { postProgress(percent); });
-    if (written < withText) {
-        m_pPrompts->message(this,
-            QStringLiteral("有%1个章节无法写入文件，请检查目录“%2”是否存在并且可以写入")
-                .arg(withText - written)
-                .arg(folder));
-    }
+    report(m_pSession->exportChapters(
+        folder.toStdString(), [this](int percent) { postProgress(percent); }));
 }
 
 void CStoryDiaBar::SelectEventByName(const QString& name)
@@ -763,5 +705,5 @@ bool CStoryDiaBar::onUpdateCommand(int id, bool& enabled, bool& checked)
 void CStoryDiaBar::aboutToClose()
 {
     commitEditorText();
-    saveStory();
+    showSaved(m_pSession->close(askFileName()));
 }

@@ -1,0 +1,309 @@
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "framework/dbdevice.h"
+#include "framework/devicemanager.h"
+#include "panel/core/storysession.h"
+#include "story/newstorybuilder.h"
+#include "tests/story/storytestutil.h"
+
+namespace fs = std::filesystem;
+using Status = SessionResult::Status;
+using Subject = SessionResult::Subject;
+using Kept = SessionResult::Kept;
+
+namespace {
+
+// Answers the save dialog with a fixed choice ("" cancels) and counts the questions.
+struct FileDialog {
+    std::string answer;
+    int asked = 0;
+    std::string suggested;
+
+    StorySession::AskFileName ask()
+    {
+        return [this](const std::string& name, std::string& path) {
+            ++asked;
+            suggested = name;
+            path = answer;
+            return !answer.empty();
+        };
+    }
+};
+
+class StorySessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/velmora-session-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+    // A fresh device closes the files of this test before their folder goes.
+    void TearDown() override
+    {
+        Tovask::DeviceManagerHolder::Instance().Register(
+            Tovask::kDbDevicePath, new Tovask::DbDevice);
+        fs::remove_all(folder);
+    }
+
+    std::string file(const std::string& name) const { return folder + "/" + name; }
+
+    // A new story of 2 parts of 2 chapters titled 山河, not saved yet.
+    void newStory(StorySession& session)
+    {
+        NewStoryAnswers answers;
+        answers.title = G("山河");
+        answers.parts = 2;
+        answers.chaptersPerPart = 2;
+        auto block = EmptyBlock();
+        NewStoryBuilder::Build(answers, *block);
+        session.clear();
+        session.replaceBlock(*block);
+    }
+
+    std::string storedText(const std::string& path, int part, int chapter)
+    {
+        CStory reader;
+        EXPECT_EQ(0, reader.LoadStory(path));
+        std::string text;
+        reader.LoadChapterText(reader.Data().parts[part].chapters[chapter].key.str(), text);
+        return text;
+    }
+
+    std::string folder;
+};
+
+} // namespace
+
+TEST_F(StorySessionTest, AStoryWithoutTitleOrFileIsNotSavedAndAsksNothing)
+{
+    StorySession session;
+    FileDialog dialog;
+    dialog.answer = file("never.db");
+    const SessionResult result = session.save(dialog.ask());
+    EXPECT_EQ(Status::NoFile, result.status);
+    EXPECT_EQ(0, dialog.asked);
+    EXPECT_FALSE(fs::exists(file("never.db")));
+    EXPECT_TRUE(result.message().empty());
+}
+
+TEST_F(StorySessionTest, TheFirstSaveAsksForAFileUntilOneIsChosen)
+{
+    StorySession session;
+    newStory(session);
+    FileDialog dialog;
+    EXPECT_EQ(Status::Cancelled, session.save(dialog.ask()).status);
+    EXPECT_TRUE(session.path().empty());
+    EXPECT_TRUE(session.dirty());
+    EXPECT_EQ("山河.db", dialog.suggested);
+
+    dialog.answer = file("notes");
+    const SessionResult result = session.save(dialog.ask());
+    ASSERT_TRUE(result.ok()) << result.message();
+    EXPECT_EQ(2, dialog.asked);
+    EXPECT_EQ(file("notes.db"), session.path());
+    EXPECT_EQ(file("notes.db"), result.file);
+    EXPECT_FALSE(session.dirty());
+    // Later saves go to that file without asking.
+    EXPECT_TRUE(session.save(dialog.ask()).ok());
+    EXPECT_EQ(2, dialog.asked);
+}
+
+// The reason comes from the failed operation itself: the folder that is not there.
+TEST_F(StorySessionTest, AFailedSaveSaysWhyKeepsEverythingAndTheNextSaveWritesIt)
+{
+    StorySession session;
+    newStory(session);
+    const std::string later = file("later");
+    session.story().SetPath(later + "/story.db");
+    const SessionResult text = session.storeChapterText(0, 1, G("不能丢"));
+    EXPECT_EQ(Status::Failed, text.status);
+    EXPECT_EQ(Subject::ChapterText, text.subject);
+    EXPECT_EQ(Kept::TextInMemory, text.kept);
+
+    const SessionResult saved = session.save(nullptr);
+    ASSERT_EQ(Status::Failed, saved.status);
+    EXPECT_EQ(Subject::Story, saved.subject);
+    EXPECT_EQ(Kept::StoryInMemory, saved.kept);
+    EXPECT_EQ(ENOENT, saved.code);
+    EXPECT_EQ(later, saved.where);
+    EXPECT_FALSE(saved.reason.empty());
+    EXPECT_EQ("保存作品失败：文件夹“" + later + "”不存在。\n作品仍在内存中，下次保存时会再试。",
+        saved.message());
+    // The text waits in memory and is what the chapter shows.
+    std::string shown;
+    EXPECT_TRUE(session.chapterText(0, 1, shown).ok());
+    EXPECT_EQ(G("不能丢"), shown);
+    EXPECT_TRUE(session.dirty());
+
+    fs::create_directory(later);
+    ASSERT_TRUE(session.save(nullptr).ok());
+    EXPECT_FALSE(session.dirty());
+    EXPECT_FALSE(session.hasPendingTexts());
+    EXPECT_EQ(G("不能丢"), storedText(later + "/story.db", 0, 1));
+}
+
+TEST_F(StorySessionTest, TextsTypedBeforeTheStoryHasAFileAreWrittenByItsFirstSave)
+{
+    StorySession session;
+    newStory(session);
+    const SessionResult kept = session.storeChapterText(1, 0, G("草稿"));
+    EXPECT_EQ(Status::NoFile, kept.status);
+    EXPECT_EQ(Kept::TextInMemory, kept.kept);
+    EXPECT_EQ(1, session.data().parts[1].chapters[0].hasText);
+    EXPECT_TRUE(session.hasContent());
+
+    FileDialog dialog;
+    dialog.answer = file("late.db");
+    ASSERT_TRUE(session.save(dialog.ask()).ok());
+    EXPECT_EQ(G("草稿"), storedText(file("late.db"), 1, 0));
+    CStory reader;
+    ASSERT_EQ(0, reader.LoadStory(file("late.db")));
+    EXPECT_EQ(1, reader.Data().parts[1].chapters[0].hasText);
+}
+
+TEST_F(StorySessionTest, OpeningKeepsTheCurrentStoryUnlessTheNewOneLoads)
+{
+    StorySession session;
+    newStory(session);
+    session.story().SetPath(file("current.db"));
+    ASSERT_TRUE(session.save(nullptr).ok());
+    session.storeChapterText(0, 0, G("第一章"));
+
+    const SessionResult missing = session.open(file("missing.db"));
+    EXPECT_EQ(Status::Missing, missing.status);
+    EXPECT_EQ(Kept::CurrentStory, missing.kept);
+    EXPECT_EQ("无法打开数据库，可能数据库文件不存在", missing.message());
+    EXPECT_FALSE(fs::exists(file("missing.db")));
+
+    std::ofstream(file("junk.db")) << "this is not a story";
+    const SessionResult junk = session.open(file("junk.db"));
+    EXPECT_EQ(Status::NotAStory, junk.status);
+    EXPECT_EQ("无法打开数据库，可能数据库损坏或者不是有效的类型", junk.message());
+    EXPECT_EQ(file("current.db"), session.path());
+    EXPECT_EQ(G("山河"), session.data().title.str());
+
+    // A story replaces it whole: block, file and the texts kept for the old one.
+    StorySession other;
+    newStory(other);
+    other.data().title.assign(G("江湖"));
+    other.story().SetPath(file("other.db"));
+    ASSERT_TRUE(other.save(nullptr).ok());
+    session.story().SetPath(folder + "/gone/current.db");
+    session.storeChapterText(0, 1, G("留在内存"));
+    ASSERT_TRUE(session.hasPendingTexts());
+    ASSERT_TRUE(session.open(file("other.db")).ok());
+    EXPECT_EQ(file("other.db"), session.path());
+    EXPECT_EQ(G("江湖"), session.data().title.str());
+    EXPECT_FALSE(session.hasPendingTexts());
+    EXPECT_FALSE(session.dirty());
+}
+
+TEST_F(StorySessionTest, ClosingWritesOnlyWhatChanged)
+{
+    {
+        StorySession session;
+        newStory(session);
+        session.story().SetPath(file("close.db"));
+        ASSERT_TRUE(session.save(nullptr).ok());
+    }
+    StorySession session;
+    ASSERT_TRUE(session.open(file("close.db")).ok());
+    struct stat before;
+    ASSERT_EQ(0, ::stat(file("close.db").c_str(), &before));
+    FileDialog dialog;
+    EXPECT_TRUE(session.close(dialog.ask()).ok());
+    struct stat after;
+    ASSERT_EQ(0, ::stat(file("close.db").c_str(), &after));
+    EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+
+    session.data().parts[0].text.assign(G("序"));
+    session.markChanged();
+    EXPECT_TRUE(session.close(dialog.ask()).ok());
+    EXPECT_FALSE(session.dirty());
+    CStory reader;
+    ASSERT_EQ(0, reader.LoadStory(file("close.db")));
+    EXPECT_EQ(G("序"), reader.Data().parts[0].text.str());
+    EXPECT_EQ(0, dialog.asked);
+}
+
+TEST_F(StorySessionTest, ANewStoryHasNoFileUntilItsFirstSave)
+{
+    StorySession session;
+    session.story().SetPath(file("before.db"));
+    newStory(session);
+    EXPECT_TRUE(session.path().empty());
+    EXPECT_TRUE(session.dirty());
+    session.clear();
+    EXPECT_FALSE(session.dirty());
+    EXPECT_FALSE(session.hasContent());
+}
+
+TEST_F(StorySessionTest, ExportWritesTheTextsKeptInMemoryAndCountsWhatFailed)
+{
+    StorySession session;
+    newStory(session);
+    session.storeChapterText(0, 0, G("开篇"));
+    session.story().SetPath(file("export.db"));
+    ASSERT_TRUE(session.save(nullptr).ok());
+    session.story().SetPath(folder + "/gone/export.db");
+    session.storeChapterText(1, 1, G("尾声"));
+    session.story().SetPath(file("export.db"));
+
+    fs::create_directory(file("out"));
+    const SessionResult exported = session.exportChapters(file("out"));
+    EXPECT_TRUE(exported.ok()) << exported.message();
+    EXPECT_EQ(2, exported.expected);
+    EXPECT_EQ(2, exported.written);
+    EXPECT_EQ(G("尾声"), [&] {
+        std::ifstream in(file("out") + "/第2部第2章.txt", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }());
+
+    const SessionResult nowhere = session.exportChapters(file("no/such/folder"));
+    EXPECT_EQ(Status::Failed, nowhere.status);
+    EXPECT_EQ(Subject::Export, nowhere.subject);
+    EXPECT_EQ(
+        "有2个章节无法写入文件，请检查目录“" + file("no/such/folder") + "”是否存在并且可以写入",
+        nowhere.message());
+}
+
+struct ReasonCase {
+    const char* name;
+    int code;
+    const char* where; // relative to the story's folder; "" is the story file
+    const char* expected;
+};
+
+class SessionReasonTest : public ::testing::TestWithParam<ReasonCase> { };
+
+TEST_P(SessionReasonTest, NamesTheReasonInTheUsersWords)
+{
+    const ReasonCase& reason = GetParam();
+    SessionResult result;
+    result.status = Status::Failed;
+    result.file = "/books/story.db";
+    result.code = reason.code;
+    result.reason = "Input/output error";
+    result.where = std::string(reason.where).empty() ? result.file : reason.where;
+    EXPECT_EQ(reason.expected, result.reasonText());
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, SessionReasonTest,
+    ::testing::Values(ReasonCase { "FullDisk", ENOSPC, "", "磁盘空间不足" },
+        ReasonCase { "MissingFolder", ENOENT, "/books", "文件夹“/books”不存在" },
+        ReasonCase { "FileNotWritable", EACCES, "", "没有写入文件“/books/story.db”的权限" },
+        ReasonCase {
+            "FolderNotWritable", EACCES, "/books", "没有在文件夹“/books”中创建文件的权限" },
+        ReasonCase { "ReadOnlyMedia", EROFS, "", "“/books/story.db”在只读的磁盘上" },
+        ReasonCase { "Locked", EWOULDBLOCK, "/books/story.db.journal", "作品正由另一个程序使用" },
+        ReasonCase { "NotAStory", -1, "", "文件“/books/story.db”不是有效的作品数据库" },
+        ReasonCase { "Other", EIO, "",
+            "文件“/books/story.db”无法作为作品数据库写入（Input/output error）" }),
+    [](const ::testing::TestParamInfo<ReasonCase>& info) { return std::string(info.param.name); });
