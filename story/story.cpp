@@ -245,48 +245,69 @@ int WhyNotOpened(const std::string& path, bool forWriting, std::string& where)
 
 } // namespace
 
-int CStory::Fail(int code, const std::string& path)
+int CStory::Fault(StoryError::Fault fault, const std::string& message)
 {
-    m_lastError.code = code;
-    m_lastError.path = path;
-    if (code == -1)
-        m_lastError.text = "not a story file that Berkeley DB can open";
-    else if (code == EWOULDBLOCK)
-        m_lastError.text = "the journal is locked by another program";
-    else
-        m_lastError.text = DbEnv::strerror(code);
+    m_error.fault = fault;
+    m_error.message = message;
     return -1;
+}
+
+int CStory::Fail(int why, const std::string& where, const std::string& file)
+{
+    const bool isFile = where == file;
+    switch (why) {
+    case -1:
+        return Fault(StoryError::NotAStory, "不是有效的故事文件");
+    case ENOENT:
+    case ENOTDIR:
+        return Fault(StoryError::WriteFailed, (isFile ? "文件“" : "文件夹“") + where + "”不存在");
+    case EACCES:
+    case EPERM:
+        return Fault(StoryError::ReadOnly,
+            isFile ? "没有写入文件“" + where + "”的权限"
+                   : "没有在文件夹“" + where + "”中创建文件的权限");
+    case EROFS:
+        return Fault(StoryError::ReadOnly, "“" + where + "”在只读的磁盘上");
+    case ENOSPC:
+    case EDQUOT:
+        return Fault(StoryError::DiskFull, "磁盘空间不足");
+    case EWOULDBLOCK:
+        return Fault(StoryError::InUse, "作品正由另一个程序使用");
+    default:
+        return Fault(StoryError::WriteFailed,
+            "文件“" + where + "”无法作为作品数据库写入（" + DbEnv::strerror(why) + "）");
+    }
 }
 
 int CStory::LoadStory(const std::string& path)
 {
-    m_lastError = FileError();
+    m_error = StoryError();
     Clear();
     // The database device would create a missing file; opening never should.
     if (path.empty())
         return -1;
     if (!FileExists(path))
-        return Fail(ENOENT, path);
+        return Fault(StoryError::Missing, "无法打开数据库，可能数据库文件不存在");
     StoryFile file(path);
     if (!file.ok()) {
         std::string where;
         const int why = WhyNotOpened(path, false, where);
-        return Fail(why, where);
+        return Fail(why, where, path);
     }
     Tovask::DbTransaction txn(file.env());
     Cursor cursor(file.db(), txn.get());
     if (!cursor.get())
-        return Fail(-1, path);
+        return Fail(-1, path, path);
 
     StoryDbHeader header;
     std::size_t length = 0;
     if (GetRecord(cursor.get(), kHeaderKey, &header, sizeof header, true, length) != 0
         || length < sizeof header) {
-        return Fail(-1, path);
+        return Fail(-1, path, path);
     }
     if (std::memcmp(header.identity, kIdentity, std::strlen(kIdentity) + 1) != 0
         || std::memcmp(header.version, kVersion, std::strlen(kVersion) + 1) != 0) {
-        return Fail(-1, path);
+        return Fail(-1, path, path);
     }
     const bool read
         = GetRecord(cursor.get(), kBlockKey, m_data.get(), sizeof(StoryData), false, length) == 0;
@@ -295,7 +316,7 @@ int CStory::LoadStory(const std::string& path)
     // A block of another length, or one whose counts exceed its arrays, is not a story.
     if (!read || length != sizeof(StoryData) || !StoryModel::CountsValid(*m_data)) {
         Clear();
-        return Fail(-1, path);
+        return Fail(-1, path, path);
     }
     m_header = header;
     m_path = path;
@@ -304,7 +325,7 @@ int CStory::LoadStory(const std::string& path)
 
 int CStory::SaveStory(const AskFileName& ask)
 {
-    m_lastError = FileError();
+    m_error = StoryError();
     bool asked = false;
     if (m_path.empty() && !m_data->title.empty()) {
         std::string chosen;
@@ -319,7 +340,7 @@ int CStory::SaveStory(const AskFileName& ask)
     StoryFile file(m_path);
     if (!file.ok()) {
         std::string where;
-        Fail(WhyNotOpened(m_path, true, where), where);
+        Fail(WhyNotOpened(m_path, true, where), where, m_path);
         // A file just chosen that cannot be made is forgotten, so that the next save asks again
         // instead of failing on it every time.
         if (asked)
@@ -338,24 +359,24 @@ int CStory::SaveStory(const AskFileName& ask)
     u_int32_t removed = 0;
     int result = asked ? file.db()->truncate(txn.get(), &removed, 0) : 0;
     if (result != 0)
-        return Fail(result, m_path);
+        return Fail(result, m_path, m_path);
     Cursor cursor(file.db(), txn.get());
     if (!cursor.get())
-        return Fail(-1, m_path);
+        return Fail(-1, m_path, m_path);
     result = PutRecord(file.db(), txn.get(), cursor.get(), kHeaderKey, &m_header, sizeof m_header);
     if (result == 0) {
         result = PutRecord(
             file.db(), txn.get(), cursor.get(), kBlockKey, m_data.get(), sizeof(StoryData));
     }
     if (result != 0)
-        return Fail(result, m_path);
+        return Fail(result, m_path, m_path);
     const int committed = CommitWrite(cursor, txn, file);
-    return committed == 0 ? 0 : Fail(committed, m_path);
+    return committed == 0 ? 0 : Fail(committed, m_path, m_path);
 }
 
 int CStory::LoadChapterText(std::string_view key, std::string& text)
 {
-    m_lastError = FileError();
+    m_error = StoryError();
     text.clear();
     if (m_path.empty())
         return -1;
@@ -363,12 +384,12 @@ int CStory::LoadChapterText(std::string_view key, std::string& text)
     if (!file.ok()) {
         std::string where;
         const int why = WhyNotOpened(m_path, false, where);
-        return Fail(why, where);
+        return Fail(why, where, m_path);
     }
     Tovask::DbTransaction txn(file.env());
     Cursor cursor(file.db(), txn.get());
     if (!cursor.get())
-        return Fail(-1, m_path);
+        return Fail(-1, m_path, m_path);
     Dbt dbKey = KeyOf(ChapterRecordKey(key));
     Dbt value;
     value.set_flags(DB_DBT_MALLOC);
@@ -377,7 +398,8 @@ int CStory::LoadChapterText(std::string_view key, std::string& text)
         return -1;
     if (found != 0) {
         std::free(value.get_data());
-        return Fail(found, m_path);
+        return Fault(StoryError::Damaged,
+            std::string("章节文字已损坏，无法读取（") + DbEnv::strerror(found) + "）");
     }
     std::unique_ptr<void, void (*)(void*)> owned(value.get_data(), std::free);
     if (value.get_size() > 0)
@@ -389,25 +411,25 @@ int CStory::LoadChapterText(std::string_view key, std::string& text)
 
 int CStory::SaveChapterText(std::string_view key, std::string_view text)
 {
-    m_lastError = FileError();
+    m_error = StoryError();
     if (m_path.empty())
         return -1;
     StoryFile file(m_path);
     if (!file.ok()) {
         std::string where;
         const int why = WhyNotOpened(m_path, true, where);
-        return Fail(why, where);
+        return Fail(why, where, m_path);
     }
     Tovask::DbTransaction txn(file.env());
     Cursor cursor(file.db(), txn.get());
     if (!cursor.get())
-        return Fail(-1, m_path);
+        return Fail(-1, m_path, m_path);
     const int result = PutRecord(
         file.db(), txn.get(), cursor.get(), ChapterRecordKey(key), text.data(), text.size());
     if (result != 0)
-        return Fail(result, m_path);
+        return Fail(result, m_path, m_path);
     const int committed = CommitWrite(cursor, txn, file);
-    return committed == 0 ? 0 : Fail(committed, m_path);
+    return committed == 0 ? 0 : Fail(committed, m_path, m_path);
 }
 
 int CStory::BuildChapterOverview(std::string_view key, std::string& text) const

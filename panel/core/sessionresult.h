@@ -2,8 +2,10 @@
 
 #include <string>
 
-// The outcome of one operation of a StorySession. A failure carries its reason: the errno or
-// Berkeley DB code with its text, the file or folder it concerns, and what stayed as it was.
+#include "story/story.h"
+
+// The outcome of one operation of a StorySession. A failure carries its reason as the story file
+// gave it (the fault and its text), the file, and what stayed as it was.
 struct SessionResult {
     enum class Status {
         Ok,
@@ -36,12 +38,9 @@ struct SessionResult {
     Kept kept = Kept::Nothing;
     // UTF-8 path of the story file.
     std::string file;
-    // errno or Berkeley DB code; -1 for a file that is no story; 0 when none applies.
-    int code = 0;
-    // The system's or the library's text for code.
+    // Why it failed, as CStory said: the kind of fault and the text for the user (UTF-8).
+    StoryError::Fault fault = StoryError::None;
     std::string reason;
-    // The file or folder that code concerns (the story file, its folder or its journal).
-    std::string where;
     // Export: chapters with text and the files written.
     int expected = 0;
     int written = 0;
@@ -51,6 +50,4 @@ struct SessionResult {
 
     // The message the user reads about a failure (UTF-8): what failed, why, what was kept.
     std::string message() const;
-    // The reason alone, in the user's words ("磁盘空间不足", "文件夹“…”不存在", …).
-    std::string reasonText() const;
 };

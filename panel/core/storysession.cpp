@@ -25,10 +25,9 @@ SessionResult StorySession::fromStory(
     result.status = status;
     result.subject = subject;
     result.kept = kept;
-    result.file = story.Path().empty() ? story.LastError().path : story.Path();
-    result.code = story.LastError().code;
-    result.reason = story.LastError().text;
-    result.where = story.LastError().path;
+    result.file = story.Path();
+    result.fault = story.LastError().fault;
+    result.reason = story.LastError().message;
     return result;
 }
 
@@ -40,7 +39,8 @@ SessionResult StorySession::chapterText(int part, int chapter, std::string& text
         text = pending->second;
         return SessionResult();
     }
-    if (m_pStory->LoadChapterText(key, text) == 0 || m_pStory->LastError().code == 0)
+    if (m_pStory->LoadChapterText(key, text) == 0
+        || m_pStory->LastError().fault == StoryError::None)
         return SessionResult();
     return fromStory(Status::Failed, Subject::ChapterText, Kept::Nothing, *m_pStory);
 }

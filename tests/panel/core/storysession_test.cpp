@@ -1,4 +1,3 @@
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -130,9 +129,7 @@ TEST_F(StorySessionTest, AFailedSaveSaysWhyKeepsEverythingAndTheNextSaveWritesIt
     ASSERT_EQ(Status::Failed, saved.status);
     EXPECT_EQ(Subject::Story, saved.subject);
     EXPECT_EQ(Kept::StoryInMemory, saved.kept);
-    EXPECT_EQ(ENOENT, saved.code);
-    EXPECT_EQ(later, saved.where);
-    EXPECT_FALSE(saved.reason.empty());
+    EXPECT_EQ(StoryError::WriteFailed, saved.fault);
     EXPECT_EQ("保存作品失败：文件夹“" + later + "”不存在。\n作品仍在内存中，下次保存时会再试。",
         saved.message());
     // The text waits in memory and is what the chapter shows.
@@ -273,37 +270,3 @@ TEST_F(StorySessionTest, ExportWritesTheTextsKeptInMemoryAndCountsWhatFailed)
         "有2个章节无法写入文件，请检查目录“" + file("no/such/folder") + "”是否存在并且可以写入",
         nowhere.message());
 }
-
-struct ReasonCase {
-    const char* name;
-    int code;
-    const char* where; // relative to the story's folder; "" is the story file
-    const char* expected;
-};
-
-class SessionReasonTest : public ::testing::TestWithParam<ReasonCase> { };
-
-TEST_P(SessionReasonTest, NamesTheReasonInTheUsersWords)
-{
-    const ReasonCase& reason = GetParam();
-    SessionResult result;
-    result.status = Status::Failed;
-    result.file = "/books/story.db";
-    result.code = reason.code;
-    result.reason = "Input/output error";
-    result.where = std::string(reason.where).empty() ? result.file : reason.where;
-    EXPECT_EQ(reason.expected, result.reasonText());
-}
-
-INSTANTIATE_TEST_SUITE_P(Reasons, SessionReasonTest,
-    ::testing::Values(ReasonCase { "FullDisk", ENOSPC, "", "磁盘空间不足" },
-        ReasonCase { "MissingFolder", ENOENT, "/books", "文件夹“/books”不存在" },
-        ReasonCase { "FileNotWritable", EACCES, "", "没有写入文件“/books/story.db”的权限" },
-        ReasonCase {
-            "FolderNotWritable", EACCES, "/books", "没有在文件夹“/books”中创建文件的权限" },
-        ReasonCase { "ReadOnlyMedia", EROFS, "", "“/books/story.db”在只读的磁盘上" },
-        ReasonCase { "Locked", EWOULDBLOCK, "/books/story.db.journal", "作品正由另一个程序使用" },
-        ReasonCase { "NotAStory", -1, "", "文件“/books/story.db”不是有效的作品数据库" },
-        ReasonCase { "Other", EIO, "",
-            "文件“/books/story.db”无法作为作品数据库写入（Input/output error）" }),
-    [](const ::testing::TestParamInfo<ReasonCase>& info) { return std::string(info.param.name); });
