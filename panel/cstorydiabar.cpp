@@ -71,9 +71,9 @@ const char* const kPartOverview = "部涉及的元素太多，不显示。点击
 
 } // namespace
 
-CStoryDiaBar::CStoryDiaBar(QWidget* parent)
+CStoryDiaBar::CStoryDiaBar(QWidget* parent, bool backgroundSaves)
     : QWidget(parent)
-    , m_pSession(std::make_unique<StorySession>())
+    , m_pSession(std::make_unique<StorySession>(backgroundSaves))
     , m_pSelection(std::make_unique<CompositeSelection>())
     , m_pPrompts(std::make_unique<PanelPrompts>())
     , m_pLexer(std::make_unique<Iictclas>())
@@ -126,13 +126,23 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent)
              m_pOverview, m_pTimePage, m_pSpacePage, m_pRolePage, m_pGroupPage, m_pEventPage })
         m_pStack->addWidget(page);
 
+    m_pReadOnlyNotice = new QLabel(QStringLiteral("只读"), this);
+    m_pReadOnlyNotice->setObjectName(QStringLiteral("readOnly"));
+    m_pReadOnlyNotice->setToolTip(QStringLiteral("这个作品只能阅读：保存时会请您另选一个文件"));
+    m_pReadOnlyNotice->setStyleSheet(QStringLiteral("color: #b00; font-weight: bold"));
+    m_pReadOnlyNotice->hide();
+    m_pSaveStatus = new QLabel(this);
+    m_pSaveStatus->setObjectName(QStringLiteral("saveStatus"));
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(new QLabel(QStringLiteral("写作面板"), this));
     buttons->addWidget(newButton);
     buttons->addWidget(m_pOpenButton);
     buttons->addWidget(saveButton);
     buttons->addWidget(m_pOtherButton);
+    buttons->addWidget(m_pReadOnlyNotice);
     buttons->addStretch();
+    buttons->addWidget(m_pSaveStatus);
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -148,6 +158,11 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent)
     m_pTree->setMinimumWidth(160);
     m_pTabs->setExpanding(false);
 
+    // The worker says so from its thread; the panel looks on its own.
+    m_pSession->setSaveNotify([this] {
+        QMetaObject::invokeMethod(this, &CStoryDiaBar::collectSaves, Qt::QueuedConnection);
+    });
+
     m_pOwnWritingMenu = buildWritingMenu();
     m_pWritingMenu = m_pOwnWritingMenu;
     resetSelection();
@@ -157,6 +172,8 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent)
 // The child widgets go after the story; their last signals must not reach the panel.
 CStoryDiaBar::~CStoryDiaBar()
 {
+    m_pSession->setSaveNotify(nullptr);
+    m_pSession->finishSaves();
     m_pTree->blockSignals(true);
     m_pEditor->blockSignals(true);
 }
@@ -324,7 +341,17 @@ void CStoryDiaBar::RefreshStoryTree()
 QString CStoryDiaBar::loadChapterText(int part, int chapter)
 {
     std::string text;
-    m_pSession->chapterText(part, chapter, text);
+    const SessionResult result = m_pSession->chapterText(part, chapter, text);
+    m_damagedChapter = result.failed();
+    if (m_damagedChapter) {
+        // An empty editor that saves would overwrite what may still be recovered.
+        const StoryPart& record = data().parts[part];
+        m_pPrompts->message(this,
+            QStringLiteral("第%1部“%2”的文字无法读取：%3。\n为了不覆盖它，这一章现在只能阅读。")
+                .arg(part + 1)
+                .arg(GbkText::decodeField(record.chapters[chapter].name))
+                .arg(QString::fromStdString(result.reason)));
+    }
     return GbkText::decodeLines(text);
 }
 
@@ -337,6 +364,9 @@ void CStoryDiaBar::storeChapterText(int part, int chapter, const std::string& gb
 bool CStoryDiaBar::commitEditorText()
 {
     if (!m_textDirty || m_selectedPart < 0 || m_selectedPart >= data().partCount)
+        return false;
+    // Nothing overwrites a chapter record that could not be read.
+    if (m_damagedChapter && m_selectedChapter >= 0)
         return false;
     m_textDirty = false;
     const std::string gbk = GbkText::encodeLines(m_pEditor->toPlainText()).value_or(std::string());
@@ -360,18 +390,59 @@ StorySession::AskFileName CStoryDiaBar::askFileName()
 
 bool CStoryDiaBar::showSaved(const SessionResult& result)
 {
+    showSaveState(result);
+    showReadOnly();
     // The block reached the file also when only chapter texts kept in memory failed after it.
     const bool blockSaved
         = result.ok() || (result.failed() && result.subject == SessionResult::Subject::ChapterText);
     if (blockSaved && !m_pSession->path().empty())
         RecentFiles::add(QString::fromStdString(m_pSession->path()));
     report(result);
-    return result.ok();
+    return result.ok() || result.status == SessionResult::Status::Saving;
 }
 
-bool CStoryDiaBar::saveStory()
+bool CStoryDiaBar::saveStory(bool wait)
 {
-    return showSaved(m_pSession->save(askFileName()));
+    const StorySession::AskFileName ask = askFileName();
+    return showSaved(wait ? m_pSession->save(ask) : m_pSession->saveSoon(ask));
+}
+
+void CStoryDiaBar::collectSaves()
+{
+    for (const SessionResult& result : m_pSession->collect()) {
+        showSaveState(result);
+        report(result);
+    }
+}
+
+void CStoryDiaBar::showSaveState(const SessionResult& result)
+{
+    const QString now = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    switch (result.status) {
+    case SessionResult::Status::Saving:
+        m_pSaveStatus->setText(QStringLiteral("正在保存…"));
+        return;
+    case SessionResult::Status::Failed:
+        if (result.subject != SessionResult::Subject::Export)
+            m_pSaveStatus->setText(QStringLiteral("保存失败 %1").arg(now));
+        return;
+    case SessionResult::Status::Ok:
+        break;
+    default:
+        return;
+    }
+    if (result.subject == SessionResult::Subject::Export)
+        return;
+    // After a commit the story is safe in the journal; the file alone holds it once whole.
+    if (result.whole || !m_pSession->saving())
+        m_pSaveStatus->setText(QStringLiteral("已保存 %1，文件已完整").arg(now));
+    else
+        m_pSaveStatus->setText(QStringLiteral("已保存 %1，正在写入文件…").arg(now));
+}
+
+void CStoryDiaBar::showReadOnly()
+{
+    m_pReadOnlyNotice->setVisible(m_pSession->readOnly());
 }
 
 void CStoryDiaBar::report(const SessionResult& result)
@@ -385,7 +456,7 @@ void CStoryDiaBar::report(const SessionResult& result)
 bool CStoryDiaBar::saveBeforeReplacing()
 {
     commitEditorText();
-    if (saveStory() || !m_pSession->hasContent())
+    if (saveStory(true) || !m_pSession->hasContent())
         return true;
     return m_pPrompts->confirm(
         this, QStringLiteral("当前作品没有保存到文件，继续将失去未保存的内容。仍要继续吗？"));
@@ -426,6 +497,7 @@ void CStoryDiaBar::loadItem(QTreeWidgetItem* item)
         const StoryChapter& chapter = part.chapters[c];
         m_pEditorGuard->setByteLimit(0);
         m_pEditor->setPlainText(loadChapterText(p, c));
+        m_pEditor->setReadOnly(m_damagedChapter);
         m_pTimePage->showSpan(chapter.span.Start(), chapter.span.End());
         m_selectedPart = p;
         m_selectedChapter = c;
@@ -537,7 +609,7 @@ void CStoryDiaBar::newStory()
     block.reset();
 
     RefreshStoryTree();
-    saveStory();
+    saveStory(true);
     rebuildActiveSelection(data().span);
     postCompositeRefresh();
     emit storyReplaced();
@@ -585,6 +657,7 @@ bool CStoryDiaBar::loadStoryFile(const QString& path)
         return false;
     }
     RecentFiles::add(path);
+    showReadOnly();
     RefreshStoryTree();
     postProgress(90);
     rebuildActiveSelection(data().span);

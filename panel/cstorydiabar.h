@@ -39,7 +39,9 @@ class CStoryDiaBar : public QWidget, public CommandHandler {
 public:
     enum Tab { TabEditor, TabOverview, TabTime, TabSpace, TabRole, TabGroup, TabEvent, TabCount };
 
-    explicit CStoryDiaBar(QWidget* parent = nullptr);
+    // backgroundSaves: saves after changes run on a worker thread (the window's way); without,
+    // each save ends before the call returns.
+    explicit CStoryDiaBar(QWidget* parent = nullptr, bool backgroundSaves = true);
     ~CStoryDiaBar() override;
 
     StorySession& session() { return *m_pSession; }
@@ -100,6 +102,10 @@ public:
     QPlainTextEdit* editor() const { return m_pEditor; }
     QPlainTextEdit* overview() const { return m_pOverview; }
     QLabel* limitLabel() const { return m_pLimitLabel; }
+    // How the last save went ("正在保存…", "已保存 …", "保存失败 …").
+    QLabel* saveStatus() const { return m_pSaveStatus; }
+    // "只读", shown while the story may only be read.
+    QLabel* readOnlyNotice() const { return m_pReadOnlyNotice; }
     CDiaTime* timePage() const { return m_pTimePage; }
     CDiaSpace* spacePage() const { return m_pSpacePage; }
     CDiaRole* rolePage() const { return m_pRolePage; }
@@ -121,9 +127,14 @@ private:
     void postCompositeRefresh();
     void rebuildActiveSelection(const SpanText& period);
 
-    // Saves the story, asking for a file name when it has none. Failures other than a cancelled
-    // file dialog are reported with their reason. True when the story reached its file.
-    bool saveStory();
+    // Saves the story, asking for a file name when it has none (on the worker thread when it
+    // has one, unless wait). Failures other than a cancelled file dialog are reported with
+    // their reason. True when the story reached its file or is on its way there.
+    bool saveStory(bool wait = false);
+    // Shows what the worker finished.
+    void collectSaves();
+    void showSaveState(const SessionResult& result);
+    void showReadOnly();
     StorySession::AskFileName askFileName();
     // Shows the outcome of a save; true when the story reached its file.
     bool showSaved(const SessionResult& result);
@@ -163,6 +174,10 @@ private:
     QPlainTextEdit* m_pEditor = nullptr;
     GbkFieldGuard* m_pEditorGuard = nullptr;
     QLabel* m_pLimitLabel = nullptr;
+    QLabel* m_pSaveStatus = nullptr;
+    QLabel* m_pReadOnlyNotice = nullptr;
+    // The chapter whose stored text cannot be read: the editor shows it read-only.
+    bool m_damagedChapter = false;
     QPlainTextEdit* m_pOverview = nullptr;
     CDiaTime* m_pTimePage = nullptr;
     CDiaSpace* m_pSpacePage = nullptr;

@@ -18,6 +18,7 @@ std::string SessionResult::message() const
 {
     switch (status) {
     case Status::Ok:
+    case Status::Saving:
     case Status::Cancelled:
     case Status::NoFile:
         return std::string();

@@ -19,6 +19,8 @@ struct SessionResult {
         NotAStory,
         // Reading or writing failed.
         Failed,
+        // Handed to the worker thread; its outcome comes later.
+        Saving,
     };
     // What the operation wrote or read.
     enum class Subject { Story, ChapterText, Export };
@@ -41,6 +43,9 @@ struct SessionResult {
     // Why it failed, as CStory said: the kind of fault and the text for the user (UTF-8).
     StoryError::Fault fault = StoryError::None;
     std::string reason;
+    // A save from the worker: the file alone holds it now (its checkpoint ended), not only the
+    // journal beside it.
+    bool whole = false;
     // Export: chapters with text and the files written.
     int expected = 0;
     int written = 0;

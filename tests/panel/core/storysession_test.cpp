@@ -1,6 +1,11 @@
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +13,7 @@
 #include "framework/devicemanager.h"
 #include "panel/core/storysession.h"
 #include "story/newstorybuilder.h"
+#include "tests/panel/core/storyfiles.h"
 #include "tests/story/storytestutil.h"
 
 namespace fs = std::filesystem;
@@ -269,4 +275,204 @@ TEST_F(StorySessionTest, ExportWritesTheTextsKeptInMemoryAndCountsWhatFailed)
     EXPECT_EQ(
         "有2个章节无法写入文件，请检查目录“" + file("no/such/folder") + "”是否存在并且可以写入",
         nowhere.message());
+}
+
+namespace {
+
+// Holds the worker inside the checkpoint until released.
+class CheckpointGate {
+public:
+    StorySaver::MakeWhole hook()
+    {
+        return [this](const std::string&, StoryError&) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            ++m_entered;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_open; });
+            ++m_passed;
+            return 0;
+        };
+    }
+    void waitEntered()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_entered > 0; });
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    int passed()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_passed;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_entered = 0;
+    int m_passed = 0;
+    bool m_open = false;
+};
+
+} // namespace
+
+// The worker writes the block as it was when the save was asked for; edits made meanwhile wait
+// for the next save.
+TEST_F(StorySessionTest, ABackgroundSaveWritesTheSnapshotAndSaysWhenTheFileIsWhole)
+{
+    StorySession session(true);
+    newStory(session);
+    session.story().SetPath(file("worker.db"));
+    session.data().parts[0].text.assign(G("快照"));
+    EXPECT_EQ(Status::Saving, session.saveSoon(nullptr).status);
+    session.data().parts[0].text.assign(G("之后"));
+    EXPECT_EQ(Status::Saving, session.storeChapterText(0, 0, G("正文")).status);
+    std::string shown;
+    session.chapterText(0, 0, shown);
+    EXPECT_EQ(G("正文"), shown);
+
+    session.finishSaves();
+    EXPECT_FALSE(session.saving());
+    const std::vector<SessionResult> finished = session.collect();
+    ASSERT_FALSE(finished.empty());
+    for (const SessionResult& result : finished)
+        EXPECT_TRUE(result.ok()) << result.message();
+    EXPECT_TRUE(finished.back().whole);
+    EXPECT_FALSE(session.hasPendingTexts());
+
+    CStory reader;
+    ASSERT_EQ(0, reader.LoadStory(file("worker.db")));
+    EXPECT_EQ(G("快照"), reader.Data().parts[0].text.str());
+    EXPECT_EQ(G("正文"), storedText(file("worker.db"), 0, 0));
+}
+
+TEST_F(StorySessionTest, ABlockWaitingBehindAnotherWriteGivesWayToTheNewest)
+{
+    CheckpointGate gate;
+    StorySession session(true);
+    session.setMakeWhole(gate.hook());
+    newStory(session);
+    session.story().SetPath(file("burst.db"));
+    session.saveSoon(nullptr);
+    gate.waitEntered();
+    for (const char* title : { "一", "二", "三" }) {
+        session.data().title.assign(G(title));
+        session.saveSoon(nullptr);
+    }
+    gate.open();
+    session.finishSaves();
+
+    int blocks = 0;
+    for (const SessionResult& result : session.collect())
+        blocks += result.ok() && !result.whole && result.subject == Subject::Story ? 1 : 0;
+    EXPECT_EQ(2, blocks);
+    CStory reader;
+    ASSERT_EQ(0, reader.LoadStory(file("burst.db")));
+    EXPECT_EQ(G("三"), reader.Data().title.str());
+}
+
+// Quitting waits for the save that runs, checkpoint included, and then writes nothing more.
+TEST_F(StorySessionTest, ClosingWaitsForARunningSave)
+{
+    CheckpointGate gate;
+    StorySession session(true);
+    session.setMakeWhole(gate.hook());
+    newStory(session);
+    session.story().SetPath(file("quit.db"));
+    session.saveSoon(nullptr);
+    gate.waitEntered();
+    std::thread release([&gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        gate.open();
+    });
+    EXPECT_TRUE(session.close(nullptr).ok());
+    EXPECT_EQ(1, gate.passed());
+    EXPECT_FALSE(session.saving());
+    release.join();
+}
+
+TEST_F(StorySessionTest, AFailedBackgroundSaveKeepsTheStoryChanged)
+{
+    StorySession session(true);
+    newStory(session);
+    session.story().SetPath(folder + "/gone/story.db");
+    EXPECT_EQ(Status::Saving, session.saveSoon(nullptr).status);
+    EXPECT_FALSE(session.dirty() && !session.saving());
+    session.finishSaves();
+    const std::vector<SessionResult> finished = session.collect();
+    ASSERT_EQ(1u, finished.size());
+    EXPECT_EQ(Status::Failed, finished[0].status);
+    EXPECT_EQ(Kept::StoryInMemory, finished[0].kept);
+    EXPECT_NE(std::string::npos, finished[0].message().find("不存在"));
+    EXPECT_TRUE(session.dirty());
+}
+
+// A story the user may only read is never written; its save goes to another file, which
+// takes every chapter text along.
+TEST_F(StorySessionTest, AStoryThatMayOnlyBeReadIsSavedToAnotherFile)
+{
+    {
+        StorySession writer;
+        newStory(writer);
+        writer.story().SetPath(file("locked.db"));
+        writer.storeChapterText(0, 1, G("旧文"));
+        ASSERT_TRUE(writer.save(nullptr).ok());
+    }
+    CloseFiles();
+    fs::permissions(
+        file("locked.db"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    struct stat before;
+    ASSERT_EQ(0, ::stat(file("locked.db").c_str(), &before));
+
+    StorySession session(true);
+    ASSERT_TRUE(session.open(file("locked.db")).ok());
+    EXPECT_TRUE(session.readOnly());
+    session.data().parts[1].text.assign(G("改动"));
+    session.markChanged();
+    session.storeChapterText(1, 1, G("新文"));
+    FileDialog dialog;
+    EXPECT_EQ(Status::Cancelled, session.saveSoon(dialog.ask()).status);
+    dialog.answer = file("copy.db");
+    ASSERT_TRUE(session.saveSoon(dialog.ask()).ok());
+    EXPECT_EQ(2, dialog.asked);
+    EXPECT_FALSE(session.readOnly());
+    EXPECT_EQ(file("copy.db"), session.path());
+    EXPECT_EQ(G("旧文"), storedText(file("copy.db"), 0, 1));
+    EXPECT_EQ(G("新文"), storedText(file("copy.db"), 1, 1));
+
+    struct stat after;
+    ASSERT_EQ(0, ::stat(file("locked.db").c_str(), &after));
+    EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+    EXPECT_EQ(before.st_size, after.st_size);
+}
+
+TEST_F(StorySessionTest, AChapterRecordThatCannotBeReadIsAnErrorNotAnEmptyText)
+{
+    const std::string marker(24000, 'D');
+    {
+        StorySession writer;
+        newStory(writer);
+        writer.story().SetPath(file("damaged.db"));
+        writer.storeChapterText(0, 0, marker);
+        writer.storeChapterText(0, 1, G("完好"));
+        ASSERT_TRUE(writer.save(nullptr).ok());
+    }
+    CloseFiles();
+    DamageRecordHolding(file("damaged.db"), marker.substr(0, 64));
+
+    StorySession session;
+    ASSERT_TRUE(session.open(file("damaged.db")).ok());
+    std::string text = "left over";
+    const SessionResult damaged = session.chapterText(0, 0, text);
+    EXPECT_EQ(Status::Failed, damaged.status);
+    EXPECT_EQ(StoryError::Damaged, damaged.fault);
+    EXPECT_FALSE(damaged.reason.empty());
+    EXPECT_TRUE(text.empty());
+    EXPECT_TRUE(session.chapterText(0, 1, text).ok());
+    EXPECT_EQ(G("完好"), text);
 }
