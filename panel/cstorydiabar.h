@@ -1,7 +1,7 @@
 #pragma once
 
+#include "commands/commandhandler.h"
 #include "panel/core/storysession.h"
-#include "resources/commandhandler.h"
 #include "story/story.h"
 
 #include <QString>

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "panel/core/storychange.h"
+#include "tests/common/casename.h"
 
 namespace {
 
 struct ChangeCase {
-    const char* name;
+    const char* what;
     StoryChange change;
     bool composite;
     unsigned reload;
@@ -37,4 +38,4 @@ INSTANTIATE_TEST_SUITE_P(Changes, StoryChangeTest,
         ChangeCase { "EventRemoved", StoryChange::removed(StoryChange::Events), true, 0 },
         ChangeCase { "TimesSaved", StoryChange::saved(StoryChange::Times), true, 0 },
         ChangeCase { "TextSaved", StoryChange::saved(StoryChange::Texts), false, 0 }),
-    [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+    CaseNameOfWhat());

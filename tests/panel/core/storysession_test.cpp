@@ -13,8 +13,8 @@
 #include "framework/devicemanager.h"
 #include "panel/core/storysession.h"
 #include "story/newstorybuilder.h"
+#include "tests/common/storytestutil.h"
 #include "tests/panel/core/storyfiles.h"
-#include "tests/story/storytestutil.h"
 
 namespace fs = std::filesystem;
 using Status = SessionResult::Status;
