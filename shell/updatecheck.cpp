@@ -45,9 +45,10 @@ UpdateCheck::Result UpdateCheck::judge(const QByteArray& reply)
     return text.contains(versionFlag()) ? Result::Current : Result::Outdated;
 }
 
-QString UpdateCheck::outdatedMessage(const QString& host)
+QString UpdateCheck::outdatedMessage(const QString& host, int port)
 {
-    return QStringLiteral("有新的版本，请到官网http://") + host + QStringLiteral("/下载");
+    const QString address = port == 80 ? host : host + QStringLiteral(":%1").arg(port);
+    return QStringLiteral("有新的版本，请到官网http://") + address + QStringLiteral("/下载");
 }
 
 UpdateCheck::Result UpdateCheck::run()

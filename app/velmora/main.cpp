@@ -6,9 +6,11 @@
 #include "shell/cbrowserapp.h"
 #include "shell/cbrowserview.h"
 #include "shell/cmainframe.h"
+#include "shell/qttranslations.h"
 #include "shell/shellsettings.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLoggingCategory>
@@ -68,6 +70,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("velmora"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora/velmora.png")));
+    QtTranslations::install();
 
     const CommandLine line = CommandLine::parse(QApplication::arguments().mid(1));
     if (!line.error.isEmpty()) {
@@ -84,6 +87,7 @@ int main(int argc, char** argv)
         QMessageBox::critical(nullptr, appTitle(), folderError);
         return 1;
     }
+    ShellSettings::keepSettingsIn(QDir::currentPath());
     // Without a configuration the framework complains on every start; a new folder gets one.
     QString configError;
     if (!ShellSettings::writeDefaultConfig(QStringLiteral("config.txt"), configError))
