@@ -12,6 +12,7 @@
 #include "shell/ctitlestatic.h"
 #include "shell/diaaddscj.h"
 #include "shell/favouritelist.h"
+#include "shell/programfiles.h"
 #include "shell/shellsettings.h"
 
 #include <QAbstractScrollArea>
@@ -769,15 +770,7 @@ void CMainFrame::pickHistoryEntry(int index)
 
 void CMainFrame::showHelp()
 {
-    const QString besideProgram
-        = QCoreApplication::applicationDirPath() + QStringLiteral("/help.txt");
-    QString path = besideProgram;
-    if (!QFileInfo::exists(path)) {
-        const QString installed
-            = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/velmora/help.txt");
-        if (QFileInfo::exists(installed))
-            path = QFileInfo(installed).canonicalFilePath();
-    }
+    const QString path = ProgramFiles::path(QStringLiteral("help.txt"));
     CbrowserView* view = navigatingTarget();
     if (view)
         view->setUrl(QUrl::fromLocalFile(path));
