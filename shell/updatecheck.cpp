@@ -1,5 +1,6 @@
 #include "shell/updatecheck.h"
 
+#include "framework/alternatesignalstack.h"
 #include "framework/tovask.h"
 
 #include <ace/Time_Value.h>
@@ -137,6 +138,7 @@ bool UpdateCheck::stop(std::chrono::milliseconds patience)
 void UpdateCheck::threadMain(std::string host, int port, std::chrono::seconds timeout,
     std::shared_ptr<State> state, std::chrono::milliseconds delay, std::function<void(Result)> done)
 {
+    Tovask::AlternateSignalStack signalStack; // a stack overflow here still gets its crash dump
     {
         std::unique_lock<std::mutex> lock(state->mutex);
         if (state->wake.wait_for(lock, delay, [&state] { return state->cancelled; })) {

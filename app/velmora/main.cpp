@@ -3,6 +3,7 @@
 #include "app/velmora/userfolder.h"
 #include "app/velmora/writingside.h"
 #include "commands/apptitle.h"
+#include "framework/threadsignalstacks.h"
 #include "shell/cbrowserapp.h"
 #include "shell/cbrowserview.h"
 #include "shell/cmainframe.h"
@@ -66,6 +67,9 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The engine reports its graphics set-up on every start; QT_LOGGING_RULES can bring it back.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    // Qt starts threads of its own with the application (the display connection's reader):
+    // they get signal stacks too, for the crash handler the framework installs later.
+    Tovask::EnableThreadSignalStacks();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmora"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
