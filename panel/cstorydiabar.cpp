@@ -75,7 +75,6 @@ const char* const kPartOverview = "部涉及的元素太多，不显示。点击
 CStoryDiaBar::CStoryDiaBar(QWidget* parent, bool backgroundSaves)
     : QWidget(parent)
     , m_pSession(std::make_unique<StorySession>(backgroundSaves))
-    , m_pSelection(std::make_unique<CompositeSelection>())
     , m_pPrompts(std::make_unique<PanelPrompts>())
     , m_pLexer(std::make_unique<Iictclas>())
 {
@@ -571,9 +570,17 @@ void CStoryDiaBar::storyChanged(const StoryChange& change, const QWidget* source
     refreshOverview();
 }
 
+// The selection (8 MB) is made when a story first needs one, not with the panel.
+CompositeSelection& CStoryDiaBar::selection()
+{
+    if (!m_pSelection)
+        m_pSelection = std::make_unique<CompositeSelection>();
+    return *m_pSelection;
+}
+
 void CStoryDiaBar::rebuildActiveSelection(const SpanText& period)
 {
-    m_pSelection->periodSpan = period;
+    selection().periodSpan = period;
     m_pActiveSelection = m_pSelection.get();
     m_pSelection->RebuildSelection(data());
 }
@@ -670,7 +677,7 @@ void CStoryDiaBar::setupComposite()
     CDiaSetupView dialog(hasStory ? &data() : nullptr, this);
     if (m_pPrompts->execDialog(dialog) != QDialog::Accepted)
         return;
-    m_pSelection->SetPeriodClamped(data(), dialog.viewStart(), dialog.viewEnd());
+    selection().SetPeriodClamped(data(), dialog.viewStart(), dialog.viewEnd());
     m_pActiveSelection = m_pSelection.get();
     m_pSelection->RebuildSelection(data());
     postCompositeRefresh();

@@ -125,6 +125,7 @@ private:
 
     void postProgress(int percent);
     void postCompositeRefresh();
+    CompositeSelection& selection();
     void rebuildActiveSelection(const SpanText& period);
 
     // Saves the story, asking for a file name when it has none (on the worker thread when it

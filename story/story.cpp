@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <new>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,8 +21,25 @@
 #include "story/gbkcodec.h"
 #include "story/storymodel.h"
 
+namespace {
+
+StoryData* ZeroedBlock()
+{
+    void* block = std::calloc(1, sizeof(StoryData));
+    if (!block)
+        throw std::bad_alloc();
+    return static_cast<StoryData*>(block);
+}
+
+} // namespace
+
+void CStory::FreeBlock::operator()(StoryData* block) const
+{
+    std::free(block);
+}
+
 CStory::CStory()
-    : m_data(std::make_unique<StoryData>())
+    : m_data(ZeroedBlock())
 {
     std::memset(&m_header, 0, sizeof m_header);
 }
@@ -31,7 +49,8 @@ CStory::~CStory() = default;
 void CStory::Clear()
 {
     m_path.clear();
-    std::memset(m_data.get(), 0, sizeof(StoryData));
+    // A fresh block instead of writing 20 MB of zeros over the old one.
+    m_data.reset(ZeroedBlock());
 }
 
 namespace {

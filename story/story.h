@@ -112,5 +112,10 @@ private:
     StoryError m_error;
     std::string m_path;
     StoryDbHeader m_header;
-    std::unique_ptr<StoryData> m_data;
+    // The block comes zeroed from the system (calloc), so its pages take memory only once they
+    // are written: an empty story costs no 20 MB.
+    struct FreeBlock {
+        void operator()(StoryData* block) const;
+    };
+    std::unique_ptr<StoryData, FreeBlock> m_data;
 };
