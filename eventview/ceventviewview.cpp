@@ -5,6 +5,7 @@
 #include "commands/postedmessage.h"
 #include "eventview/eventpainter.h"
 #include "eventview/eventprinter.h"
+#include "eventview/eventviewaccessible.h"
 #include "panel/core/compositeselection.h"
 #include "story/gbkcodec.h"
 #include "story/storydata.h"
@@ -39,6 +40,9 @@ CEventViewView::CEventViewView(
     , m_labelFont(EventPainter::labelFont())
 {
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    EventViewAccessible::install();
+    setAccessibleName(QStringLiteral("综合视图"));
+    setAccessibleDescription(QStringLiteral("人物、组织和事件的时间线"));
     horizontalScrollBar()->setSingleStep(kHorizontalStep);
     verticalScrollBar()->setSingleStep(EventLayout::kBandHeight);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -57,6 +57,9 @@ public:
     // The layout of the current story and period for the current window width.
     EventLayout currentLayout() const;
 
+    // The story shown, or null.
+    const StoryData* story() const { return m_story ? m_story() : nullptr; }
+
     // The content size last applied to the scroll bars (UM_COMPOSITE_SCROLLSIZE).
     QSize contentSize() const { return m_contentSize; }
 

@@ -96,6 +96,7 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent, bool backgroundSaves)
 
     m_pTree = new QTreeWidget(this);
     m_pTree->setObjectName(QStringLiteral("tree"));
+    m_pTree->setAccessibleName(QStringLiteral("作品结构"));
     m_pTree->setHeaderHidden(true);
     m_pTree->setRootIsDecorated(true);
     m_pTree->setEditTriggers(
@@ -107,12 +108,14 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent, bool backgroundSaves)
 
     m_pTabs = new QTabBar(this);
     m_pTabs->setObjectName(QStringLiteral("tabs"));
+    m_pTabs->setAccessibleName(QStringLiteral("写作面板的页"));
     for (const char* caption : { "编辑章节", "章节概况", "时间", "空间", "人物", "组织", "事件" })
         m_pTabs->addTab(QString::fromUtf8(caption));
     connect(m_pTabs, &QTabBar::currentChanged, this, &CStoryDiaBar::ShowTabPage);
 
     m_pOverview = new QPlainTextEdit(this);
     m_pOverview->setObjectName(QStringLiteral("overview"));
+    m_pOverview->setAccessibleName(QStringLiteral("章节概况"));
     m_pOverview->setReadOnly(true);
     m_pTimePage = new CDiaTime(*this);
     m_pSpacePage = new CDiaSpace(*this);
@@ -183,6 +186,7 @@ QWidget* CStoryDiaBar::buildEditorTab()
     auto* tab = new QWidget(this);
     m_pEditor = new QPlainTextEdit(tab);
     m_pEditor->setObjectName(QStringLiteral("editor"));
+    m_pEditor->setAccessibleName(QStringLiteral("章节正文"));
     m_pEditor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_pEditorGuard = guardField(
         m_pEditor, [this](const QString& text) { m_pPrompts->message(this, text); }, 0);
@@ -206,6 +210,7 @@ QWidget* CStoryDiaBar::buildSideArea()
     auto* search = new QPushButton(QStringLiteral("搜索互联网相似章节"), side);
     auto* offline = new QCheckBox(QStringLiteral("禁止与助手服务器通讯"), side);
     auto* results = new QPlainTextEdit(side);
+    results->setAccessibleName(QStringLiteral("相似章节"));
     for (QWidget* widget : std::initializer_list<QWidget*> { search, offline, results })
         widget->setEnabled(false);
     auto* layout = new QVBoxLayout(side);
@@ -304,8 +309,15 @@ void CStoryDiaBar::RefreshStoryTree()
         const StoryPart& part = story.parts[p];
         QTreeWidgetItem* partItem = treeItem(part.name, p, -1);
         QList<QTreeWidgetItem*> chapters;
-        for (int c = 0; c < part.chapterCount; ++c)
-            chapters << treeItem(part.chapters[c].name, p, c);
+        for (int c = 0; c < part.chapterCount; ++c) {
+            QTreeWidgetItem* chapter = treeItem(part.chapters[c].name, p, c);
+            // The indent shows the part; a screen reader says it.
+            chapter->setData(0, Qt::AccessibleDescriptionRole,
+                QStringLiteral("%1 的第 %2 章").arg(partItem->text(0)).arg(c + 1));
+            chapters << chapter;
+        }
+        partItem->setData(0, Qt::AccessibleDescriptionRole,
+            QStringLiteral("第 %1 部，%2 章").arg(p + 1).arg(part.chapterCount));
         partItem->addChildren(chapters);
         parts << partItem;
     }

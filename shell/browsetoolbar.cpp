@@ -67,6 +67,8 @@ BrowseToolBar::BrowseToolBar(const std::function<QAction*(int)>& actionFor, QWid
     address->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     address->setMaxVisibleItems(12);
     address->lineEdit()->setPlaceholderText(QStringLiteral("输入网址后按回车"));
+    address->setAccessibleName(QStringLiteral("地址栏"));
+    address->lineEdit()->setAccessibleName(QStringLiteral("地址栏"));
     layout->addWidget(address, 1);
     // The box's own signals are not used for navigating: an editable combo box hands an ignored
     // Return back to its line edit (so returnPressed comes twice), and it reports activated when
@@ -108,9 +110,12 @@ BrowseToolBar::BrowseToolBar(const std::function<QAction*(int)>& actionFor, QWid
 
     // The address box takes the room first, up to its full width; the rest goes here.
     layout->addStretch(0);
-    addCommandButton(ID_WINDOW_MINIMIZE_BUTTON, actionFor);
-    addCommandButton(ID_WINDOW_MAXIMIZE_BUTTON, actionFor);
-    addCommandButton(ID_WINDOW_CLOSE_BUTTON, actionFor);
+    // Their captions are glyphs ("_", "口", "X"); a screen reader says what they do.
+    addCommandButton(ID_WINDOW_MINIMIZE_BUTTON, actionFor)
+        ->setAccessibleName(QStringLiteral("最小化"));
+    addCommandButton(ID_WINDOW_MAXIMIZE_BUTTON, actionFor)
+        ->setAccessibleName(QStringLiteral("最大化"));
+    addCommandButton(ID_WINDOW_CLOSE_BUTTON, actionFor)->setAccessibleName(QStringLiteral("关闭"));
     setMaximizeShowsRestore(false);
 }
 
@@ -147,6 +152,7 @@ void BrowseToolBar::setMaximizeShowsRestore(bool restore)
     QToolButton* maximize = button(ID_WINDOW_MAXIMIZE_BUTTON);
     if (!maximize || !maximize->defaultAction())
         return;
+    maximize->setAccessibleName(restore ? QStringLiteral("还原") : QStringLiteral("最大化"));
     const auto icon = restore ? QStyle::SP_TitleBarNormalButton : QStyle::SP_TitleBarMaxButton;
     maximize->defaultAction()->setIcon(style()->standardIcon(icon));
     maximize->defaultAction()->setToolTip(

@@ -54,6 +54,8 @@ public:
         QString startPage;
         // Waits until the frame is zoomed and the start page is shown in a maximized window.
         bool settle = true;
+        // Wires a writing side into the new frame instead of the fake panel and composite view.
+        std::function<void(CMainFrame&)> attach;
     };
 
     ShellFixture();
