@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "framework/dbopenstatus.h"
 #include "framework/tovask.h"
 #include "tests/framework/tempdir.h"
 
@@ -436,8 +437,10 @@ TEST(DbDeviceTest, KilledDuringALargePutKeepsAWholeRecord)
         ASSERT_TRUE(std::filesystem::exists(path + ".journal"));
 
         DbDevice device;
-        auto circuit = Open(device, path, iteration == 2 ? 1 : 0);
-        ASSERT_TRUE(circuit);
+        DbOpenStatus opened;
+        auto circuit = std::unique_ptr<DbCircuit>(static_cast<DbCircuit*>(
+            device.CreateCircuit(path, iteration == 2 ? 1 : 0, &opened, nullptr)));
+        ASSERT_TRUE(circuit) << opened.detail;
         const std::string value = GetValue(*circuit, "main story info");
         ASSERT_EQ(static_cast<std::size_t>(recordSize), value.size());
         EXPECT_EQ(std::string::npos, value.find_first_not_of(value[0])) << "torn record";

@@ -174,15 +174,22 @@ TEST_F(VelmoraStoryTest, AStoryOpenInAnotherProgramIsRefusedUntouched)
 {
     NewStory();
     const std::string before = ReadFile(folder / "s.db");
-    // Another program holding the story has its journal folder locked.
-    fs::create_directory(folder / "s.db.journal");
-    const int lock = ::open((folder / "s.db.journal").c_str(), O_RDONLY | O_DIRECTORY);
+    // Another program holding the story has the file locked; this one waits for it a few
+    // seconds, then names it. A second name for the file shares the lock.
+    const int lock = ::open((folder / "s.db").c_str(), O_RDONLY);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
-    const Result result = Run({ "add", "place", "s.db", "江南" });
-    EXPECT_EQ(result.code, 1);
-    EXPECT_NE(result.err.find("open in another program"), std::string::npos) << result.err;
+    fs::create_symlink(folder / "s.db", folder / "other name.db");
+    for (const char* name : { "s.db", "other name.db" }) {
+        const Result result = Run({ "add", "place", name, "江南" });
+        EXPECT_EQ(result.code, 1);
+        EXPECT_NE(result.err.find("正被另一个程序使用（test_velmora_st，进程 "
+                      + std::to_string(::getpid()) + "）"),
+            std::string::npos)
+            << result.err;
+    }
     EXPECT_EQ(ReadFile(folder / "s.db"), before);
+    EXPECT_FALSE(fs::exists(folder / "s.db.journal"));
     ::close(lock);
 
     EXPECT_EQ(Run({ "add", "place", "s.db", "江南" }).code, 0);
