@@ -13,7 +13,7 @@
 
 #include "framework/dbopenstatus.h"
 #include "framework/tovask.h"
-#include "tests/framework/tempdir.h"
+#include "tests/common/tempdir.h"
 
 using namespace Tovask;
 
