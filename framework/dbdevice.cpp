@@ -229,11 +229,11 @@ bool DbDevice::OpenInEnvironment(const std::string& real, const std::string& pat
     const bool recovering = DbEnvironment::HomeExists(real);
     // A new environment's log starts afresh: pages that name the log of an earlier one must
     // lose those names first, or the library refuses them as "past the end of the log".
-    bool reset = false;
     if (!recovering && (facts.logged || DbOpenCheck::AnyPageLogged(real, facts.pageSize))) {
         if (facts.logged && !DbOpenCheck::Verifies(real))
             return Fail(status, DbOpenStatus::Damaged, std::string("文件已损坏") + kSeparated);
-        reset = true;
+        if (DbEnvironment::ResetFileAlone(real) != 0)
+            return Fail(status, DbOpenStatus::Failed, "无法整理文件的日志位置");
     }
     auto env = std::make_unique<DbEnvironment>(real);
     if (env->Open(CacheSizeFor(path)) != 0) {
@@ -241,10 +241,6 @@ bool DbDevice::OpenInEnvironment(const std::string& real, const std::string& pat
         return Fail(status, recovering ? DbOpenStatus::Damaged : DbOpenStatus::Failed,
             recovering ? "无法从日志文件夹 " + env->Home() + " 恢复最后一次保存"
                        : "无法建立日志文件夹 " + env->Home());
-    }
-    if (reset && env->ResetFile() != 0) {
-        env->Discard();
-        return Fail(status, DbOpenStatus::Failed, "无法整理文件的日志位置");
     }
     const u_int32_t flags = (readOnly ? DB_RDONLY : DB_CREATE) | DB_THREAD | DB_AUTO_COMMIT;
     open.db = NewHandle(env->Env());

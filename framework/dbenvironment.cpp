@@ -169,6 +169,23 @@ int DbEnvironment::ResetFile()
     return m_pEnv->lsn_reset(m_fileName.c_str(), 0) == 0 ? 0 : 1;
 }
 
+// An environment without a log does not compare the pages' log positions with anything, so it
+// can clear positions that name a log that is gone.
+int DbEnvironment::ResetFileAlone(const std::string& dbPath)
+{
+    std::error_code error;
+    const fs::path absolute = fs::absolute(fs::path(dbPath), error);
+    DbEnv env(DB_CXX_NO_EXCEPTIONS);
+    env.set_error_stream(&std::cerr);
+    env.set_errpfx("tovask");
+    const std::string folder = absolute.parent_path().string();
+    if (env.open(folder.c_str(), DB_CREATE | DB_INIT_MPOOL | DB_PRIVATE, 0) != 0)
+        return 1;
+    const int result = env.lsn_reset(absolute.filename().c_str(), 0);
+    env.close(0);
+    return result == 0 ? 0 : 1;
+}
+
 int DbEnvironment::Close()
 {
     if (!m_pEnv)

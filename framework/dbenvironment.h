@@ -42,6 +42,8 @@ public:
     // Makes the file's pages independent of any log (used after an upgrade, and for a file
     // whose pages name the log of an environment that is gone). The file must not be open.
     int ResetFile();
+    // The same for a file no environment has open.
+    static int ResetFileAlone(const std::string& dbPath);
 
     // True when the file holds every commit (checkpointed since the last one).
     bool IsWhole() const;

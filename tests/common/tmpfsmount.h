@@ -46,8 +46,7 @@ public:
         const long long take = static_cast<long long>(free - freeMegabytes * 1048576.0);
         if (take <= 0)
             return true;
-        const std::string command
-            = "fallocate -l " + std::to_string(take) + " '" + filler + "'";
+        const std::string command = "fallocate -l " + std::to_string(take) + " '" + filler + "'";
         return std::system(command.c_str()) == 0;
     }
 
