@@ -192,10 +192,10 @@ bool DbCircuit::NeedsCheckpoint() const
     return m_pDevice && m_pDevice->NeedsCheckpoint(m_path);
 }
 
-void DbCircuit::Abandon()
+void DbCircuit::Abandon(bool fileWasWhole)
 {
     if (m_pDevice)
-        m_pDevice->Abandon(m_path);
+        m_pDevice->Abandon(m_path, fileWasWhole);
     m_pDb = nullptr;
     m_pEnv = nullptr;
 }

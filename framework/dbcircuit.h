@@ -36,10 +36,11 @@ public:
     // The file as the device keeps it open (see DbDevice): writes every committed change into
     // it (0 or 1); whether a commit has not reached it yet; closes it after a failed write
     // without writing more (the circuit's handles are gone then); closes it (0, or 1 when its
-    // journal had to stay).
+    // journal had to stay). fileWasWhole: the file held every commit when the failed write
+    // began, so the journal held nothing else (NeedsCheckpoint was false).
     int Checkpoint();
     bool NeedsCheckpoint() const;
-    void Abandon();
+    void Abandon(bool fileWasWhole);
     int CloseFile();
 
     Db* m_pDb;

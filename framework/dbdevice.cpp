@@ -561,13 +561,15 @@ bool DbDevice::NeedsCheckpoint(const std::string& path) const
     return it != m_databases.end() && it->second.env && !it->second.env->IsWhole();
 }
 
-void DbDevice::Abandon(const std::string& path)
+void DbDevice::Abandon(const std::string& path, bool fileWasWhole)
 {
     Lockable::Lock guard(*this);
     auto it = m_databases.find(path);
     if (it == m_databases.end())
         return;
     const FileId id = it->second.id;
+    if (it->second.env && !fileWasWhole)
+        it->second.env->KeepJournalOnAbandon();
     // Every name of the file shares its environment: all of them go.
     for (auto entry = m_databases.begin(); entry != m_databases.end();) {
         if (entry->second.id.device == id.device && entry->second.id.inode == id.inode) {

@@ -55,7 +55,8 @@ public:
     bool NeedsCheckpoint(const std::string& path) const;
     // After a failed write: closes path without writing anything more to it; its journal goes
     // unless the file needs it to recover. The next circuit opens the file afresh.
-    void Abandon(const std::string& path);
+    // fileWasWhole: see DbCircuit::Abandon.
+    void Abandon(const std::string& path, bool fileWasWhole);
 
     // How long a second opener waits for a holder that may be ending (default 5000 ms).
     void SetLockWaitMilliseconds(int milliseconds) { m_lockWaitMs = milliseconds; }

@@ -20,7 +20,7 @@ namespace {
 
 constexpr unsigned kMinCacheBytes = 64u << 20;
 constexpr unsigned kLogBufferBytes = 8u << 20;
-constexpr unsigned kLogFileBytes = 64u << 20;
+constexpr unsigned kLogFileBytes = 16u << 20;
 
 int SyncFolder(const std::string& path)
 {
@@ -97,7 +97,8 @@ int DbEnvironment::Open(unsigned cacheBytes)
     m_pEnv->set_cachesize(0, std::max(cacheBytes, kMinCacheBytes), 0);
     m_pEnv->set_data_dir(m_dataDir.c_str());
     // Overwriting the block logs its old and its new pages (about 40 MB): write the log in large
-    // pieces and into few files.
+    // pieces. Files of 16 MB let each checkpoint give back all but the last one, so an open story
+    // keeps little of the disk; fewer, larger files would save only a few per cent of a save.
     m_pEnv->set_lg_bsize(kLogBufferBytes);
     m_pEnv->set_lg_max(kLogFileBytes);
     m_pEnv->log_set_config(DB_LOG_AUTO_REMOVE, 1);
@@ -146,7 +147,7 @@ int DbEnvironment::Abandon()
 {
     std::uint64_t written = 0, dirty = 0;
     const bool known = PageCounts(written, dirty);
-    const bool fileIsCheckpoint = known && written == m_writtenAtCheckpoint;
+    const bool fileIsCheckpoint = known && written == m_writtenAtCheckpoint && !m_keepJournal;
     CloseHandle();
     if (!fileIsCheckpoint)
         return 1;

@@ -36,6 +36,9 @@ public:
     // file is still the last checkpoint (no page was written since), else kept for recovery.
     // The database handles must have been closed with DB_NOSYNC. 0 removed, 1 kept.
     int Abandon();
+    // Abandon keeps the home: the file was not whole when the failed write began (an earlier
+    // commit had not reached it yet).
+    void KeepJournalOnAbandon() { m_keepJournal = true; }
     // Closes the environment after a failed database open, removing a home this object created.
     void Discard();
 
@@ -70,6 +73,7 @@ private:
     std::string m_fileName;
     bool m_createdHome = false;
     std::uint64_t m_writtenAtCheckpoint = 0;
+    bool m_keepJournal = false;
     DbEnv* m_pEnv = nullptr;
 };
 

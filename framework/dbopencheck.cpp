@@ -138,7 +138,8 @@ int DbOpenCheck::CheckFile(
     const std::uint64_t pages = static_cast<std::uint64_t>(info.st_size) / facts.pageSize;
     if (pages < 2)
         return Damaged(status, "shorter than two pages");
-    facts.logged = at.u32(0) != 0 || at.u32(4) != 0;
+    // A position in log file 0 names no log: {0, 0} in a plain file, {0, 1} once reset.
+    facts.logged = at.u32(0) != 0;
     // Older meta pages are laid out differently; the upgrade rewrites them and the upgraded copy
     // is checked again before it is used.
     if (facts.old)
@@ -206,10 +207,10 @@ bool DbOpenCheck::AnyPageLogged(const std::string& path, std::uint32_t pageSize)
         const ssize_t n = ::pread(fd, chunk.data(), chunk.size(), offset);
         if (n <= 0)
             break;
-        for (ssize_t page = 0; page + 8 <= n && !logged; page += pageSize) {
-            std::uint64_t lsn = 0;
-            std::memcpy(&lsn, &chunk[static_cast<std::size_t>(page)], 8);
-            logged = lsn != 0;
+        for (ssize_t page = 0; page + 4 <= n && !logged; page += pageSize) {
+            std::uint32_t logFile = 0;
+            std::memcpy(&logFile, &chunk[static_cast<std::size_t>(page)], 4);
+            logged = logFile != 0;
         }
         offset += n;
     }

@@ -254,12 +254,13 @@ StoryError::Fault FaultOf(const Tovask::DbOpenStatus& status)
 
 const char* const kNotAStory = "不是有效的故事文件";
 
-// The log of a save holds the pages it frees and the pages it writes, and the file may have to
-// grow by the new pages: twice the old and the new record, and a margin for the log's own
-// records and the folder.
+// The log of a put holds the pages it frees and the pages it writes; the file grows only where
+// the new record is longer than the old one, whose freed pages the new one reuses. A margin
+// covers the log's own records and a new log file's first pages.
 std::uint64_t RoomForPut(std::size_t oldBytes, std::size_t newBytes)
 {
-    return 2 * (static_cast<std::uint64_t>(oldBytes) + newBytes) + (1u << 20);
+    const std::uint64_t grown = newBytes > oldBytes ? newBytes - oldBytes : 0;
+    return static_cast<std::uint64_t>(oldBytes) + newBytes + grown + (2u << 20);
 }
 
 } // namespace
@@ -336,11 +337,11 @@ namespace {
 
 // After a failed write the transaction is aborted and the file closed without writing more, so
 // that it stays the last successful save, and a journal that only held the failed save goes.
-int FailedWrite(StoryFile& file, Tovask::DbTransaction& txn, int result, const std::string& path,
-    StoryError& error)
+int FailedWrite(StoryFile& file, Tovask::DbTransaction& txn, bool wasWhole, int result,
+    const std::string& path, StoryError& error)
 {
     txn.Abort();
-    file.circuit()->Abandon();
+    file.circuit()->Abandon(wasWhole);
     error.fault = result == ENOSPC ? StoryError::DiskFull : StoryError::WriteFailed;
     error.message = std::string(result == ENOSPC ? "磁盘空间不足：" : "保存失败：")
         + DbEnv::strerror(result) + "。" + path + " 仍是上一次成功保存的内容";
@@ -391,11 +392,11 @@ int CStory::SaveStory(const AskFileName& ask)
     }
     if (m_path.empty())
         return -1;
-    if (m_readOnly)
-        return Fault(StoryError::ReadOnly, "只读：" + m_path + " 只能读取，请另存为其他文件");
     // Nothing changed since the file was read or last saved: nothing to write.
     if (!asked && !BlockChanged())
         return 0;
+    if (m_readOnly)
+        return Fault(StoryError::ReadOnly, "只读：" + m_path + " 只能读取，请另存为其他文件");
     StoryFile file(m_path);
     if (!file.ok()) {
         // A file just chosen that cannot be made is forgotten, so that the next save asks again
@@ -414,6 +415,7 @@ int CStory::SaveStory(const AskFileName& ask)
     std::memcpy(m_header.version, kVersion, std::strlen(kVersion) + 1);
 
     // Header and block commit together: a save cut short leaves the story before it.
+    const bool wasWhole = !file.circuit()->NeedsCheckpoint();
     Tovask::DbTransaction txn(file.env());
     {
         // Saving to a file the user chose replaces what it held: a story written there before
@@ -421,10 +423,10 @@ int CStory::SaveStory(const AskFileName& ask)
         u_int32_t removed = 0;
         int result = 0;
         if (asked && (result = file.db()->truncate(txn.get(), &removed, 0)) != 0)
-            return FailedWrite(file, txn, result, m_path, m_error);
+            return FailedWrite(file, txn, wasWhole, result, m_path, m_error);
         Cursor cursor(file.db(), txn.get());
         if (!cursor.get())
-            return FailedWrite(file, txn, EIO, m_path, m_error);
+            return FailedWrite(file, txn, wasWhole, EIO, m_path, m_error);
         const std::size_t oldBytes = asked ? 0 : RecordLength(cursor.get(), kBlockKey);
         if (CheckRoom(RoomForPut(oldBytes, sizeof(StoryData))) != 0)
             return -1;
@@ -436,11 +438,11 @@ int CStory::SaveStory(const AskFileName& ask)
                 != 0
             || (result = cursor.close()) != 0) {
             cursor.close();
-            return FailedWrite(file, txn, result, m_path, m_error);
+            return FailedWrite(file, txn, wasWhole, result, m_path, m_error);
         }
     }
     if (txn.Commit() != 0)
-        return FailedWrite(file, txn, EIO, m_path, m_error);
+        return FailedWrite(file, txn, wasWhole, EIO, m_path, m_error);
     if (!m_saved)
         m_saved = std::make_unique<StoryData>();
     std::memcpy(m_saved.get(), m_data.get(), sizeof(StoryData));
@@ -468,6 +470,13 @@ int CStory::LoadChapterText(std::string_view key, std::string& text)
     std::unique_ptr<void, void (*)(void*)> owned(value.get_data(), std::free);
     if (result == DB_NOTFOUND)
         return -1;
+    // A damaged page may leave the library unable to go on with this handle: the next
+    // operation opens the file afresh.
+    if (result == DB_RUNRECOVERY) {
+        cursor.close();
+        txn.Abort();
+        file.circuit()->Abandon(!file.circuit()->NeedsCheckpoint());
+    }
     if (result != 0)
         return Fault(StoryError::Damaged,
             "章节“" + GbkCodec::toUtf8(ChapterRecordKey(key)) + "”的正文已损坏，无法读取（"
@@ -510,12 +519,13 @@ int CStory::SaveChapterText(std::string_view key, std::string_view text)
         chapter->hasText = 1;
     const bool writeBlock = !unmarked.empty();
 
+    const bool wasWhole = !file.circuit()->NeedsCheckpoint();
     Tovask::DbTransaction txn(file.env());
     {
         Cursor cursor(file.db(), txn.get());
         if (!cursor.get()) {
             unmark();
-            return FailedWrite(file, txn, EIO, m_path, m_error);
+            return FailedWrite(file, txn, wasWhole, EIO, m_path, m_error);
         }
         std::uint64_t room = RoomForPut(RecordLength(cursor.get(), recordKey), text.size());
         if (writeBlock)
@@ -534,12 +544,12 @@ int CStory::SaveChapterText(std::string_view key, std::string_view text)
         if (result != 0) {
             cursor.close();
             unmark();
-            return FailedWrite(file, txn, result, m_path, m_error);
+            return FailedWrite(file, txn, wasWhole, result, m_path, m_error);
         }
     }
     if (txn.Commit() != 0) {
         unmark();
-        return FailedWrite(file, txn, EIO, m_path, m_error);
+        return FailedWrite(file, txn, wasWhole, EIO, m_path, m_error);
     }
     if (writeBlock) {
         if (!m_saved)

@@ -733,8 +733,9 @@ TEST(DbDeviceTest, AfterACheckpointACopyOfTheFileAloneIsTheLastCommit)
         auto opened = OpenWith(other, copy, mode, status);
         ASSERT_TRUE(opened) << mode << ": " << status.detail;
         EXPECT_EQ(std::string(3 * 1024 * 1024, 'c'), GetValue(*opened, "main story info"));
-        if (mode == 0)
+        if (mode == 0) {
             EXPECT_EQ(0, Execute(*opened, _DbRecord::Put, "k", "v"));
+        }
     }
     EXPECT_TRUE(Verifies(copy));
     EXPECT_EQ("v", ReadPlain(copy, "k"));

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -389,3 +390,184 @@ TEST_F(StoryFileTest, ASaveKilledMidwayLeavesTheOldOrTheNewStory)
 }
 
 } // namespace
+
+namespace {
+
+struct timespec ModificationTime(const std::string& path)
+{
+    struct stat info { };
+    ::stat(path.c_str(), &info);
+    return info.st_mtim;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Overwrites, in the closed file at path, the header of every page that holds marker.
+int DamagePagesHolding(const std::string& path, const std::string& marker)
+{
+    std::string bytes = ReadTextFile(path);
+    int damaged = 0;
+    for (std::size_t page = 8192; page + 8192 <= bytes.size(); page += 8192) {
+        if (bytes.compare(page + 26, marker.size(), marker) == 0) {
+            bytes.replace(page + 8, 18, std::string(18, '\x77'));
+            ++damaged;
+        }
+    }
+    WriteTextFile(path, bytes);
+    return damaged;
+}
+
+} // namespace
+
+TEST_F(StoryFileTest, ADamagedChapterRecordIsAnErrorNeverAnEmptyText)
+{
+    const std::string path = PathOf("story.db");
+    CStory story;
+    BuildSample(story, "长篇");
+    story.SetPath(path);
+    ASSERT_EQ(story.SaveStory(), 0);
+    const std::string marker = "DAMAGE-ME";
+    std::string body;
+    while (body.size() < 200000)
+        body += marker;
+    ASSERT_EQ(story.SaveChapterText(G("第0部第0章"), body), 0);
+    ASSERT_EQ(story.SaveChapterText(G("第0部第1章"), G("好的正文")), 0);
+    ReopenDevice();
+    ASSERT_GT(DamagePagesHolding(path, marker), 0);
+
+    for (auto mode : { CStory::OpenMode::ReadOnly, CStory::OpenMode::ReadWrite }) {
+        CStory loaded;
+        ASSERT_EQ(loaded.LoadStory(path, mode), 0) << loaded.LastError().message;
+        std::string text = "left over";
+        EXPECT_EQ(loaded.LoadChapterText(G("第0部第0章"), text), -1);
+        EXPECT_EQ(loaded.LastError().fault, StoryError::Damaged);
+        EXPECT_NE(loaded.LastError().message.find("第0部第0章"), std::string::npos)
+            << loaded.LastError().message;
+        EXPECT_TRUE(text.empty());
+        // The other chapters still read, and a chapter without a record is no damage.
+        EXPECT_EQ(loaded.LoadChapterText(G("第0部第1章"), text), 0);
+        EXPECT_EQ(text, G("好的正文"));
+        EXPECT_EQ(loaded.LoadChapterText(G("第0部第2章"), text), -1);
+        EXPECT_EQ(loaded.LastError().fault, StoryError::None);
+        ReopenDevice();
+    }
+}
+
+TEST_F(StoryFileTest, ReadingNeverWrites)
+{
+    const std::string path = PathOf("story.db");
+    CStory story;
+    BuildSample(story, "长篇");
+    story.SetPath(path);
+    ASSERT_EQ(story.SaveStory(), 0);
+    ASSERT_EQ(story.SaveChapterText(G("第0部第0章"), G("正文")), 0);
+    ReopenDevice();
+    const std::string bytes = ReadTextFile(path);
+    usleep(20000);
+    const struct timespec before = ModificationTime(path);
+
+    // Read-only: no journal at any time; a save is refused. Read-write without an edit: closing
+    // writes nothing. A file the user may only read opens read-only.
+    for (int trial = 0; trial < 3; ++trial) {
+        if (trial == 2) {
+            ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+        }
+        CStory loaded;
+        const auto mode = trial == 0 ? CStory::OpenMode::ReadOnly : CStory::OpenMode::ReadWrite;
+        ASSERT_EQ(loaded.LoadStory(path, mode), 0) << trial << loaded.LastError().message;
+        EXPECT_EQ(loaded.IsReadOnly(), trial != 1) << trial;
+        EXPECT_EQ(fs::exists(path + ".journal"), trial == 1) << trial;
+        std::string text;
+        EXPECT_EQ(loaded.LoadChapterText(G("第0部第0章"), text), 0);
+        EXPECT_EQ(loaded.SaveStory(), 0) << "nothing changed: nothing to write";
+        if (trial != 1) {
+            loaded.Data().roleCount = 0;
+            EXPECT_EQ(loaded.SaveStory(), -1);
+            EXPECT_EQ(loaded.LastError().fault, StoryError::ReadOnly);
+            EXPECT_NE(loaded.LastError().message.find("只读"), std::string::npos);
+            EXPECT_EQ(loaded.SaveChapterText(G("第0部第0章"), "x"), -1);
+        }
+        EXPECT_EQ(loaded.CloseFile(), 0);
+        ReopenDevice();
+        EXPECT_TRUE(bytes == ReadTextFile(path)) << trial;
+        EXPECT_TRUE(SameTime(before, ModificationTime(path))) << trial;
+        EXPECT_FALSE(fs::exists(path + ".journal")) << trial;
+    }
+}
+
+TEST_F(StoryFileTest, OnlyWhatChangedIsWritten)
+{
+    const std::string path = PathOf("story.db");
+    CStory story;
+    BuildSample(story, "长篇");
+    story.SetPath(path);
+    ASSERT_EQ(story.SaveStory(), 0);
+    usleep(20000);
+    const struct timespec saved = ModificationTime(path);
+    EXPECT_EQ(story.SaveStory(), 0);
+    EXPECT_TRUE(SameTime(saved, ModificationTime(path))) << "an unchanged block was written";
+
+    // A text for a chapter already marked leaves the block alone; an unsaved title change stays
+    // out of the file.
+    StoryChapter& marked = story.Data().parts[0].chapters[0];
+    StoryChapter& unmarked = story.Data().parts[0].chapters[1];
+    marked.hasText = 1;
+    ASSERT_EQ(story.SaveStory(), 0);
+    story.Data().title.assign(G("新标题"));
+    ASSERT_EQ(story.SaveChapterText(marked.key.view(), G("一")), 0);
+    CStory onDisk;
+    ASSERT_EQ(onDisk.LoadStory(path, CStory::OpenMode::ReadOnly), 0);
+    EXPECT_EQ(U(onDisk.Data().title), "长篇");
+
+    // A text for an unmarked chapter and its flag go together.
+    EXPECT_EQ(unmarked.hasText, 0);
+    ASSERT_EQ(story.SaveChapterText(unmarked.key.view(), G("二")), 0);
+    EXPECT_EQ(unmarked.hasText, 1);
+    ASSERT_EQ(onDisk.LoadStory(path, CStory::OpenMode::ReadOnly), 0);
+    EXPECT_EQ(onDisk.Data().parts[0].chapters[1].hasText, 1);
+    EXPECT_EQ(std::memcmp(&onDisk.Data(), &story.Data(), kStoryDataSize), 0);
+}
+
+// Once a save has returned, the file alone (what a backup or a sync folder takes) is that save:
+// it verifies and loads as it, also while the story stays open.
+TEST_F(StoryFileTest, ACopyOfTheFileAloneAfterEachSaveIsThatSave)
+{
+    const std::string path = PathOf("story.db");
+    CStory story;
+    BuildSample(story, "长篇");
+    story.SetPath(path);
+    for (int save = 0; save < 4; ++save) {
+        const bool deferred = save >= 2;
+        story.SetCheckpointAfterSave(!deferred);
+        story.Data().parts[0].chapters[save].hasText = 0;
+        story.Data().roleCount = save;
+        ASSERT_EQ(story.SaveStory(), 0);
+        ASSERT_EQ(story.SaveChapterText(story.Data().parts[0].chapters[save].key.view(),
+                      G("第") + std::to_string(save) + G("稿")),
+            0);
+        if (deferred) {
+            EXPECT_TRUE(CStory::NeedsMakeFileWhole(path));
+            ASSERT_EQ(CStory::MakeFileWhole(path), 0);
+        }
+        EXPECT_FALSE(CStory::NeedsMakeFileWhole(path));
+        const std::string copy = PathOf("copy" + std::to_string(save) + ".db");
+        ASSERT_EQ(std::system(("cp '" + path + "' '" + copy + "'").c_str()), 0);
+        EXPECT_TRUE(Verified(copy)) << save;
+        CStory copied;
+        ASSERT_EQ(copied.LoadStory(copy, CStory::OpenMode::ReadOnly), 0)
+            << save << copied.LastError().message;
+        EXPECT_EQ(std::memcmp(&copied.Data(), &story.Data(), kStoryDataSize), 0) << save;
+        std::string text;
+        ASSERT_EQ(copied.LoadChapterText(story.Data().parts[0].chapters[save].key.view(), text), 0);
+        EXPECT_EQ(text, G("第") + std::to_string(save) + G("稿"));
+    }
+    // A copy opens for writing too, in a journal of its own.
+    ReopenDevice();
+    CStory copied;
+    ASSERT_EQ(copied.LoadStory(PathOf("copy3.db")), 0) << copied.LastError().message;
+    copied.Data().roleCount = 7;
+    EXPECT_EQ(copied.SaveStory(), 0) << copied.LastError().message;
+}
