@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "story/story.h"
 #include "tests/common/storytestutil.h"
 #include "tests/common/tempdir.h"
+#include "tests/common/tmpfsmount.h"
 
 namespace fs = std::filesystem;
 
@@ -570,4 +572,87 @@ TEST_F(StoryFileTest, ACopyOfTheFileAloneAfterEachSaveIsThatSave)
     ASSERT_EQ(copied.LoadStory(PathOf("copy3.db")), 0) << copied.LastError().message;
     copied.Data().roleCount = 7;
     EXPECT_EQ(copied.SaveStory(), 0) << copied.LastError().message;
+}
+
+// On a full disk a save is refused before it writes anything, a save that fails half-way is
+// reported, and either way the file stays the last successful save, without a journal that keeps
+// the space, also once space is freed.
+TEST_F(StoryFileTest, AFullDiskLosesNothing)
+{
+    const std::string mounted = PathOf("small");
+    fs::create_directory(mounted);
+    TmpfsMount mount(mounted, 120);
+    if (!mount.ok())
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    const std::string path = mounted + "/story.db";
+    const std::string filler = mounted + "/filler";
+    CStory story;
+    BuildSample(story, "长篇");
+    story.SetPath(path);
+    ASSERT_EQ(story.SaveStory(), 0) << story.LastError().message;
+    ASSERT_EQ(story.SaveChapterText(G("第0部第0章"), G("第一稿")), 0);
+    auto last = EmptyBlock();
+    std::memcpy(last.get(), &story.Data(), kStoryDataSize);
+
+    auto expectLastSave = [&](const char* when) {
+        ReopenDevice();
+        EXPECT_FALSE(fs::exists(path + ".journal")) << when;
+        EXPECT_TRUE(Verified(path)) << when;
+        CStory loaded;
+        ASSERT_EQ(loaded.LoadStory(path), 0) << when << loaded.LastError().message;
+        EXPECT_EQ(std::memcmp(&loaded.Data(), last.get(), kStoryDataSize), 0) << when;
+        std::string text;
+        EXPECT_EQ(loaded.LoadChapterText(G("第0部第0章"), text), 0) << when;
+        EXPECT_EQ(text, G("第一稿")) << when;
+        EXPECT_EQ(loaded.Data().parts[0].chapters[1].hasText, 0) << when;
+    };
+
+    // Refused before writing: the block with 10 MB free, a 2 MB text with 1 MB free.
+    ASSERT_TRUE(mount.Fill(filler, 10));
+    story.Data().roleCount = 0;
+    EXPECT_EQ(story.SaveStory(), -1);
+    EXPECT_EQ(story.LastError().fault, StoryError::DiskFull);
+    EXPECT_NE(story.LastError().message.find("磁盘空间不足"), std::string::npos);
+    EXPECT_NE(story.LastError().message.find(" MB"), std::string::npos);
+    ASSERT_TRUE(mount.Fill(filler, 1));
+    const std::string key = story.Data().parts[0].chapters[1].key.str();
+    EXPECT_EQ(story.SaveChapterText(key, std::string(2 << 20, 'x')), -1);
+    EXPECT_EQ(story.LastError().fault, StoryError::DiskFull);
+    EXPECT_EQ(story.Data().parts[0].chapters[1].hasText, 0) << "the flag went without its text";
+    expectLastSave("refused saves");
+
+    // A write that fails half-way (the file size limit stands in for the disk running out while
+    // the log is written): reported, and the file is the last save.
+    ::unlink(filler.c_str());
+    ReopenDevice();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        CStory failing;
+        if (failing.LoadStory(path) != 0)
+            _exit(2);
+        const rlimit limit { 4 << 20, 4 << 20 };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        failing.Data().roleCount = 0;
+        if (failing.SaveStory() == 0)
+            _exit(3);
+        const bool reported = failing.LastError().fault == StoryError::WriteFailed
+            && !failing.LastError().message.empty();
+        const std::string key1 = failing.Data().parts[0].chapters[1].key.str();
+        if (failing.SaveChapterText(key1, std::string(6 << 20, 'y')) == 0)
+            _exit(4);
+        _exit(reported && failing.Data().parts[0].chapters[1].hasText == 0 ? 0 : 5);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    expectLastSave("failed saves");
+
+    // With room again, saving works.
+    CStory again;
+    ASSERT_EQ(again.LoadStory(path), 0);
+    again.Data().roleCount = 0;
+    EXPECT_EQ(again.SaveStory(), 0) << again.LastError().message;
 }
