@@ -108,8 +108,29 @@ int DbEnvironment::Open(unsigned cacheBytes)
         Discard();
         return 1;
     }
+    m_pEnv->set_app_private(this);
     std::uint64_t dirty = 0;
     PageCounts(m_writtenAtCheckpoint, dirty);
+    return 0;
+}
+
+int DbEnvironment::AfterCommit(DbEnv* env)
+{
+    auto* self = env ? static_cast<DbEnvironment*>(env->get_app_private()) : nullptr;
+    if (!self)
+        return 1;
+    DB_LOG_STAT* stats = nullptr;
+    std::uint32_t current = 0;
+    if (env->log_stat(&stats, 0) == 0 && stats) {
+        current = stats->st_cur_file;
+        std::free(stats);
+    }
+    if (current == 0 || current != self->m_syncedLogFile) {
+        if (SyncFolder(self->m_home) != 0)
+            return 1;
+        self->m_syncedLogFile = current;
+    }
+    DropCachedLog(env);
     return 0;
 }
 

@@ -54,6 +54,10 @@ public:
     // Lets the kernel drop the cached pages of env's log files. Call it after a commit, whose log
     // has reached the disk.
     static void DropCachedLog(DbEnv* env);
+    // After a commit in env (an environment of this class): syncs the home folder when a new log
+    // file was started since the last sync (the library syncs a log file's contents, not the
+    // folder that lists it), then drops the cached log. 0 or 1.
+    static int AfterCommit(DbEnv* env);
 
     DbEnv* Env() const { return m_pEnv; }
     // The name of the database file inside the environment (the base name of P).
@@ -74,6 +78,7 @@ private:
     bool m_createdHome = false;
     std::uint64_t m_writtenAtCheckpoint = 0;
     bool m_keepJournal = false;
+    std::uint32_t m_syncedLogFile = 0;
     DbEnv* m_pEnv = nullptr;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
+#include <new>
 
 #include <cerrno>
 #include <cstdio>
@@ -24,8 +26,25 @@
 #include "story/gbkcodec.h"
 #include "story/storymodel.h"
 
+namespace {
+
+StoryData* NewBlock()
+{
+    void* block = std::calloc(1, sizeof(StoryData));
+    if (!block)
+        throw std::bad_alloc();
+    return static_cast<StoryData*>(block);
+}
+
+} // namespace
+
+void CStory::FreeBlock::operator()(StoryData* block) const
+{
+    std::free(block);
+}
+
 CStory::CStory()
-    : m_data(std::make_unique<StoryData>())
+    : m_data(NewBlock())
 {
     std::memset(&m_header, 0, sizeof m_header);
 }
@@ -168,25 +187,9 @@ int GetRecord(Dbc* cursor, std::string_view key, void* buffer, std::size_t size,
     return result;
 }
 
-int SyncFolder(const char* path)
-{
-    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    const int result = ::fsync(fd);
-    ::close(fd);
-    return result;
-}
-
-// Berkeley DB syncs a new log file's contents but not the folder that lists it: without this, a
-// power cut could lose the log of a save that has already been reported done.
 int SyncJournal(const StoryFile& file)
 {
-    const char* home = nullptr;
-    if (file.env()->get_home(&home) != 0 || !home || SyncFolder(home) != 0)
-        return -1;
-    Tovask::DbEnvironment::DropCachedLog(file.env());
-    return 0;
+    return Tovask::DbEnvironment::AfterCommit(file.env()) == 0 ? 0 : -1;
 }
 
 bool FileExists(const std::string& path)
@@ -279,15 +282,50 @@ int CStory::CheckRoom(std::uint64_t bytes)
             + Megabytes(free) + "。故事没有改动，仍是上一次保存的内容");
 }
 
+// Comparing 20 MB with 20 MB is bound by memory bandwidth, of which one core gets only part:
+// four slices compared at once keep a save with nothing changed under a millisecond.
 bool CStory::BlockChanged() const
 {
-    return !m_saved || std::memcmp(m_saved.get(), m_data.get(), sizeof(StoryData)) != 0;
+    if (!m_saved)
+        return true;
+    constexpr std::size_t kSlices = 4;
+    constexpr std::size_t kSlice = sizeof(StoryData) / kSlices;
+    const char* saved = reinterpret_cast<const char*>(m_saved.get());
+    const char* now = reinterpret_cast<const char*>(m_data.get());
+    auto differs = [saved, now](std::size_t begin, std::size_t end) {
+        return std::memcmp(saved + begin, now + begin, end - begin) != 0;
+    };
+    std::future<bool> others[kSlices - 1];
+    for (std::size_t i = 1; i < kSlices; ++i)
+        others[i - 1] = std::async(std::launch::async, differs, i * kSlice,
+            i + 1 == kSlices ? sizeof(StoryData) : (i + 1) * kSlice);
+    bool changed = differs(0, kSlice);
+    for (auto& other : others)
+        changed = other.get() || changed;
+    return changed;
+}
+
+void CStory::KeepAsSaved()
+{
+    if (!m_saved)
+        m_saved.reset(static_cast<StoryData*>(std::malloc(sizeof(StoryData))));
+    if (m_saved)
+        std::memcpy(m_saved.get(), m_data.get(), sizeof(StoryData));
 }
 
 int CStory::LoadStory(const std::string& path, OpenMode mode)
 {
-    Clear();
+    // The block is zero-filled on failure; on success every byte of it is read.
+    SetPath(std::string());
     m_error = StoryError();
+    if (Load(path, mode) == 0)
+        return 0;
+    Clear();
+    return -1;
+}
+
+int CStory::Load(const std::string& path, OpenMode mode)
+{
     // The database device would create a missing file; opening never should.
     if (path.empty() || !FileExists(path))
         return Fault(StoryError::Missing, "无法打开数据库，可能数据库文件不存在");
@@ -320,7 +358,6 @@ int CStory::LoadStory(const std::string& path, OpenMode mode)
     txn.Commit();
     // A block of another length, or one whose counts exceed its arrays, is not a story.
     if (blockRead != 0 || length != sizeof(StoryData) || !StoryModel::CountsValid(*m_data)) {
-        Clear();
         if (blockRead != 0 && blockRead != DB_NOTFOUND && blockRead != DB_BUFFER_SMALL)
             return Fault(StoryError::Damaged, "文件已损坏（无法读取故事的内容）");
         return Fault(StoryError::NotAStory, kNotAStory);
@@ -328,8 +365,8 @@ int CStory::LoadStory(const std::string& path, OpenMode mode)
     m_header = header;
     m_path = path;
     m_readOnly = file.status().readOnly;
-    m_saved = std::make_unique<StoryData>();
-    std::memcpy(m_saved.get(), m_data.get(), sizeof(StoryData));
+    if (mode == OpenMode::ReadWrite)
+        KeepAsSaved();
     return 0;
 }
 
@@ -443,9 +480,7 @@ int CStory::SaveStory(const AskFileName& ask)
     }
     if (txn.Commit() != 0)
         return FailedWrite(file, txn, wasWhole, EIO, m_path, m_error);
-    if (!m_saved)
-        m_saved = std::make_unique<StoryData>();
-    std::memcpy(m_saved.get(), m_data.get(), sizeof(StoryData));
+    KeepAsSaved();
     return Committed(file, m_checkpointAfterSave, m_path, m_error);
 }
 
@@ -551,11 +586,8 @@ int CStory::SaveChapterText(std::string_view key, std::string_view text)
         unmark();
         return FailedWrite(file, txn, wasWhole, EIO, m_path, m_error);
     }
-    if (writeBlock) {
-        if (!m_saved)
-            m_saved = std::make_unique<StoryData>();
-        std::memcpy(m_saved.get(), m_data.get(), sizeof(StoryData));
-    }
+    if (writeBlock)
+        KeepAsSaved();
     return Committed(file, m_checkpointAfterSave, m_path, m_error);
 }
 

@@ -138,11 +138,21 @@ private:
     int CheckRoom(std::uint64_t bytes);
     bool BlockChanged() const;
 
+    int Load(const std::string& path, OpenMode mode);
+    void KeepAsSaved();
+
+    // Blocks come from calloc: a fresh one costs no page until it is used.
+    struct FreeBlock {
+        void operator()(StoryData* block) const;
+    };
+    using Block = std::unique_ptr<StoryData, FreeBlock>;
+
     std::string m_path;
     StoryDbHeader m_header;
-    std::unique_ptr<StoryData> m_data;
-    // The block as the file holds it (after the last load or save); null when unknown.
-    std::unique_ptr<StoryData> m_saved;
+    Block m_data;
+    // The block as the file holds it (after the last load or save); null when unknown, and for
+    // a story opened read-only on request.
+    Block m_saved;
     bool m_readOnly = false;
     bool m_checkpointAfterSave = true;
     StoryError m_error;
