@@ -16,9 +16,9 @@ struct StoryError {
         NotAStory, // not a story file ("不是有效的故事文件")
         Damaged, // the file, or one chapter's record, cannot be read: never shown as empty
         InUse, // another program has the story open
-        ReadOnly, // opened read-only ("只读"): saving needs another file
-        DiskFull, // refused before writing ("磁盘空间不足"): nothing was written
-        WriteFailed, // a save failed half-way: the file holds the last successful save
+        ReadOnly, // the file, its folder or its disk cannot be written ("只读")
+        DiskFull, // no room left on the disk ("磁盘空间不足"): the file is the last save
+        WriteFailed, // a save failed: the file holds the last successful save
         NotWhole, // saved in the journal, but the file alone does not hold it yet
         Unsafe, // a link or a foreign file where the story's own files go
     };
@@ -90,6 +90,8 @@ public:
 
     // True when the story was opened read-only (asked for, or the file cannot be written).
     bool IsReadOnly() const { return m_readOnly; }
+    // fault None after an operation that succeeded, and after a LoadChapterText that found no
+    // record (an empty chapter, not a failure).
     const StoryError& LastError() const { return m_error; }
 
     // With false, saves return at the commit (the journal holds them) and the file alone holds
