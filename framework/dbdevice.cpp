@@ -333,8 +333,15 @@ bool DbDevice::Create(const std::string& path, DbOpenStatus& status, OpenDatabas
 {
     const std::string real = RealPath(path);
     struct stat info;
-    if (::stat(FolderOf(real).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return Fail(status, DbOpenStatus::Missing, "文件夹不存在");
+    const std::string folder = FolderOf(real);
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return Fail(status, DbOpenStatus::Missing, "文件夹“" + folder + "”不存在");
+    struct statvfs volume;
+    if (::statvfs(folder.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY))
+        return Fail(status, DbOpenStatus::CannotCreate, "“" + folder + "”在只读的磁盘上");
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return Fail(
+            status, DbOpenStatus::CannotCreate, "没有在文件夹“" + folder + "”中创建文件的权限");
     if (DbOpenCheck::CheckJournal(DbEnvironment::HomeOf(real), status) != 0)
         return false;
     auto env = std::make_unique<DbEnvironment>(real);

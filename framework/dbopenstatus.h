@@ -17,6 +17,7 @@ struct DbOpenStatus {
         NotADatabase, // not a Berkeley DB B-tree file, or one of an unsupported release
         Damaged, // a meta page libdb would trust, or a file that fails verification
         UnsafeName, // a link or a foreign file where the device must create its own
+        CannotCreate, // a new file cannot be made there (no permission, a read-only disk)
         Failed, // the library refused the open (detail from the library's messages)
     };
 

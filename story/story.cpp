@@ -237,11 +237,15 @@ bool HoldsStory(Db& db)
     return story;
 }
 
-StoryError::Fault FaultOf(const Tovask::DbOpenStatus& status)
+// forWriting: a file or folder that is missing makes a save fail; it does not make the story
+// missing.
+StoryError::Fault FaultOf(const Tovask::DbOpenStatus& status, bool forWriting = false)
 {
     switch (status.reason) {
     case Tovask::DbOpenStatus::Missing:
-        return StoryError::Missing;
+        return forWriting ? StoryError::WriteFailed : StoryError::Missing;
+    case Tovask::DbOpenStatus::CannotCreate:
+        return StoryError::ReadOnly;
     case Tovask::DbOpenStatus::InUse:
         return StoryError::InUse;
     case Tovask::DbOpenStatus::NotADatabase:
@@ -440,7 +444,7 @@ int CStory::SaveStory(const AskFileName& ask)
         // instead of failing on it every time.
         if (asked)
             SetPath(std::string());
-        return Fault(FaultOf(file.status()), file.status().detail);
+        return Fault(FaultOf(file.status(), true), file.status().detail);
     }
     if (file.status().readOnly) {
         m_readOnly = true;
@@ -532,7 +536,7 @@ int CStory::SaveChapterText(std::string_view key, std::string_view text)
         return Fault(StoryError::ReadOnly, "只读：" + m_path + " 只能读取，请另存为其他文件");
     StoryFile file(m_path);
     if (!file.ok())
-        return Fault(FaultOf(file.status()), file.status().detail);
+        return Fault(FaultOf(file.status(), true), file.status().detail);
     if (file.status().readOnly) {
         m_readOnly = true;
         return Fault(StoryError::ReadOnly, "只读：" + m_path + " 只能读取，请另存为其他文件");
