@@ -1,10 +1,12 @@
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -475,4 +477,43 @@ TEST_F(StorySessionTest, AChapterRecordThatCannotBeReadIsAnErrorNotAnEmptyText)
     EXPECT_TRUE(text.empty());
     EXPECT_TRUE(session.chapterText(0, 1, text).ok());
     EXPECT_EQ(G("完好"), text);
+}
+
+// A program killed while its worker saves leaves the last story committed before the kill,
+// whole: the next opening reads one of the saves, never a mix of two.
+TEST_F(StorySessionTest, AKillDuringBackgroundSavesLeavesOneWholeSave)
+{
+    for (int delayMs : { 150, 400, 700 }) {
+        const std::string path = file("killed" + std::to_string(delayMs) + ".db");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            StorySession session(true);
+            newStory(session);
+            session.story().SetPath(path);
+            session.save(nullptr);
+            for (int n = 1;; ++n) {
+                const std::string mark = std::to_string(n);
+                session.data().title.assign(mark);
+                for (int p = 0; p < session.data().partCount; ++p)
+                    session.data().parts[p].text.assign(mark);
+                session.saveSoon(nullptr);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        ASSERT_EQ(0, ::kill(child, SIGKILL));
+        int status = 0;
+        ASSERT_EQ(child, ::waitpid(child, &status, 0));
+
+        CStory reader;
+        ASSERT_EQ(0, reader.LoadStory(path)) << delayMs << ": " << reader.LastError().message;
+        const std::string title = reader.Data().title.str();
+        for (int p = 0; p < reader.Data().partCount; ++p) {
+            const std::string text = reader.Data().parts[p].text.str();
+            // The first save, before any numbered one, still has the new story's empty texts.
+            EXPECT_TRUE(text == title || (title == G("山河") && text.empty()))
+                << delayMs << ": part " << p << " holds " << text << " under " << title;
+        }
+    }
 }
