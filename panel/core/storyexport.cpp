@@ -60,15 +60,24 @@ std::string StoryExport::NormaliseFolder(std::string folder)
 std::string StoryExport::ChapterFilePath(
     std::string_view folder, int partNumber, std::string_view chapterNameGbk)
 {
-    std::string name = GbkCodec::toUtf8(chapterNameGbk);
+    std::string name = "第" + std::to_string(partNumber) + "部" + GbkCodec::toUtf8(chapterNameGbk);
     std::replace(name.begin(), name.end(), '/', '_');
-    std::string path(folder);
-    path += "第" + std::to_string(partNumber) + "部" + name + ".txt";
-    std::replace(path.begin(), path.end(), ' ', '_');
-    return path;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return std::string(folder) + name + ".txt";
 }
 
 int StoryExport::ExportChapters(CStory& story, std::string folder, const Progress& progress)
+{
+    // A chapter marked as having text that was never stored exports as an empty file.
+    const TextSource texts = [&story](std::string_view key, std::string& text) {
+        story.LoadChapterText(key, text);
+        return true;
+    };
+    return Export(story.Data(), std::move(folder), texts, progress).written;
+}
+
+StoryExport::Result StoryExport::Export(
+    const StoryData& data, std::string folder, const TextSource& texts, const Progress& progress)
 {
     auto report = [&progress](int percent) {
         if (progress)
@@ -76,8 +85,7 @@ int StoryExport::ExportChapters(CStory& story, std::string folder, const Progres
     };
     report(0);
     folder = NormaliseFolder(std::move(folder));
-    const StoryData& data = story.Data();
-    int files = 0;
+    Result result;
     std::string text;
     std::set<std::string> usedPaths;
     for (int i = 0; i < data.partCount; ++i) {
@@ -86,15 +94,18 @@ int StoryExport::ExportChapters(CStory& story, std::string folder, const Progres
             const StoryChapter& chapter = part.chapters[j];
             if (chapter.hasText != 1)
                 continue;
-            // One chapter's text in memory at a time; no stored text gives an empty file.
-            story.LoadChapterText(chapter.key.view(), text);
+            // One chapter's text in memory at a time.
+            text.clear();
             const std::string path
                 = UnusedPath(ChapterFilePath(folder, i + 1, chapter.name.view()), usedPaths);
-            if (WriteWhole(path, text))
-                ++files;
+            if (texts(chapter.key.view(), text) && WriteWhole(path, text))
+                ++result.written;
+            else
+                result.failed.push_back(
+                    "第" + std::to_string(i + 1) + "部" + GbkCodec::toUtf8(chapter.name.view()));
         }
         report(i * 100 / data.partCount);
     }
     report(100);
-    return files;
+    return result;
 }
