@@ -227,7 +227,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder)
         const std::string name = fs::relative(entry.path(), folder).string();
         if (name == "stdin" || name == "stdout" || name == "stderr")
             continue;
-        files[name] = entry.is_regular_file() ? ReadFile(entry.path()) : "<folder>";
+        files[name] = entry.is_regular_file() ? ReadTextFile(entry.path().string()) : "<folder>";
     }
     return files;
 }
@@ -305,7 +305,7 @@ TEST_F(VelmoraStoryTest, ExportNamesEveryChapterNotWrittenAndKeepsTheFolderAsGiv
     Result result = Run({ "export", "s.db", "my out" });
     EXPECT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(result.out, "2 files\n");
-    EXPECT_EQ(ReadFile(folder / "my out" / "第1部第1章.txt"), G("甲"));
+    EXPECT_EQ(ReadTextFile((folder / "my out" / "第1部第1章.txt").string()), G("甲"));
 
     // A folder in the way of one chapter's file.
     fs::create_directory(folder / "other");
