@@ -593,16 +593,13 @@ void CStoryDiaBar::newStory()
 {
     if (!saveBeforeReplacing())
         return;
-    m_pStory->Clear();
-    m_pendingTexts.clear();
-    m_pActiveSelection = nullptr;
-    RefreshStoryTree();
-    postCompositeRefresh();
-    emit storyReplaced();
-
+    // The current story stays, and nothing is refreshed, until the dialog is confirmed.
     CDiaStoryNew dialog(*m_pPrompts, this);
     if (m_pPrompts->execDialog(dialog) != QDialog::Accepted)
         return;
+    m_pStory->Clear();
+    m_pendingTexts.clear();
+    m_pActiveSelection = nullptr;
     auto block = std::make_unique<StoryData>();
     NewStoryBuilder::Build(dialog.answers(), *block);
     data() = *block;
@@ -700,28 +697,39 @@ void CStoryDiaBar::exportStory()
 {
     // What is in the editor belongs in the export.
     commitEditorText();
-    flushPendingTexts();
-
-    QString folder = m_pPrompts->exportFolder(this);
-    if (folder.isEmpty()) {
-        folder = QCoreApplication::applicationDirPath() + QStringLiteral("/output/");
-        QDir().mkpath(folder);
-        m_pPrompts->message(
-            this, QStringLiteral("因为无法显示目录选择对话框，所以会输出到目录\n%1").arg(folder));
+    if (m_pStory->Path().empty()) {
+        m_pPrompts->message(this, QStringLiteral("作品还没有保存到文件，请先保存作品再输出章节"));
+        return;
     }
-    int withText = 0;
-    for (int p = 0; p < data().partCount; ++p) {
-        for (int c = 0; c < data().parts[p].chapterCount; ++c)
-            withText += data().parts[p].chapters[c].hasText == 1 ? 1 : 0;
-    }
-    const int written = StoryExport::ExportChapters(
-        *m_pStory, folder.toStdString(), [this](int percent) { postProgress(percent); });
-    if (written < withText) {
-        m_pPrompts->message(this,
-            QStringLiteral("有%1个章节无法写入文件，请检查目录“%2”是否存在并且可以写入")
-                .arg(withText - written)
-                .arg(folder));
-    }
+    const QString folder = m_pPrompts->exportFolder(this);
+    if (folder.isEmpty())
+        return; // cancelled
+    // The texts as the panel holds them: those not yet stored come from memory.
+    const StoryExport::TextSource texts = [this](std::string_view key, std::string& text) {
+        const auto pending = m_pendingTexts.find(std::string(key));
+        if (pending != m_pendingTexts.end()) {
+            text = pending->second;
+            return true;
+        }
+        m_pStory->LoadChapterText(key, text); // a chapter marked but never stored is empty
+        return true;
+    };
+    const StoryExport::Result result = StoryExport::Export(
+        data(), folder.toStdString(), texts, [this](int percent) { postProgress(percent); });
+    if (result.failed.empty())
+        return;
+    QStringList names;
+    for (const std::string& name : result.failed)
+        names << QString::fromStdString(name);
+    const int shown = 20;
+    QString list = QStringList(names.mid(0, shown)).join(QStringLiteral("、"));
+    if (names.size() > shown)
+        list += QStringLiteral("等");
+    m_pPrompts->message(this,
+        QStringLiteral("有%1个章节无法写入文件：%2\n请检查目录“%3”是否存在并且可以写入")
+            .arg(names.size())
+            .arg(list)
+            .arg(folder));
 }
 
 void CStoryDiaBar::SelectEventByName(const QString& name)
