@@ -102,7 +102,7 @@ void GbkFieldGuard::setByteLimit(int byteLimit)
 void GbkFieldGuard::setRoomShown(bool shown)
 {
     m_roomShown = shown;
-    showRoom(storedBytes(m_accepted));
+    showRoom(m_byteLimit > 0 ? storedBytes(m_accepted) : 0);
 }
 
 QWidget* GbkFieldGuard::widget() const
@@ -165,7 +165,8 @@ void GbkFieldGuard::check()
     const QString dropped = GbkText::unencodable(inserted);
     QString kept = dropped.isEmpty() ? inserted : withoutCharacters(inserted, dropped);
     bool cut = false;
-    int bytes = storedBytes(left + kept + right);
+    // Only a limited field is measured: a chapter's text may be long.
+    int bytes = m_byteLimit > 0 ? storedBytes(left + kept + right) : 0;
     while (m_byteLimit > 0 && bytes > m_byteLimit && !kept.isEmpty()) {
         kept = withoutLast(kept);
         cut = true;
