@@ -691,8 +691,10 @@ void CStoryDiaBar::countChapter()
 
 void CStoryDiaBar::exportStory()
 {
-    // What is in the editor belongs in the export.
+    // What is in the editor belongs in the export; a text that cannot be stored stops it.
     commitEditorText();
+    if (m_textDirty)
+        return;
     if (m_pStory->Path().empty()) {
         m_pPrompts->message(this, QStringLiteral("作品还没有保存到文件，请先保存作品再输出章节"));
         return;
