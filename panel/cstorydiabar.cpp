@@ -13,7 +13,7 @@
 #include "panel/core/charactercount.h"
 #include "panel/core/compositeselection.h"
 #include "panel/core/iictclas.h"
-#include "panel/core/storyexport.h"
+#include "panel/core/storychange.h"
 #include "panel/gbkfieldguard.h"
 #include "panel/gbktext.h"
 #include "panel/panelprompts.h"
@@ -24,8 +24,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,7 +32,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
-#include <QStorageInfo>
 #include <QTabBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -77,9 +74,9 @@ const char* const kPartOverview = "部涉及的元素太多，不显示。点击
 
 } // namespace
 
-CStoryDiaBar::CStoryDiaBar(QWidget* parent)
+CStoryDiaBar::CStoryDiaBar(QWidget* parent, bool backgroundSaves)
     : QWidget(parent)
-    , m_pStory(std::make_unique<CStory>())
+    , m_pSession(std::make_unique<StorySession>(backgroundSaves))
     , m_pSelection(std::make_unique<CompositeSelection>())
     , m_pPrompts(std::make_unique<PanelPrompts>())
     , m_pLexer(std::make_unique<Iictclas>())
@@ -132,13 +129,23 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent)
              m_pOverview, m_pTimePage, m_pSpacePage, m_pRolePage, m_pGroupPage, m_pEventPage })
         m_pStack->addWidget(page);
 
+    m_pReadOnlyNotice = new QLabel(QStringLiteral("只读"), this);
+    m_pReadOnlyNotice->setObjectName(QStringLiteral("readOnly"));
+    m_pReadOnlyNotice->setToolTip(QStringLiteral("这个作品只能阅读：保存时会请您另选一个文件"));
+    m_pReadOnlyNotice->setStyleSheet(QStringLiteral("color: #b00; font-weight: bold"));
+    m_pReadOnlyNotice->hide();
+    m_pSaveStatus = new QLabel(this);
+    m_pSaveStatus->setObjectName(QStringLiteral("saveStatus"));
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(new QLabel(QStringLiteral("写作面板"), this));
     buttons->addWidget(newButton);
     buttons->addWidget(m_pOpenButton);
     buttons->addWidget(saveButton);
     buttons->addWidget(m_pOtherButton);
+    buttons->addWidget(m_pReadOnlyNotice);
     buttons->addStretch();
+    buttons->addWidget(m_pSaveStatus);
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -154,6 +161,11 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent)
     m_pTree->setMinimumWidth(160);
     m_pTabs->setExpanding(false);
 
+    // The worker says so from its thread; the panel looks on its own.
+    m_pSession->setSaveNotify([this] {
+        QMetaObject::invokeMethod(this, &CStoryDiaBar::collectSaves, Qt::QueuedConnection);
+    });
+
     m_pOwnWritingMenu = buildWritingMenu();
     m_pWritingMenu = m_pOwnWritingMenu;
     resetSelection();
@@ -163,6 +175,8 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent)
 // The child widgets go after the story; their last signals must not reach the panel.
 CStoryDiaBar::~CStoryDiaBar()
 {
+    m_pSession->setSaveNotify(nullptr);
+    m_pSession->finishSaves();
     m_pTree->blockSignals(true);
     m_pEditor->blockSignals(true);
 }
@@ -325,33 +339,33 @@ void CStoryDiaBar::RefreshStoryTree()
 
 std::string CStoryDiaBar::loadChapterText(int part, int chapter)
 {
-    const std::string key = data().parts[part].chapters[chapter].key.str();
-    const auto pending = m_pendingTexts.find(key);
-    if (pending != m_pendingTexts.end())
-        return pending->second;
     std::string text;
-    m_pStory->LoadChapterText(key, text);
+    const SessionResult result = m_pSession->chapterText(part, chapter, text);
+    m_damagedChapter = result.failed();
+    if (m_damagedChapter) {
+        // An empty editor that saves would overwrite what may still be recovered.
+        const StoryPart& record = data().parts[part];
+        m_pPrompts->message(this,
+            QStringLiteral("第%1部“%2”的文字无法读取：%3。\n为了不覆盖它，这一章现在只能阅读。")
+                .arg(part + 1)
+                .arg(GbkText::decodeField(record.chapters[chapter].name))
+                .arg(QString::fromStdString(result.reason)));
+    }
     return text;
 }
 
 void CStoryDiaBar::storeChapterText(int part, int chapter, const std::string& gbk)
 {
-    StoryChapter& record = data().parts[part].chapters[chapter];
-    record.hasText = 1;
-    const std::string key = record.key.str();
-    if (m_pStory->SaveChapterText(key, gbk) == 0) {
-        m_pendingTexts.erase(key);
-        return;
-    }
-    // Kept until the story has a file that takes it; the editor shows it meanwhile.
-    m_pendingTexts[key] = gbk;
-    if (!m_pStory->Path().empty())
-        reportSaveFailure(QStringLiteral("章节文字"));
+    // Without a file the text waits in the session; the editor shows it meanwhile.
+    report(m_pSession->storeChapterText(part, chapter, gbk));
 }
 
 bool CStoryDiaBar::commitEditorText()
 {
     if (!m_textDirty || m_selectedPart < 0 || m_selectedPart >= data().partCount)
+        return false;
+    // Nothing overwrites a chapter record that could not be read.
+    if (m_damagedChapter && m_selectedChapter >= 0)
         return false;
     // The loaded bytes while the text is unchanged; only an edited text is encoded again.
     const std::optional<std::string> gbk = GbkText::readLines(m_pEditor);
@@ -366,70 +380,88 @@ bool CStoryDiaBar::commitEditorText()
         return false;
     }
     data().parts[m_selectedPart].text.assign(*gbk);
+    m_pSession->markChanged();
     return true;
 }
 
-bool CStoryDiaBar::flushPendingTexts()
+StorySession::AskFileName CStoryDiaBar::askFileName()
 {
-    for (auto it = m_pendingTexts.begin(); it != m_pendingTexts.end();) {
-        if (m_pStory->SaveChapterText(it->first, it->second) != 0)
-            return false;
-        it = m_pendingTexts.erase(it);
-    }
-    return true;
-}
-
-bool CStoryDiaBar::saveStory()
-{
-    const bool hadTitle = !data().title.empty();
-    bool cancelled = false;
-    const CStory::AskFileName ask = [this, &cancelled](
-                                        const std::string& suggested, std::string& path) {
+    return [this](const std::string& suggested, std::string& path) {
         const QString chosen = m_pPrompts->saveStoryPath(this, QString::fromStdString(suggested));
-        cancelled = chosen.isEmpty();
         path = chosen.toStdString();
-        return !cancelled;
+        return !chosen.isEmpty();
     };
-    if (m_pStory->SaveStory(ask) != 0) {
-        if (!cancelled && (hadTitle || !m_pStory->Path().empty()))
-            reportSaveFailure(QStringLiteral("作品"));
-        return false;
-    }
-    RecentFiles::add(QString::fromStdString(m_pStory->Path()));
-    if (!flushPendingTexts()) {
-        reportSaveFailure(QStringLiteral("章节文字"));
-        return false;
-    }
-    return true;
 }
 
-void CStoryDiaBar::reportSaveFailure(const QString& what)
+bool CStoryDiaBar::showSaved(const SessionResult& result)
 {
-    const QFileInfo file(QString::fromStdString(m_pStory->Path()));
-    const QFileInfo folder(file.absolutePath());
-    QString reason;
-    if (!folder.isDir())
-        reason = QStringLiteral("文件夹“%1”不存在").arg(folder.absoluteFilePath());
-    else if (file.exists() && !file.isWritable())
-        reason = QStringLiteral("没有写入文件“%1”的权限").arg(file.absoluteFilePath());
-    else if (!file.exists() && !folder.isWritable())
-        reason = QStringLiteral("没有在文件夹“%1”中创建文件的权限").arg(folder.absoluteFilePath());
-    else if (QStorageInfo(folder.absoluteFilePath()).bytesAvailable() < qint64(kStoryDataSize) * 2)
-        reason = QStringLiteral("磁盘空间不足");
+    showSaveState(result);
+    showReadOnly();
+    // The block reached the file also when only chapter texts kept in memory failed after it.
+    const bool blockSaved
+        = result.ok() || (result.failed() && result.subject == SessionResult::Subject::ChapterText);
+    if (blockSaved && !m_pSession->path().empty())
+        RecentFiles::add(QString::fromStdString(m_pSession->path()));
+    report(result);
+    return result.ok() || result.status == SessionResult::Status::Saving;
+}
+
+bool CStoryDiaBar::saveStory(bool wait)
+{
+    const StorySession::AskFileName ask = askFileName();
+    return showSaved(wait ? m_pSession->save(ask) : m_pSession->saveSoon(ask));
+}
+
+void CStoryDiaBar::collectSaves()
+{
+    for (const SessionResult& result : m_pSession->collect()) {
+        showSaveState(result);
+        report(result);
+    }
+}
+
+void CStoryDiaBar::showSaveState(const SessionResult& result)
+{
+    const QString now = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    switch (result.status) {
+    case SessionResult::Status::Saving:
+        m_pSaveStatus->setText(QStringLiteral("正在保存…"));
+        return;
+    case SessionResult::Status::Failed:
+        if (result.subject != SessionResult::Subject::Export)
+            m_pSaveStatus->setText(QStringLiteral("保存失败 %1").arg(now));
+        return;
+    case SessionResult::Status::Ok:
+        break;
+    default:
+        return;
+    }
+    if (result.subject == SessionResult::Subject::Export)
+        return;
+    // After a commit the story is safe in the journal; the file alone holds it once whole.
+    if (result.whole || !m_pSession->saving())
+        m_pSaveStatus->setText(QStringLiteral("已保存 %1，文件已完整").arg(now));
     else
-        reason = QStringLiteral("文件“%1”无法作为作品数据库写入").arg(file.absoluteFilePath());
-    m_pPrompts->message(this,
-        QStringLiteral("保存%1失败：%2。\n作品仍在内存中，下次保存时会再试。").arg(what, reason));
+        m_pSaveStatus->setText(QStringLiteral("已保存 %1，正在写入文件…").arg(now));
+}
+
+void CStoryDiaBar::showReadOnly()
+{
+    m_pReadOnlyNotice->setVisible(m_pSession->readOnly());
+}
+
+void CStoryDiaBar::report(const SessionResult& result)
+{
+    if (result.failed() || result.status == SessionResult::Status::Missing
+        || result.status == SessionResult::Status::NotAStory) {
+        m_pPrompts->message(this, QString::fromStdString(result.message()));
+    }
 }
 
 bool CStoryDiaBar::saveBeforeReplacing()
 {
     commitEditorText();
-    if (saveStory())
-        return true;
-    const bool hasContent
-        = !data().title.empty() || data().partCount > 0 || !m_pendingTexts.empty();
-    if (!hasContent)
+    if (saveStory(true) || !m_pSession->hasContent())
         return true;
     return m_pPrompts->confirm(
         this, QStringLiteral("当前作品没有保存到文件，继续将失去未保存的内容。仍要继续吗？"));
@@ -476,6 +508,7 @@ void CStoryDiaBar::loadItem(QTreeWidgetItem* item)
         const StoryChapter& chapter = part.chapters[c];
         m_pEditorGuard->setByteLimit(0);
         GbkText::showLines(m_pEditor, loadChapterText(p, c));
+        m_pEditor->setReadOnly(m_damagedChapter);
         m_pTimePage->showSpan(chapter.span.Start(), chapter.span.End());
         m_selectedPart = p;
         m_selectedChapter = c;
@@ -512,7 +545,7 @@ void CStoryDiaBar::refreshOverview()
         return;
     const std::string key = data().parts[m_selectedPart].chapters[m_selectedChapter].key.str();
     std::string text;
-    m_pStory->BuildChapterOverview(key, text);
+    story().BuildChapterOverview(key, text);
     m_pOverview->setPlainText(GbkText::decodeLines(text));
 }
 
@@ -537,6 +570,7 @@ void CStoryDiaBar::onTreeLabelEdited(QTreeWidgetItem* item)
     const bool renamed = c < 0 ? model.RenamePart(p, *name) : model.RenameChapter(p, c, *name);
     if (!renamed)
         return;
+    m_pSession->markChanged();
     const Text64& saved = c < 0 ? data().parts[p].name : data().parts[p].chapters[c].name;
     {
         const QSignalBlocker blocker(m_pTree);
@@ -545,29 +579,26 @@ void CStoryDiaBar::onTreeLabelEdited(QTreeWidgetItem* item)
     saveStory();
 }
 
-void CStoryDiaBar::storyChanged()
+void CStoryDiaBar::storyChanged(const StoryChange& change, const QWidget* source)
 {
-    refreshOverview();
-}
-
-void CStoryDiaBar::reloadOtherPages(const QWidget* source)
-{
-    for (EditorPage* page : std::initializer_list<EditorPage*> { m_pGroupPage, m_pEventPage }) {
-        if (page != source)
-            page->reload();
-    }
-}
-
-void CStoryDiaBar::timesSaved()
-{
-    if (m_selectedPart >= 0 && m_selectedPart < data().partCount) {
+    m_pSession->markChanged();
+    SaveAll();
+    if (change.refreshesComposite())
+        RefreshComposite();
+    const unsigned reload = change.pagesToReload();
+    if ((reload & StoryChange::Organisations) && source != m_pGroupPage)
+        m_pGroupPage->reload();
+    if ((reload & StoryChange::Events) && source != m_pEventPage)
+        m_pEventPage->reload();
+    // Re-timing the selection moves its span; the time page shows the new one.
+    if (change.touches(StoryChange::Times) && m_selectedPart >= 0
+        && m_selectedPart < data().partCount) {
         const StoryPart& part = data().parts[m_selectedPart];
         const SpanText& span
             = m_selectedChapter >= 0 ? part.chapters[m_selectedChapter].span : part.span;
         m_pTimePage->showSpan(span.Start(), span.End());
     }
     refreshOverview();
-    RefreshComposite();
 }
 
 void CStoryDiaBar::rebuildActiveSelection(const SpanText& period)
@@ -593,16 +624,15 @@ void CStoryDiaBar::newStory()
     CDiaStoryNew dialog(*m_pPrompts, this);
     if (m_pPrompts->execDialog(dialog) != QDialog::Accepted)
         return;
-    m_pStory->Clear();
-    m_pendingTexts.clear();
+    m_pSession->clear();
     m_pActiveSelection = nullptr;
     auto block = std::make_unique<StoryData>();
     NewStoryBuilder::Build(dialog.answers(), *block);
-    data() = *block;
+    m_pSession->replaceBlock(*block);
     block.reset();
 
     RefreshStoryTree();
-    saveStory();
+    saveStory(true);
     rebuildActiveSelection(data().span);
     postCompositeRefresh();
     emit storyReplaced();
@@ -637,24 +667,20 @@ bool CStoryDiaBar::openStory(const QString& path)
 
 bool CStoryDiaBar::loadStoryFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        RecentFiles::remove(path);
-        m_pPrompts->message(this, QStringLiteral("无法打开数据库，可能数据库文件不存在"));
-        return false;
-    }
-    file.close();
     // The current story stays open unless the new one loads.
-    auto candidate = std::make_unique<CStory>();
-    if (candidate->LoadStory(path.toStdString()) != 0) {
-        postProgress(100);
-        m_pPrompts->message(
-            this, QStringLiteral("无法打开数据库，可能数据库损坏或者不是有效的类型"));
+    const SessionResult result = m_pSession->open(path.toStdString());
+    if (result.status == SessionResult::Status::Missing) {
+        RecentFiles::remove(path);
+        report(result);
         return false;
     }
-    m_pStory = std::move(candidate);
-    m_pendingTexts.clear();
+    if (!result.ok()) {
+        postProgress(100);
+        report(result);
+        return false;
+    }
     RecentFiles::add(path);
+    showReadOnly();
     RefreshStoryTree();
     postProgress(90);
     rebuildActiveSelection(data().span);
@@ -695,39 +721,15 @@ void CStoryDiaBar::exportStory()
     commitEditorText();
     if (m_textDirty)
         return;
-    if (m_pStory->Path().empty()) {
+    if (m_pSession->path().empty()) {
         m_pPrompts->message(this, QStringLiteral("作品还没有保存到文件，请先保存作品再输出章节"));
         return;
     }
     const QString folder = m_pPrompts->exportFolder(this);
     if (folder.isEmpty())
         return; // cancelled
-    // The texts as the panel holds them: those not yet stored come from memory.
-    const StoryExport::TextSource texts = [this](std::string_view key, std::string& text) {
-        const auto pending = m_pendingTexts.find(std::string(key));
-        if (pending != m_pendingTexts.end()) {
-            text = pending->second;
-            return true;
-        }
-        m_pStory->LoadChapterText(key, text); // a chapter marked but never stored is empty
-        return true;
-    };
-    const StoryExport::Result result = StoryExport::Export(
-        data(), folder.toStdString(), texts, [this](int percent) { postProgress(percent); });
-    if (result.failed.empty())
-        return;
-    QStringList names;
-    for (const std::string& name : result.failed)
-        names << QString::fromStdString(name);
-    const int shown = 20;
-    QString list = QStringList(names.mid(0, shown)).join(QStringLiteral("、"));
-    if (names.size() > shown)
-        list += QStringLiteral("等");
-    m_pPrompts->message(this,
-        QStringLiteral("有%1个章节无法写入文件：%2\n请检查目录“%3”是否存在并且可以写入")
-            .arg(names.size())
-            .arg(list)
-            .arg(folder));
+    report(m_pSession->exportChapters(
+        folder.toStdString(), [this](int percent) { postProgress(percent); }));
 }
 
 void CStoryDiaBar::SelectEventByName(const QString& name)
@@ -806,5 +808,5 @@ bool CStoryDiaBar::onUpdateCommand(int id, bool& enabled, bool& checked)
 void CStoryDiaBar::aboutToClose()
 {
     commitEditorText();
-    saveStory();
+    showSaved(m_pSession->close(askFileName()));
 }
