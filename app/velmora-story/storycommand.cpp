@@ -222,7 +222,7 @@ void StoryCommand::Open(const std::string& path)
         return;
     std::string message = std::string(kCannotOpen) + ": " + path;
     // While a program has a story open, its journal folder is locked to that program.
-    if (Tovask::DbEnvironment::HomeExists(path))
+    if (m_story->LastError().fault == StoryError::InUse)
         message += " (its journal " + Tovask::DbEnvironment::HomeOf(path)
             + " is in use: is the story open in another program?)";
     throw CommandError(1, message);

@@ -286,6 +286,7 @@ TEST_F(VelmoraStoryTest, BadInputsSayWhatWentWrongAndChangeNothing)
         // One line of the command's own, never the input echoed or the library's messages.
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
         EXPECT_EQ(result.err.find("BDB"), std::string::npos);
+        EXPECT_EQ(result.err.find("another program"), std::string::npos) << result.err;
         EXPECT_LT(result.err.size(), 300u);
         EXPECT_EQ(Snapshot(folder), before) << c.args[0] << " " << c.args[1];
     }
