@@ -625,6 +625,7 @@ void CStoryDiaBar::newStory()
     if (m_pPrompts->execDialog(dialog) != QDialog::Accepted)
         return;
     m_pSession->clear();
+    showReadOnly();
     m_pActiveSelection = nullptr;
     auto block = std::make_unique<StoryData>();
     NewStoryBuilder::Build(dialog.answers(), *block);

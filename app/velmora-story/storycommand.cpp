@@ -1,5 +1,6 @@
 #include "app/velmora-story/storycommand.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -208,30 +209,39 @@ int StoryCommand::Run(const std::vector<std::string>& words)
         Selection(rest);
     else
         throw CommandError(2, "unknown command " + command);
+    // A failure while the file is brought up to the last save and closed is a failure of the
+    // command, not a line in a log.
+    CloseFile();
     return 0;
 }
 
-void StoryCommand::Open(const std::string& path)
+void StoryCommand::Open(const std::string& path, bool readOnly)
 {
     std::error_code error;
     if (fs::is_directory(path, error))
         throw CommandError(1, path + " is a folder, not a story file");
     if (!IsFile(path))
         throw CommandError(1, "无法打开数据库，可能数据库文件不存在: " + path);
-    if (m_story->LoadStory(path) == 0)
-        return;
-    std::string message = std::string(kCannotOpen) + ": " + path;
-    // While a program has a story open, its journal folder is locked to that program.
-    if (m_story->LastError().fault == StoryError::InUse)
-        message += " (its journal " + Tovask::DbEnvironment::HomeOf(path)
-            + " is in use: is the story open in another program?)";
-    throw CommandError(1, message);
+    const CStory::OpenMode mode
+        = readOnly ? CStory::OpenMode::ReadOnly : CStory::OpenMode::ReadWrite;
+    if (m_story->LoadStory(path, mode) != 0)
+        throw CommandError(
+            1, std::string(kCannotOpen) + ": " + path + ": " + m_story->LastError().message);
+    if (!readOnly && m_story->IsReadOnly())
+        throw CommandError(1, "只读: " + path + " cannot be written (a read-only file or medium)");
 }
 
 void StoryCommand::Save()
 {
     if (m_story->SaveStory() != 0)
-        throw CommandError(1, "cannot save the story to " + m_story->Path());
+        throw CommandError(
+            1, "cannot save the story to " + m_story->Path() + ": " + m_story->LastError().message);
+}
+
+void StoryCommand::CloseFile()
+{
+    if (m_story->CloseFile() != 0)
+        throw CommandError(1, m_story->Path() + ": " + m_story->LastError().message);
 }
 
 void StoryCommand::RequireChapter(const std::string& keyGbk) const
@@ -283,9 +293,17 @@ void StoryCommand::New(const std::vector<std::string>& words)
 
     NewStoryBuilder::Build(answers, m_story->Data());
     m_story->SetPath(path);
-    if (m_story->SaveStory() != 0) {
+    // Only a file that opens as a story afterwards counts as made.
+    std::string why;
+    if (m_story->SaveStory() != 0 || m_story->CloseFile() != 0)
+        why = m_story->LastError().message;
+    else if (CStory check;
+             check.LoadStory(path, CStory::OpenMode::ReadOnly) != 0 || check.CloseFile() != 0)
+        why = check.LastError().message;
+    if (!why.empty()) {
         fs::remove(path, error);
-        throw CommandError(1, "cannot create the story file " + path);
+        fs::remove_all(path + ".journal", error);
+        throw CommandError(1, "cannot create the story file " + path + ": " + why);
     }
 }
 
@@ -293,7 +311,7 @@ void StoryCommand::Info(const std::vector<std::string>& words)
 {
     const Arguments args(words, { { "--keys" }, {}, {}, {} });
     args.ExpectPositional(1, 1);
-    Open(args.Positional()[0]);
+    Open(args.Positional()[0], true);
     const StoryData& data = m_story->Data();
     if (args.Flag("--keys")) {
         // One chapter a line: part and chapter as retime counts them, the key, the name.
@@ -327,7 +345,7 @@ void StoryCommand::Dump(const std::vector<std::string>& words)
 {
     const Arguments args(words, {});
     args.ExpectPositional(1, 1);
-    Open(args.Positional()[0]);
+    Open(args.Positional()[0], true);
     m_out << StoryJson::Dump(m_story->Data()).dump(2) << "\n";
 }
 
@@ -355,7 +373,7 @@ void StoryCommand::Overview(const std::vector<std::string>& words)
 {
     const Arguments args(words, {});
     args.ExpectPositional(2, 2);
-    Open(args.Positional()[0]);
+    Open(args.Positional()[0], true);
     const std::string key = Arguments::ToGbk(args.Positional()[1]);
     std::string text;
     if (m_story->BuildChapterOverview(key, text) != 0)
@@ -367,26 +385,29 @@ void StoryCommand::Text(const std::vector<std::string>& words)
 {
     const Arguments args(words, { {}, { "--set" }, {}, {} });
     args.ExpectPositional(2, 2);
-    Open(args.Positional()[0]);
+    const bool set = args.Has("--set");
+    Open(args.Positional()[0], !set);
     const std::string key = Arguments::ToGbk(args.Positional()[1]);
     RequireChapter(key);
-    if (!args.Has("--set")) {
+    if (!set) {
         std::string text;
-        m_story->LoadChapterText(key, text);
+        LoadText(key, text);
         m_out << GbkCodec::toUtf8(text);
         return;
     }
     const std::string text = ReadTextFile(args.Value("--set"), m_in);
-    // The text first, then the flag: an interruption between them leaves a text nobody sees
-    // yet, never a chapter marked as having a text that is not there.
+    // The text and the chapter's hasText flag are stored together or not at all.
     if (m_story->SaveChapterText(key, text) != 0)
-        throw CommandError(1, "cannot store the chapter text in " + m_story->Path());
-    StoryData& data = m_story->Data();
-    for (int i = 0; i < data.partCount; ++i)
-        for (int j = 0; j < data.parts[i].chapterCount; ++j)
-            if (data.parts[i].chapters[j].key.is(key))
-                data.parts[i].chapters[j].hasText = 1;
-    Save();
+        throw CommandError(1,
+            "cannot store the chapter text in " + m_story->Path() + ": "
+                + m_story->LastError().message);
+}
+
+void StoryCommand::LoadText(const std::string& keyGbk, std::string& text)
+{
+    if (m_story->LoadChapterText(keyGbk, text) != 0
+        && m_story->LastError().fault != StoryError::None)
+        throw CommandError(1, m_story->LastError().message);
 }
 
 void StoryCommand::Count(const std::vector<std::string>& words)
@@ -398,10 +419,10 @@ void StoryCommand::Count(const std::vector<std::string>& words)
         text = ReadTextFile(args.Value("--file"), m_in);
     } else {
         args.ExpectPositional(2, 2);
-        Open(args.Positional()[0]);
+        Open(args.Positional()[0], true);
         const std::string key = Arguments::ToGbk(args.Positional()[1]);
         RequireChapter(key);
-        m_story->LoadChapterText(key, text);
+        LoadText(key, text);
     }
     m_out << CharacterCount::Count(text) << "\n";
 }
@@ -410,26 +431,25 @@ void StoryCommand::Export(const std::vector<std::string>& words)
 {
     const Arguments args(words, {});
     args.ExpectPositional(2, 2);
-    Open(args.Positional()[0]);
+    Open(args.Positional()[0], true);
     const std::string folder = args.Positional()[1];
     std::error_code error;
     if (!fs::is_directory(folder, error))
         throw CommandError(1, "no such folder: " + folder);
-    CStory& story = *m_story;
-    const StoryExport::TextSource texts = [&story](std::string_view key, std::string& text) {
-        story.LoadChapterText(key, text); // a chapter marked but never stored is empty
-        return true;
-    };
-    const StoryExport::Result result = StoryExport::Export(story.Data(), folder, texts);
+    const StoryExport::Result result
+        = StoryExport::Export(m_story->Data(), folder, StoryExport::StoredTexts(*m_story));
     m_out << result.written << " files\n";
     if (result.failed.empty())
         return;
     std::string names;
-    for (const std::string& name : result.failed)
-        names += "\n  " + name;
+    for (const std::string& name : result.failed) {
+        const bool unreadable = std::find(result.unreadable.begin(), result.unreadable.end(), name)
+            != result.unreadable.end();
+        names += "\n  " + name
+            + (unreadable ? " (its stored text is damaged)" : " (the file could not be written)");
+    }
     throw CommandError(1,
-        std::to_string(result.failed.size()) + " chapters could not be written to " + folder + ":"
-            + names);
+        std::to_string(result.failed.size()) + " chapters not written to " + folder + ":" + names);
 }
 
 void StoryCommand::Retime(const std::vector<std::string>& words)
@@ -577,7 +597,7 @@ void StoryCommand::Selection(const std::vector<std::string>& words)
     args.ExpectPositional(1, 1);
     if (args.Has("--from") != args.Has("--to"))
         throw CommandError(2, "--from and --to go together");
-    Open(args.Positional()[0]);
+    Open(args.Positional()[0], true);
     const StoryData& data = m_story->Data();
     auto selection = std::make_unique<CompositeSelection>();
     selection->periodSpan = data.span;

@@ -66,14 +66,22 @@ std::string StoryExport::ChapterFilePath(
     return std::string(folder) + name + ".txt";
 }
 
-int StoryExport::ExportChapters(CStory& story, std::string folder, const Progress& progress)
+StoryExport::TextSource StoryExport::StoredTexts(CStory& story)
 {
-    // A chapter marked as having text that was never stored exports as an empty file.
-    const TextSource texts = [&story](std::string_view key, std::string& text) {
-        story.LoadChapterText(key, text);
-        return true;
+    // A chapter marked as having text that was never stored exports as an empty file; one whose
+    // record cannot be read gets none.
+    return [&story](std::string_view key, std::string& text) {
+        return story.LoadChapterText(key, text) == 0 || story.LastError().fault == StoryError::None;
     };
-    return Export(story.Data(), std::move(folder), texts, progress).written;
+}
+
+int StoryExport::ExportChapters(
+    CStory& story, std::string folder, const Progress& progress, std::vector<std::string>* damaged)
+{
+    const Result result = Export(story.Data(), std::move(folder), StoredTexts(story), progress);
+    if (damaged)
+        *damaged = result.unreadable;
+    return result.written;
 }
 
 StoryExport::Result StoryExport::Export(
@@ -98,11 +106,17 @@ StoryExport::Result StoryExport::Export(
             text.clear();
             const std::string path
                 = UnusedPath(ChapterFilePath(folder, i + 1, chapter.name.view()), usedPaths);
-            if (texts(chapter.key.view(), text) && WriteWhole(path, text))
+            const std::string name
+                = "第" + std::to_string(i + 1) + "部" + GbkCodec::toUtf8(chapter.name.view());
+            if (!texts(chapter.key.view(), text)) {
+                result.failed.push_back(name);
+                result.unreadable.push_back(name);
+                continue;
+            }
+            if (WriteWhole(path, text))
                 ++result.written;
             else
-                result.failed.push_back(
-                    "第" + std::to_string(i + 1) + "部" + GbkCodec::toUtf8(chapter.name.view()));
+                result.failed.push_back(name);
         }
         report(i * 100 / data.partCount);
     }

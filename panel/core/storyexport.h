@@ -24,8 +24,12 @@ public:
         int written = 0;
         // The chapters with text that got no file, as "第<part>部<chapter name>" (UTF-8).
         std::vector<std::string> failed;
+        // Those of them whose text could not be read (a damaged stored record).
+        std::vector<std::string> unreadable;
     };
 
+    // The texts stored in story's file.
+    static TextSource StoredTexts(CStory& story);
     // As ExportChapters, with the texts from texts; every chapter not written is named.
     static Result Export(const StoryData& data, std::string folder, const TextSource& texts,
         const Progress& progress = nullptr);
@@ -33,9 +37,10 @@ public:
     // folder: UTF-8 path; "\" become "/" and a final "/" is added. Writes the stored bytes
     // unchanged, each file replaced atomically; a file that cannot be written is skipped. A chapter
     // whose file name an earlier chapter of this export took gets "(2)", "(3)", ... before ".txt".
-    // Returns the number of files written.
-    static int ExportChapters(
-        CStory& story, std::string folder, const Progress& progress = nullptr);
+    // A chapter whose stored text cannot be read (a damaged record) gets no file; its name
+    // ("第N部NAME", UTF-8) goes to damaged when given. Returns the number of files written.
+    static int ExportChapters(CStory& story, std::string folder, const Progress& progress = nullptr,
+        std::vector<std::string>* damaged = nullptr);
 
     // The UTF-8 file path of a chapter: folder (already normalised) + "第%d部" + the chapter name
     // as UTF-8 + ".txt", with every space and every "/" of the chapter name turned into "_" (a
