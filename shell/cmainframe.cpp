@@ -859,6 +859,11 @@ void CMainFrame::fillFavouritesMenu(QMenu* menu)
         bool enabled = false;
         bool checked = false;
         updateCommand(id, enabled, checked);
+        // An entry that would run a script in the shown page is listed, greyed, never opened.
+        if (FavouriteList::isScriptUrl(m_pFavourites->favouriteUrls()[i])) {
+            item->setText(QStringLiteral("%1（脚本网址，不能打开）").arg(titles[i]));
+            enabled = false;
+        }
         item->setEnabled(enabled);
         menu->addAction(item);
         if (id <= ID_FAVOURITE_LAST)
@@ -880,6 +885,8 @@ void CMainFrame::OpenFavourite(int id)
     if (!view)
         return;
     const QString url = m_pFavourites->favouriteUrls()[index];
+    if (FavouriteList::isScriptUrl(url))
+        return;
     view->setUrl(QUrl::fromUserInput(url));
     AddToHistory(url);
 }
@@ -893,6 +900,14 @@ void CMainFrame::addFavourite()
     // The file holds GBK only; an address with other characters is kept in its encoded form.
     if (!FavouriteList::fitsFile(address))
         address = FavouriteList::normalizedUrl(view->url().toString(QUrl::FullyEncoded));
+    if (FavouriteList::isScriptUrl(address)) {
+        showMessage(this, QStringLiteral("脚本网址（javascript: 或 data:）不能加入收藏夹。"));
+        return;
+    }
+    if (!FavouriteList::fitsLine(address)) {
+        showMessage(this, QStringLiteral("网址太长，不能加入收藏夹。"));
+        return;
+    }
     DiaAddScj dialog(view->title(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -905,6 +920,10 @@ void CMainFrame::addFavourite()
     if (!FavouriteList::fitsFile(name)) {
         showMessage(this,
             QStringLiteral("收藏名称里有收藏夹文件存不下的字符（例如表情符号），请换一个名称。"));
+        return;
+    }
+    if (!FavouriteList::fitsLine(name)) {
+        showMessage(this, QStringLiteral("收藏名称太长，请换一个短一些的名称。"));
         return;
     }
     m_pFavourites->load(favouritesFile);
