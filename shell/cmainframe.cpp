@@ -11,6 +11,7 @@
 #include "shell/cmsgdiabar.h"
 #include "shell/ctitlestatic.h"
 #include "shell/diaaddscj.h"
+#include "shell/downloadname.h"
 #include "shell/favouritelist.h"
 #include "shell/shellsettings.h"
 
@@ -1159,17 +1160,29 @@ void CMainFrame::handlePostedMessage(int message, qintptr wParam, qintptr lParam
     }
 }
 
+QString CMainFrame::downloadFolder()
+{
+    const QString folder = QWebEngineProfile::defaultProfile()->downloadPath();
+    return QDir(folder).exists() ? folder : QDir::homePath();
+}
+
 void CMainFrame::saveDownload(QWebEngineDownloadRequest* download)
 {
     // Only what the user went to is offered for saving; a file that an embedded object of a page
     // asks for is not downloaded.
-    const CbrowserView* view = CbrowserView::ofPage(download->page());
-    if (app.isShuttingDown() || !view || !view->navigatedTo(download->url())) {
+    // A page gets one prompt per click or key (or address the user sent it to); downloads it
+    // starts on its own are dropped.
+    CbrowserView* view = CbrowserView::ofPage(download->page());
+    if (app.isShuttingDown() || !view || !view->navigatedTo(download->url())
+        || !view->takeDownloadPermission(download->url())) {
         download->cancel();
         return;
     }
+    // The name comes from the server: it must not lead out of the download folder (the engine's
+    // own directory of the download already follows a "../" in it).
     const QString suggested
-        = QDir(download->downloadDirectory()).filePath(download->downloadFileName());
+        = QDir(downloadFolder())
+              .filePath(DownloadName::safeBaseName(download->suggestedFileName()));
     const QString path
         = QFileDialog::getSaveFileName(this, QStringLiteral("保存下载的文件"), suggested);
     if (path.isEmpty()) {

@@ -153,6 +153,9 @@ private:
     void goHome();
 
     void saveDownload(QWebEngineDownloadRequest* download);
+    // Where the save dialog of a download starts: the browser's download folder, or the home
+    // folder while that does not exist.
+    static QString downloadFolder();
 
     void reopenBrowser(qintptr wParam, qintptr lParam);
     void refreshComposite();

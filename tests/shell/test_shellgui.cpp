@@ -104,6 +104,29 @@ QByteArray tinyPng()
     return bytes;
 }
 
+// A page that opens pop-ups only in answer to a click, as pages may: a click anywhere runs
+// onClick. Its title ends in " ready" once it has been drawn, so that a click reaches it.
+QByteArray clickablePage(const QByteArray& title, const QByteArray& onClick)
+{
+    return "<html><head><title>" + title
+        + "</title></head><body style='margin:0'>"
+          "<div style='position:fixed;left:0;top:0;right:0;bottom:0' onclick=\""
+        + onClick
+        + "\">click</div><script>requestAnimationFrame(function() {"
+          " requestAnimationFrame(function() { document.title += ' ready'; }); });"
+          "</script></body></html>";
+}
+
+void clickInto(CbrowserView* view)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(view->title().endsWith(" ready"), loadTimeout);
+    QWidget* target = view->focusProxy();
+    QVERIFY(target);
+    const QPoint inside(30, 30);
+    QTest::mouseMove(target, inside);
+    QTest::mouseClick(target, Qt::LeftButton, {}, inside);
+}
+
 QList<CbrowserView*> visibleViews(CbrowserApp* app)
 {
     QList<CbrowserView*> views;
@@ -181,16 +204,10 @@ void ShellGuiTest::initTestCase()
     QVERIFY(server->isListening());
     server->addPage(
         "/start.html", "<html><head><title>起始页</title></head><body>欢迎</body></html>");
-    server->addPage("/opener.html",
-        "<html><head><title>opener</title></head><body>"
-        "<script>window.open('/popup.html');</script></body></html>");
-    server->addPage("/opener2.html",
-        "<html><head><title>opener2</title></head><body>"
-        "<script>window.open('/popup2.html');</script></body></html>");
+    server->addPage("/opener.html", clickablePage("opener", "window.open('/popup.html');"));
+    server->addPage("/opener2.html", clickablePage("opener2", "window.open('/popup2.html');"));
     server->addPage("/popup.html", "<html><head><title>popup</title></head><body>p</body></html>");
-    server->addPage("/closer.html",
-        "<html><head><title>closer</title></head><body>"
-        "<script>window.open('/closing.html');</script></body></html>");
+    server->addPage("/closer.html", clickablePage("closer", "window.open('/closing.html');"));
     server->addPage("/closing.html",
         "<html><head><title>closing</title></head><body>"
         "<script>setTimeout(function() { window.close(); }, 50);</script></body></html>");
@@ -410,6 +427,7 @@ void ShellGuiTest::pageOpensAWindowWhenAllowed()
     const size_t views = CbrowserView::openViews().size();
     server->clearRequests();
     QVERIFY(load(opener, server->url("/opener.html")));
+    clickInto(opener);
     QTRY_COMPARE_WITH_TIMEOUT(CbrowserView::openViews().size(), views + 1, loadTimeout);
     CbrowserView* popup = activeView();
     QVERIFY(popup != opener);
@@ -425,6 +443,7 @@ void ShellGuiTest::popupThatClosesItselfClosesItsWindow()
     CbrowserView* opener = activeView();
     const size_t views = CbrowserView::openViews().size();
     QVERIFY(load(opener, server->url("/closer.html")));
+    clickInto(opener);
     QTRY_VERIFY_WITH_TIMEOUT(server->requestCount("/closing.html") > 0, loadTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(CbrowserView::openViews().size(), views, loadTimeout);
     QTRY_COMPARE(activeView(), opener);
@@ -443,6 +462,7 @@ void ShellGuiTest::forbiddenPopupIsNotLoadedAtAll()
     const size_t views = CbrowserView::openViews().size();
     server->clearRequests();
     QVERIFY(load(opener, server->url("/opener2.html")));
+    clickInto(opener);
     QTest::qWait(800);
     QCOMPARE(CbrowserView::openViews().size(), views);
     QCOMPARE(server->requestCount("/popup2.html"), 0);
