@@ -1,7 +1,8 @@
 #include "shell/cbrowserapp.h"
 
+#include "commands/apptitle.h"
+#include "commands/commandids.h"
 #include "framework/tovask.h"
-#include "resources/commandids.h"
 #include "shell/caboutdlg.h"
 #include "shell/cbrowserview.h"
 #include "shell/cchildframe.h"
@@ -154,17 +155,18 @@ void CbrowserApp::showAbout()
 void CbrowserApp::startUpdateCheck(std::chrono::milliseconds delay)
 {
     const QString host = ShellSettings::vendorHost();
-    updateCheck = std::make_unique<UpdateCheck>(host.toStdString(), ShellSettings::vendorPort());
+    const int port = ShellSettings::vendorPort();
+    updateCheck = std::make_unique<UpdateCheck>(host.toStdString(), port);
     CMainFrame* owner = frame.get();
-    updateCheck->start(delay, [owner, host](UpdateCheck::Result result) {
+    updateCheck->start(delay, [owner, host, port](UpdateCheck::Result result) {
         if (result != UpdateCheck::Result::Outdated)
             return;
         // The answer arrives on the check's thread; the message belongs to the GUI thread.
         QMetaObject::invokeMethod(
             owner,
-            [owner, host] {
-                QMessageBox::information(owner, QStringLiteral("Velmora写作助手"),
-                    UpdateCheck::outdatedMessage(host), QMessageBox::Ok);
+            [owner, host, port] {
+                QMessageBox::information(
+                    owner, appTitle(), UpdateCheck::outdatedMessage(host, port), QMessageBox::Ok);
             },
             Qt::QueuedConnection);
     });

@@ -1,12 +1,13 @@
 #include "shell/cbrowserview.h"
 
-#include "resources/commandids.h"
-#include "resources/postedmessage.h"
+#include "commands/commandids.h"
+#include "commands/postedmessage.h"
 #include "shell/cbrowserapp.h"
 #include "shell/cchildframe.h"
 #include "shell/cmainframe.h"
 #include "shell/contentblocker.h"
 #include "shell/shellsettings.h"
+#include "shell/startpagefallback.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -179,8 +180,13 @@ CbrowserView::~CbrowserView()
     QMetaObject::invokeMethod(
         app,
         [app] {
-            if (!app->isShuttingDown())
-                app->OpenBrowserWindow();
+            if (app->isShuttingDown())
+                return;
+            // The MDI area would maximize it because the window closed last was maximized.
+            CChildFrame* fresh = app->OpenBrowserWindow();
+            if (!fresh)
+                return;
+            fresh->showNormal();
         },
         Qt::QueuedConnection);
 }
@@ -236,10 +242,13 @@ void CbrowserView::OnInitialUpdate()
     }
     if (number != 2)
         return;
-    if (ownStart)
+    if (ownStart) {
         showOwnStartPage();
-    else
-        setUrl(QUrl::fromUserInput(ShellSettings::startAddress()));
+    } else {
+        const QUrl startPage = QUrl::fromUserInput(ShellSettings::startAddress());
+        setUrl(startPage);
+        StartPageFallback::watch(this, startPage);
+    }
     if (maximize && childFrame())
         QMetaObject::invokeMethod(
             childFrame(), [child = childFrame()] { maximizeKeepingActive(child); },

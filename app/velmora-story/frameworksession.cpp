@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "app/velmora/userfolderpath.h"
+#include "app/userfolder/userfolderpath.h"
 #include "framework/config.h"
 #include "framework/myframework.h"
 

@@ -1,6 +1,6 @@
 #include "app/velmora/userfolder.h"
 
-#include "app/velmora/userfolderpath.h"
+#include "app/userfolder/userfolderpath.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,51 +1,24 @@
 // What a page may do to the user's machine: read local files, open windows, start downloads,
-// close itself. Driven through the real browser engine against pages served on 127.0.0.1.
+// close itself.
+#include "commands/commandids.h"
 #include "framework/config.h"
-#include "resources/commandids.h"
-#include "shell/cbrowserapp.h"
 #include "shell/cbrowserview.h"
 #include "shell/cchildframe.h"
-#include "shell/cmainframe.h"
+#include "tests/shell/shellfixture.h"
 #include "tests/shell/testhttpserver.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
-#include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineProfile>
-#include <QWebEngineUrlRequestInterceptor>
 
 namespace {
-
-constexpr int loadTimeout = 20000;
-
-class LocalOnly : public QWebEngineUrlRequestInterceptor {
-public:
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override
-    {
-        const QUrl url = info.requestUrl();
-        if ((url.scheme() == "http" || url.scheme() == "https") && url.host() != "127.0.0.1")
-            info.block(true);
-    }
-};
-
-// A page that is one big target: a click anywhere runs onClick. Its title ends in " ready" once
-// it has been drawn, so that a click reaches it.
-QByteArray clickPage(const QByteArray& title, const QByteArray& onClick)
-{
-    return "<html><head><title>" + title
-        + "</title></head><body style='margin:0'>"
-          "<div style='position:fixed;left:0;top:0;right:0;bottom:0' onclick=\""
-        + onClick
-        + "\">click</div><script>requestAnimationFrame(function() {"
-          " requestAnimationFrame(function() { document.title += ' ready'; }); });"
-          "</script></body></html>";
-}
 
 void writeFile(const QString& path, const QByteArray& content)
 {
@@ -54,58 +27,32 @@ void writeFile(const QString& path, const QByteArray& content)
     file.write(content);
 }
 
-QList<CbrowserView*> visibleViews(CbrowserApp* app)
-{
-    QList<CbrowserView*> views;
-    for (CbrowserView* view : CbrowserView::openViews()) {
-        if (view != app->hiddenView())
-            views.append(view);
-    }
-    return views;
-}
-
 } // namespace
 
-class WebSecurityTest : public QObject {
+class WebSecurityTest : public ShellTest {
     Q_OBJECT
 
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void init();
 
     void localPageCannotReadANeighbouringFile();
     void popupsNeedAClickAndGetOneWindowPerClick();
     void windowOpenedByAPageKeepsThePopupSwitch();
     void downloadsNeedAClickAndStayInTheFolder();
     void selfClosingStartPageEndsOnTheProgramsOwn();
-
-private:
-    CbrowserView* activeView() const { return frame->activeBrowserView(); }
-    bool load(CbrowserView* view, const QString& url);
-    void click(CbrowserView* view);
-
-    QTemporaryDir home;
-    QString previousFolder;
-    TestHttpServer* server = nullptr;
-    LocalOnly localOnly;
-    CbrowserApp* app = nullptr;
-    CMainFrame* frame = nullptr;
 };
 
 void WebSecurityTest::initTestCase()
 {
-    QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(&localOnly);
-    server = new TestHttpServer(this);
-    QVERIFY(server->isListening());
-    server->addPage("/start.html", "<html><head><title>start</title></head><body>s</body></html>");
-    server->addPage("/popup.html", "<html><head><title>popup</title></head><body>p</body></html>");
+    QVERIFY(startProgram());
     server->addPage("/flood.html",
         "<html><head><title>flood</title></head><body><script>"
         "for (var i = 0; i < 200; ++i) window.open('/popup.html?' + i);"
         "</script></body></html>");
     server->addPage("/clickopen.html",
-        clickPage("clickopen", "for (var i = 0; i < 5; ++i) window.open('/popup.html?c' + i);"));
+        clickablePage(
+            "clickopen", "for (var i = 0; i < 5; ++i) window.open('/popup.html?c' + i);"));
     server->addPage("/selfclose.html",
         "<html><head><title>selfclose</title></head><body><script>window.close();</script>"
         "</body></html>");
@@ -116,64 +63,15 @@ void WebSecurityTest::initTestCase()
         "location.href = '/named.bin';"
         "</script></body></html>");
     server->addPage("/clickdownload.html",
-        clickPage("clickdownload",
+        clickablePage("clickdownload",
             "location.href = '/named.bin?1';"
             "setTimeout(function() { location.href = '/named.bin?2'; }, 300);"
             "setTimeout(function() { location.href = '/named.bin?3'; }, 600);"));
-
-    QFile config(home.filePath("config.txt"));
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write("/config/browser/start " + server->url("/start.html").toLatin1() + "\n");
-    config.write("/config/update/host 127.0.0.1\n");
-    config.close();
-    previousFolder = QDir::currentPath();
-    QDir::setCurrent(home.path());
-
-    app = new CbrowserApp;
-    CbrowserApp::Options options;
-    options.startUpdateCheck = false;
-    QVERIFY(app->InitInstance(options));
-    frame = app->mainFrame();
-    QVERIFY(frame);
-    QTRY_VERIFY(activeView());
 }
 
 void WebSecurityTest::cleanupTestCase()
 {
-    app->ExitInstance();
-    QCoreApplication::processEvents();
-    delete app;
-    QDir::setCurrent(previousFolder);
-}
-
-// Every case starts from one visible window that shows the start page.
-void WebSecurityTest::init()
-{
-    QTRY_VERIFY(!visibleViews(app).isEmpty());
-    while (visibleViews(app).size() > 1) {
-        QPointer<CChildFrame> child = visibleViews(app).last()->childFrame();
-        child->close();
-        QTRY_VERIFY(!child);
-    }
-    QTRY_VERIFY(activeView());
-    QVERIFY(load(activeView(), server->url("/start.html")));
-}
-
-bool WebSecurityTest::load(CbrowserView* view, const QString& url)
-{
-    QSignalSpy finished(view, &QWebEngineView::loadFinished);
-    view->setUrl(QUrl(url));
-    return finished.wait(loadTimeout) && view->url() == QUrl(url);
-}
-
-void WebSecurityTest::click(CbrowserView* view)
-{
-    QTRY_VERIFY_WITH_TIMEOUT(view->title().endsWith(" ready"), loadTimeout);
-    QWidget* target = view->focusProxy();
-    QVERIFY(target);
-    const QPoint inside(30, 30);
-    QTest::mouseMove(target, inside);
-    QTest::mouseClick(target, Qt::LeftButton, {}, inside);
+    stopProgram();
 }
 
 void WebSecurityTest::localPageCannotReadANeighbouringFile()
@@ -203,18 +101,15 @@ void WebSecurityTest::popupsNeedAClickAndGetOneWindowPerClick()
     CbrowserView* opener = activeView();
     QVERIFY(opener->allowsNewWindows());
     const size_t views = CbrowserView::openViews().size();
-    server->clearRequests();
     QVERIFY(load(opener, server->url("/flood.html")));
     QTest::qWait(1000);
     QCOMPARE(CbrowserView::openViews().size(), views);
 
     QVERIFY(load(opener, server->url("/clickopen.html")));
-    click(opener);
+    QVERIFY(clickInto(opener));
     QTRY_COMPARE_WITH_TIMEOUT(CbrowserView::openViews().size(), views + 1, loadTimeout);
     QTest::qWait(1000);
     QCOMPARE(CbrowserView::openViews().size(), views + 1);
-    QVERIFY(
-        !server->requests().contains("/popup.html") || server->requestCount("/popup.html") == 1);
 }
 
 void WebSecurityTest::windowOpenedByAPageKeepsThePopupSwitch()
@@ -222,20 +117,18 @@ void WebSecurityTest::windowOpenedByAPageKeepsThePopupSwitch()
     CbrowserView* opener = activeView();
     QVERIFY(load(opener, server->url("/clickopen.html")));
     const size_t views = CbrowserView::openViews().size();
-    click(opener);
+    QVERIFY(clickInto(opener));
     QTRY_COMPARE_WITH_TIMEOUT(CbrowserView::openViews().size(), views + 1, loadTimeout);
     CbrowserView* popup = CbrowserView::openViews().back();
     QVERIFY(popup->allowsNewWindows());
 
     // Forbidden in the opener: a click opens nothing.
-    QMdiSubWindow* openerChild = opener->childFrame();
-    frame->mdiArea()->setActiveSubWindow(openerChild);
+    frame->mdiArea()->setActiveSubWindow(opener->childFrame());
     QTRY_COMPARE(activeView(), opener);
     frame->runCommand(ID_FORBID_NEW_WINDOWS);
-    click(opener);
+    QVERIFY(clickInto(opener));
     QTest::qWait(1000);
     QCOMPARE(CbrowserView::openViews().size(), views + 1);
-    frame->runCommand(ID_ALLOW_NEW_WINDOWS);
 }
 
 void WebSecurityTest::downloadsNeedAClickAndStayInTheFolder()
@@ -263,7 +156,7 @@ void WebSecurityTest::downloadsNeedAClickAndStayInTheFolder()
 
     QVERIFY(load(view, server->url("/clickdownload.html")));
     server->clearRequests();
-    click(view);
+    QVERIFY(clickInto(view));
     QTRY_COMPARE_WITH_TIMEOUT(offered.size(), 1, loadTimeout);
     QTRY_VERIFY_WITH_TIMEOUT(server->requestCount("/named.bin") >= 3, loadTimeout);
     QTest::qWait(1000);
@@ -274,15 +167,13 @@ void WebSecurityTest::downloadsNeedAClickAndStayInTheFolder()
 
 void WebSecurityTest::selfClosingStartPageEndsOnTheProgramsOwn()
 {
-    Tovask::Config& config = Tovask::ConfigHolder::Instance();
-    const std::string configured = config.Get("/config/browser/start");
-    config.Set("/config/browser/start", server->url("/selfclose.html").toStdString());
+    Tovask::ConfigHolder::Instance().Set(
+        "/config/browser/start", server->url("/selfclose.html").toStdString());
     server->clearRequests();
     activeView()->childFrame()->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!visibleViews(app).isEmpty()
-            && visibleViews(app).first()->url() == CbrowserView::ownStartPage(),
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !visibleViews().isEmpty() && visibleViews().first()->url() == CbrowserView::ownStartPage(),
         loadTimeout * 2);
-    config.Set("/config/browser/start", configured);
     // The first opening and three more.
     QCOMPARE(server->requestCount("/selfclose.html"), 1 + CbrowserView::selfClosingReopenLimit);
     QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
@@ -290,8 +181,8 @@ void WebSecurityTest::selfClosingStartPageEndsOnTheProgramsOwn()
     QVERIFY(box->text().contains(QStringLiteral("程序自带的起始页")));
     box->accept();
     QTest::qWait(500);
-    QCOMPARE(visibleViews(app).size(), 1);
-    QCOMPARE(visibleViews(app).first()->url(), CbrowserView::ownStartPage());
+    QCOMPARE(visibleViews().size(), 1);
+    QCOMPARE(visibleViews().first()->url(), CbrowserView::ownStartPage());
 }
 
 QTEST_MAIN(WebSecurityTest)

@@ -1,4 +1,4 @@
-#include "app/velmora/userfolderpath.h"
+#include "app/userfolder/userfolderpath.h"
 
 #include <cstdlib>
 
