@@ -591,6 +591,7 @@ void CStoryDiaBar::newStory()
     if (!saveBeforeReplacing())
         return;
     m_pSession->clear();
+    showReadOnly();
     m_pActiveSelection = nullptr;
     RefreshStoryTree();
     postCompositeRefresh();

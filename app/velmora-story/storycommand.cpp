@@ -158,27 +158,36 @@ int StoryCommand::Run(const std::vector<std::string>& words)
         Selection(rest);
     else
         throw CommandError(2, "unknown command " + command);
+    // A failure while the file is brought up to the last save and closed is a failure of the
+    // command, not a line in a log.
+    CloseFile();
     return 0;
 }
 
-void StoryCommand::Open(const std::string& path)
+void StoryCommand::Open(const std::string& path, bool readOnly)
 {
     if (!IsFile(path))
         throw CommandError(1, "无法打开数据库，可能数据库文件不存在: " + path);
-    if (m_story->LoadStory(path) == 0)
-        return;
-    std::string message = std::string(kCannotOpen) + ": " + path;
-    // While a program has a story open, its journal folder is locked to that program.
-    if (Tovask::DbEnvironment::HomeExists(path))
-        message += " (its journal " + Tovask::DbEnvironment::HomeOf(path)
-            + " is in use: is the story open in another program?)";
-    throw CommandError(1, message);
+    const CStory::OpenMode mode
+        = readOnly ? CStory::OpenMode::ReadOnly : CStory::OpenMode::ReadWrite;
+    if (m_story->LoadStory(path, mode) != 0)
+        throw CommandError(
+            1, std::string(kCannotOpen) + ": " + path + ": " + m_story->LastError().message);
+    if (!readOnly && m_story->IsReadOnly())
+        throw CommandError(1, "只读: " + path + " cannot be written (a read-only file or medium)");
 }
 
 void StoryCommand::Save()
 {
     if (m_story->SaveStory() != 0)
-        throw CommandError(1, "cannot save the story to " + m_story->Path());
+        throw CommandError(
+            1, "cannot save the story to " + m_story->Path() + ": " + m_story->LastError().message);
+}
+
+void StoryCommand::CloseFile()
+{
+    if (m_story->CloseFile() != 0)
+        throw CommandError(1, m_story->Path() + ": " + m_story->LastError().message);
 }
 
 void StoryCommand::RequireChapter(const std::string& keyGbk) const
@@ -230,9 +239,17 @@ void StoryCommand::New(const std::vector<std::string>& words)
 
     NewStoryBuilder::Build(answers, m_story->Data());
     m_story->SetPath(path);
-    if (m_story->SaveStory() != 0) {
+    // Only a file that opens as a story afterwards counts as made.
+    std::string why;
+    if (m_story->SaveStory() != 0 || m_story->CloseFile() != 0)
+        why = m_story->LastError().message;
+    else if (CStory check;
+             check.LoadStory(path, CStory::OpenMode::ReadOnly) != 0 || check.CloseFile() != 0)
+        why = check.LastError().message;
+    if (!why.empty()) {
         fs::remove(path, error);
-        throw CommandError(1, "cannot create the story file " + path);
+        fs::remove_all(path + ".journal", error);
+        throw CommandError(1, "cannot create the story file " + path + ": " + why);
     }
 }
 
@@ -240,7 +257,7 @@ void StoryCommand::Info(const std::vector<std::string>& words)
 {
     const Arguments args(words, {});
     args.ExpectPositional(1, 1);
-    Open(args.Positional()[0]);
+    Open(args.Positional()[0], true);
     const StoryData& data = m_story->Data();
     int custom = 0;
     for (int i = 0; i < data.eventCount; ++i)
@@ -263,7 +280,7 @@ void StoryCommand::Dump(const std::vector<std::string>& words)
 {
     const Arguments args(words, {});
     args.ExpectPositional(1, 1);
-    Open(args.Positional()[0]);
+    Open(args.Positional()[0], true);
     m_out << StoryJson::Dump(m_story->Data()).dump(2) << "\n";
 }
 
@@ -291,7 +308,7 @@ void StoryCommand::Overview(const std::vector<std::string>& words)
 {
     const Arguments args(words, {});
     args.ExpectPositional(2, 2);
-    Open(args.Positional()[0]);
+    Open(args.Positional()[0], true);
     const std::string key = Arguments::ToGbk(args.Positional()[1]);
     std::string text;
     if (m_story->BuildChapterOverview(key, text) != 0)
@@ -303,26 +320,29 @@ void StoryCommand::Text(const std::vector<std::string>& words)
 {
     const Arguments args(words, { {}, { "--set" }, {}, {} });
     args.ExpectPositional(2, 2);
-    Open(args.Positional()[0]);
+    const bool set = args.Has("--set");
+    Open(args.Positional()[0], !set);
     const std::string key = Arguments::ToGbk(args.Positional()[1]);
     RequireChapter(key);
-    if (!args.Has("--set")) {
+    if (!set) {
         std::string text;
-        m_story->LoadChapterText(key, text);
+        LoadText(key, text);
         m_out << GbkCodec::toUtf8(text);
         return;
     }
     const std::string text = Arguments::ToGbk(ReadTextFile(args.Value("--set"), m_in));
-    // The text first, then the flag: an interruption between them leaves a text nobody sees
-    // yet, never a chapter marked as having a text that is not there.
+    // The text and the chapter's hasText flag are stored together or not at all.
     if (m_story->SaveChapterText(key, text) != 0)
-        throw CommandError(1, "cannot store the chapter text in " + m_story->Path());
-    StoryData& data = m_story->Data();
-    for (int i = 0; i < data.partCount; ++i)
-        for (int j = 0; j < data.parts[i].chapterCount; ++j)
-            if (data.parts[i].chapters[j].key.is(key))
-                data.parts[i].chapters[j].hasText = 1;
-    Save();
+        throw CommandError(1,
+            "cannot store the chapter text in " + m_story->Path() + ": "
+                + m_story->LastError().message);
+}
+
+void StoryCommand::LoadText(const std::string& keyGbk, std::string& text)
+{
+    if (m_story->LoadChapterText(keyGbk, text) != 0
+        && m_story->LastError().fault != StoryError::None)
+        throw CommandError(1, m_story->LastError().message);
 }
 
 void StoryCommand::Count(const std::vector<std::string>& words)
@@ -334,10 +354,10 @@ void StoryCommand::Count(const std::vector<std::string>& words)
         text = Arguments::ToGbk(ReadTextFile(args.Value("--file"), m_in));
     } else {
         args.ExpectPositional(2, 2);
-        Open(args.Positional()[0]);
+        Open(args.Positional()[0], true);
         const std::string key = Arguments::ToGbk(args.Positional()[1]);
         RequireChapter(key);
-        m_story->LoadChapterText(key, text);
+        LoadText(key, text);
     }
     m_out << CharacterCount::Count(text) << "\n";
 }
@@ -346,13 +366,22 @@ void StoryCommand::Export(const std::vector<std::string>& words)
 {
     const Arguments args(words, {});
     args.ExpectPositional(2, 2);
-    Open(args.Positional()[0]);
+    Open(args.Positional()[0], true);
     const std::string folder = args.Positional()[1];
     std::error_code error;
     if (!fs::is_directory(folder, error))
         throw CommandError(1, "no such folder: " + folder);
-    const int files = StoryExport::ExportChapters(*m_story, folder);
+    std::vector<std::string> damaged;
+    const int files = StoryExport::ExportChapters(*m_story, folder, nullptr, &damaged);
     m_out << files << " files\n";
+    if (damaged.empty())
+        return;
+    std::string names;
+    for (const std::string& name : damaged)
+        names += "\n  " + name;
+    throw CommandError(1,
+        std::to_string(damaged.size())
+            + " chapters not written, their stored text is damaged:" + names);
 }
 
 void StoryCommand::Retime(const std::vector<std::string>& words)
@@ -500,7 +529,7 @@ void StoryCommand::Selection(const std::vector<std::string>& words)
     args.ExpectPositional(1, 1);
     if (args.Has("--from") != args.Has("--to"))
         throw CommandError(2, "--from and --to go together");
-    Open(args.Positional()[0]);
+    Open(args.Positional()[0], true);
     const StoryData& data = m_story->Data();
     auto selection = std::make_unique<CompositeSelection>();
     selection->periodSpan = data.span;

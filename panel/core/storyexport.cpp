@@ -76,7 +76,8 @@ std::string StoryExport::ChapterFilePath(
     return path;
 }
 
-int StoryExport::ExportChapters(CStory& story, std::string folder, const Progress& progress)
+int StoryExport::ExportChapters(
+    CStory& story, std::string folder, const Progress& progress, std::vector<std::string>* damaged)
 {
     auto report = [&progress](int percent) {
         if (progress)
@@ -95,7 +96,13 @@ int StoryExport::ExportChapters(CStory& story, std::string folder, const Progres
             if (chapter.hasText != 1)
                 continue;
             // One chapter's text in memory at a time; no stored text gives an empty file.
-            story.LoadChapterText(chapter.key.view(), text);
+            if (story.LoadChapterText(chapter.key.view(), text) != 0
+                && story.LastError().fault == StoryError::Damaged) {
+                if (damaged)
+                    damaged->push_back("第" + std::to_string(i + 1) + "部"
+                        + GbkCodec::toUtf8(chapter.name.view()));
+                continue;
+            }
             const std::string path
                 = UnusedPath(ChapterFilePath(folder, i + 1, chapter.name.view()), usedPaths);
             if (WriteWhole(path, text))

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CStory;
 
@@ -16,9 +17,10 @@ public:
     // folder: UTF-8 path; "\" become "/" and a final "/" is added. Writes the stored bytes
     // unchanged, each file replaced atomically; a file that cannot be written is skipped. A chapter
     // whose file name an earlier chapter of this export took gets "(2)", "(3)", ... before ".txt".
-    // Returns the number of files written.
-    static int ExportChapters(
-        CStory& story, std::string folder, const Progress& progress = nullptr);
+    // A chapter whose stored text cannot be read (a damaged record) gets no file; its name
+    // ("第N部NAME", UTF-8) goes to damaged when given. Returns the number of files written.
+    static int ExportChapters(CStory& story, std::string folder, const Progress& progress = nullptr,
+        std::vector<std::string>* damaged = nullptr);
 
     // The UTF-8 file path of a chapter: folder (already normalised) + "第%d部" + the chapter name
     // as UTF-8 + ".txt", with every space of the whole path turned into "_" and every "/" of the

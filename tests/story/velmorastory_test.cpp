@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <db_cxx.h>
@@ -13,6 +14,7 @@
 #include "story/newstorybuilder.h"
 #include "tests/common/storytestutil.h"
 #include "tests/common/tempdir.h"
+#include "tests/common/tmpfsmount.h"
 
 namespace fs = std::filesystem;
 
@@ -169,15 +171,22 @@ TEST_F(VelmoraStoryTest, AStoryOpenInAnotherProgramIsRefusedUntouched)
 {
     NewStory();
     const std::string before = ReadTextFile(folder / "s.db");
-    // Another program holding the story has its journal folder locked.
-    fs::create_directory(folder / "s.db.journal");
-    const int lock = ::open((folder / "s.db.journal").c_str(), O_RDONLY | O_DIRECTORY);
+    // Another program holding the story has the file locked; this one waits for it a few
+    // seconds, then names it. A second name for the file shares the lock.
+    const int lock = ::open((folder / "s.db").c_str(), O_RDONLY);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
-    const Result result = Run({ "add", "place", "s.db", "江南" });
-    EXPECT_EQ(result.code, 1);
-    EXPECT_NE(result.err.find("open in another program"), std::string::npos) << result.err;
+    fs::create_symlink(folder / "s.db", folder / "other name.db");
+    for (const char* name : { "s.db", "other name.db" }) {
+        const Result result = Run({ "add", "place", name, "江南" });
+        EXPECT_EQ(result.code, 1);
+        EXPECT_NE(result.err.find("正被另一个程序使用（test_velmora_st，进程 "
+                      + std::to_string(::getpid()) + "）"),
+            std::string::npos)
+            << result.err;
+    }
     EXPECT_EQ(ReadTextFile(folder / "s.db"), before);
+    EXPECT_FALSE(fs::exists(folder / "s.db.journal"));
     ::close(lock);
 
     EXPECT_EQ(Run({ "add", "place", "s.db", "江南" }).code, 0);
@@ -238,6 +247,106 @@ TEST_F(VelmoraStoryTest, ChapterTextsAreStoredCountedAndExported)
     // The stored GBK bytes, unchanged: no doubled carriage returns.
     EXPECT_EQ(ReadTextFile(folder / "out" / "第1部第2章.txt"), G("你好，世界！") + "\r\n");
     EXPECT_EQ(Run({ "export", "s.db", "missing" }).code, 1);
+}
+
+struct timespec ModificationTime(const fs::path& path)
+{
+    struct stat info { };
+    ::stat(path.c_str(), &info);
+    return info.st_mtim;
+}
+
+TEST_F(VelmoraStoryTest, ReadingCommandsNeverWriteTheStory)
+{
+    NewStory();
+    std::ofstream(folder / "text.txt", std::ios::binary) << "你好\r\n";
+    ASSERT_EQ(Run({ "text", "s.db", "第0部第1章", "--set", "text.txt" }).code, 0);
+    fs::create_directory(folder / "out");
+    const std::string bytes = ReadTextFile(folder / "s.db");
+    usleep(20000);
+    const struct timespec before = ModificationTime(folder / "s.db");
+    const std::vector<std::vector<std::string>> reads = {
+        { "info", "s.db" },
+        { "dump", "s.db" },
+        { "text", "s.db", "第0部第1章" },
+        { "count", "s.db", "第0部第1章" },
+        { "export", "s.db", "out" },
+        { "overview", "s.db", "第0部第1章" },
+        { "selection", "s.db" },
+    };
+    for (bool readOnlyFile : { false, true }) {
+        if (readOnlyFile) {
+            ASSERT_EQ(::chmod((folder / "s.db").c_str(), 0444), 0);
+        }
+        for (const auto& args : reads) {
+            const Result result = Run(args);
+            EXPECT_EQ(result.code, 0) << args[0] << ": " << result.err;
+            EXPECT_FALSE(fs::exists(folder / "s.db.journal")) << args[0];
+        }
+        EXPECT_TRUE(ReadTextFile(folder / "s.db") == bytes);
+        const struct timespec after = ModificationTime(folder / "s.db");
+        EXPECT_TRUE(after.tv_sec == before.tv_sec && after.tv_nsec == before.tv_nsec);
+    }
+    const Result refused = Run({ "add", "place", "s.db", "江南" });
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("只读"), std::string::npos) << refused.err;
+}
+
+TEST_F(VelmoraStoryTest, ADamagedChapterTextIsReportedNeverEmpty)
+{
+    NewStory();
+    std::string body;
+    while (body.size() < 100000)
+        body += "DAMAGE-ME";
+    std::ofstream(folder / "big.txt", std::ios::binary) << body;
+    std::ofstream(folder / "small.txt", std::ios::binary) << "好";
+    ASSERT_EQ(Run({ "text", "s.db", "第0部第1章", "--set", "big.txt" }).code, 0);
+    ASSERT_EQ(Run({ "text", "s.db", "第0部第2章", "--set", "small.txt" }).code, 0);
+    std::string bytes = ReadTextFile(folder / "s.db");
+    for (std::size_t page = 8192; page + 8192 <= bytes.size(); page += 8192)
+        if (bytes.compare(page + 26, 9, "DAMAGE-ME") == 0)
+            bytes.replace(page + 8, 18, std::string(18, '\x77'));
+    WriteTextFile(folder / "s.db", bytes);
+
+    for (const char* command : { "text", "count" }) {
+        const Result result = Run({ command, "s.db", "第0部第1章" });
+        EXPECT_EQ(result.code, 1) << command;
+        EXPECT_TRUE(result.out.empty()) << command;
+        EXPECT_NE(result.err.find("第0部第1章"), std::string::npos) << result.err;
+    }
+    fs::create_directory(folder / "out");
+    const Result exported = Run({ "export", "s.db", "out" });
+    EXPECT_EQ(exported.code, 1);
+    EXPECT_EQ(exported.out, "1 files\n");
+    EXPECT_NE(exported.err.find("1 chapters not written"), std::string::npos) << exported.err;
+    EXPECT_EQ(ReadTextFile(folder / "out" / "第1部第3章.txt"), G("好"));
+    EXPECT_FALSE(fs::exists(folder / "out" / "第1部第2章.txt"));
+}
+
+TEST_F(VelmoraStoryTest, NewOnAFullDiskReportsItAndLeavesNothing)
+{
+    fs::create_directory(folder / "small");
+    TmpfsMount mount((folder / "small").string(), 30);
+    if (!mount.ok())
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    const Result result = Run({ "new", "small/s.db", "--title", "长篇" });
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(result.err.find("磁盘空间不足"), std::string::npos) << result.err;
+    EXPECT_TRUE(fs::is_empty(folder / "small"));
+}
+
+TEST_F(VelmoraStoryTest, ADatabaseThatIsNotAStorySaysSo)
+{
+    Db db(nullptr, DB_CXX_NO_EXCEPTIONS);
+    ASSERT_EQ(
+        db.open(nullptr, (folder / "other.db").c_str(), nullptr, DB_BTREE, DB_CREATE, 0644), 0);
+    Dbt key(const_cast<char*>("k"), 1), value(const_cast<char*>("v"), 1);
+    ASSERT_EQ(db.put(nullptr, &key, &value, 0), 0);
+    db.close(0);
+    const Result result = Run({ "info", "other.db" });
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(result.err.find("不是有效的故事文件"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("另一个程序"), std::string::npos) << result.err;
 }
 
 } // namespace
