@@ -61,11 +61,10 @@ void FavouritesMenu::fill()
         bool enabled = false;
         bool checked = false;
         m_frame.updateCommand(id, enabled, checked);
-        // An entry that would run a script in the shown page is listed, greyed, never opened.
-        if (FavouriteList::isScriptUrl(m_pList->favouriteUrls()[i])) {
+        // An entry that would run a script in the shown page is listed, greyed (canOpen), with
+        // a warning.
+        if (FavouriteList::isScriptUrl(m_pList->favouriteUrls()[i]))
             item->setText(QStringLiteral("%1（脚本网址，不能打开）").arg(titles[i]));
-            enabled = false;
-        }
         item->setEnabled(enabled);
         items->addAction(item);
         if (id <= ID_FAVOURITE_LAST)
@@ -78,17 +77,22 @@ void FavouritesMenu::fill()
     }
 }
 
-void FavouritesMenu::open(int id)
+bool FavouritesMenu::canOpen(int id) const
 {
     const int index = id - ID_FAVOURITE_FIRST;
-    if (index < 0 || index >= m_pList->count())
+    return index >= 0 && index < m_pList->count()
+        && !FavouriteList::isScriptUrl(m_pList->favouriteUrls()[index]);
+}
+
+void FavouritesMenu::open(int id)
+{
+    if (!canOpen(id))
         return;
+    const int index = id - ID_FAVOURITE_FIRST;
     CbrowserView* view = m_frame.actingTarget();
     if (!view)
         return;
     const QString url = m_pList->favouriteUrls()[index];
-    if (FavouriteList::isScriptUrl(url))
-        return;
     view->setUrl(QUrl::fromUserInput(url));
     m_frame.AddToHistory(url);
 }
