@@ -268,8 +268,8 @@ TEST_F(StorySessionTest, ExportWritesTheTextsKeptInMemoryAndCountsWhatFailed)
     const SessionResult nowhere = session.exportChapters(file("no/such/folder"));
     EXPECT_EQ(Status::Failed, nowhere.status);
     EXPECT_EQ(Subject::Export, nowhere.subject);
-    EXPECT_EQ(
-        "有2个章节无法写入文件，请检查目录“" + file("no/such/folder") + "”是否存在并且可以写入",
+    EXPECT_EQ("有2个章节无法写入文件：第1部第1章、第2部第2章\n请检查目录“" + file("no/such/folder")
+            + "”是否存在并且可以写入",
         nowhere.message());
 }
 
