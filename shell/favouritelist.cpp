@@ -138,9 +138,15 @@ private:
     void skipRest()
     {
         while (true) {
-            const QByteArray piece = m_file.readLine(64 * 1024);
-            if (piece.isEmpty() || piece.endsWith('\n'))
+            const qint64 start = m_file.pos();
+            const QByteArray piece = m_file.read(256 * 1024);
+            if (piece.isEmpty())
                 return;
+            const qsizetype end = piece.indexOf('\n');
+            if (end >= 0) {
+                m_file.seek(start + end + 1);
+                return;
+            }
         }
     }
 
