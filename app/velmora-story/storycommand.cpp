@@ -8,7 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/velmora-story/versioncommands.h"
 #include "framework/dbenvironment.h"
+#include "panel/core/chapterhistory.h"
 #include "panel/core/charactercount.h"
 #include "panel/core/compositeselection.h"
 #include "panel/core/editorchecks.h"
@@ -102,6 +104,12 @@ StoryCommand::~StoryCommand() = default;
 
 const char* StoryCommand::Usage()
 {
+    static const std::string usage = std::string(BaseUsage()) + VersionCommands::Usage();
+    return usage.c_str();
+}
+
+const char* StoryCommand::BaseUsage()
+{
     return "usage:\n"
            "  velmora-story new FILE [--title T] [--place P] [--start D] [--end D] [--lead NAME]\n"
            "                         [--female] [--parts N] [--chapters N] [--absolute]\n"
@@ -132,6 +140,8 @@ int StoryCommand::Run(const std::vector<std::string>& words)
         throw CommandError(2, "no command given");
     const std::string& command = words[0];
     const std::vector<std::string> rest(words.begin() + 1, words.end());
+    if (VersionCommands(m_out, m_in).Run(command, rest))
+        return 0;
     if (command == "new")
         New(rest);
     else if (command == "info")
@@ -315,7 +325,8 @@ void StoryCommand::Text(const std::vector<std::string>& words)
     const std::string text = Arguments::ToGbk(ReadTextFile(args.Value("--set"), m_in));
     // The text first, then the flag: an interruption between them leaves a text nobody sees
     // yet, never a chapter marked as having a text that is not there.
-    if (m_story->SaveChapterText(key, text) != 0)
+    // The text it replaces goes to the chapter's history first.
+    if (ChapterHistory::SaveChapterText(*m_story, key, text) != 0)
         throw CommandError(1, "cannot store the chapter text in " + m_story->Path());
     StoryData& data = m_story->Data();
     for (int i = 0; i < data.partCount; ++i)

@@ -23,6 +23,7 @@ public:
     static const char* Usage();
 
 private:
+    static const char* BaseUsage();
     void New(const std::vector<std::string>& words);
     void Info(const std::vector<std::string>& words);
     void Dump(const std::vector<std::string>& words);
