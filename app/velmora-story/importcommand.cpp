@@ -32,8 +32,8 @@ void VersionCommands::Import(const std::vector<std::string>& words)
     std::string error;
     if (!ManuscriptImport::SplitText(bytes.str(), args.Value("--pattern"), split, error))
         throw CommandError(1, error);
-    if (split.chapters.empty())
-        throw CommandError(1, "no chapters found in " + manuscript);
+    if (split.headings == 0)
+        throw CommandError(1, "no heading lines found in " + manuscript);
 
     std::error_code fsError;
     const bool exists = fs::exists(path, fsError);

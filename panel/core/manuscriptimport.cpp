@@ -261,6 +261,7 @@ bool ManuscriptImport::SplitText(
             Pending next;
             next.name = UnicodeText::Encode(TrimmedLine(UnicodeText::Decode(line)));
             pending.push_back(std::move(next));
+            ++split.headings;
             continue;
         }
         pending.back().text.append(line);

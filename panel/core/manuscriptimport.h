@@ -20,6 +20,7 @@ public:
     struct Split {
         std::string encoding; // "UTF-8", "UTF-8 BOM", "UTF-16LE", "UTF-16BE" or "GBK"
         std::vector<Chapter> chapters;
+        int headings = 0; // heading lines found
     };
 
     // Finds the encoding and splits. pattern: an ECMAScript regular expression (UTF-8) that a

@@ -50,10 +50,15 @@ protected:
 
 TEST_F(BookExportTest, OneTextFileHoldsEveryChapterConverted)
 {
+    // A link planted under the book's name is replaced, never written through.
+    WriteFile(folder + "/victim", "keep me");
+    fs::create_symlink(folder + "/victim", out + "/长河.txt");
     std::string path;
     std::string error;
     ASSERT_EQ(BookExport::ExportBook(story, out, {}, path, error), 0) << error;
     EXPECT_EQ(path, out + "/长河.txt");
+    EXPECT_EQ(ReadFile(folder + "/victim"), "keep me");
+    EXPECT_FALSE(fs::is_symlink(path));
     EXPECT_EQ(ReadFile(path),
         "长河\n"
         "\n第1部\n"
