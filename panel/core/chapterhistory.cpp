@@ -6,10 +6,13 @@
 #include <memory>
 
 #include <db_cxx.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "framework/config.h"
 #include "framework/dbcircuit.h"
+#include "framework/dbenvironment.h"
 #include "framework/dbtransaction.h"
 #include "framework/devicemanager.h"
 #include "story/story.h"
@@ -23,6 +26,17 @@ namespace {
 // Record value: an 8-byte time, a 4-byte flag word, 4 reserved bytes, then the text.
 constexpr std::size_t kValueHeader = 16;
 constexpr uint32_t kRemovedFlag = 1;
+// A version logs its text (and the pruned version's text as undo): tens of versions a checkpoint.
+constexpr u_int32_t kCheckpointLogKilobytes = 16 * 1024;
+
+void SyncFolder(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
 std::string ChapterPrefix(std::string_view key)
 {
@@ -248,7 +262,14 @@ int ChapterHistory::Keep(std::string_view key, std::string_view text, bool remov
         return -1;
     if (!file.env())
         return file.db()->sync(0) == 0 ? 0 : -1;
-    file.env()->txn_checkpoint(64 * 1024, 0, 0);
+    // As for the story file: the folder that lists the journal's log files must reach the disk,
+    // and a checkpoint (which writes and syncs the file's pages) is due only once some log has
+    // piled up, not after every version.
+    const char* home = nullptr;
+    if (file.env()->get_home(&home) == 0 && home)
+        SyncFolder(home);
+    Tovask::DbEnvironment::DropCachedLog(file.env());
+    file.env()->txn_checkpoint(kCheckpointLogKilobytes, 0, 0);
     return 0;
 }
 

@@ -267,7 +267,7 @@ bool EpubWriter::Write(const std::string& path, const std::string& title,
             return false;
         }
         zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index),
-            entry.compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, entry.compress ? 6 : 0);
+            entry.compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, entry.compress ? 1 : 0);
     }
     if (!archive.close(error)) {
         error = "cannot write " + path + ": " + error;
