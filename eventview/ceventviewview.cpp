@@ -1,10 +1,10 @@
 #include "eventview/ceventviewview.h"
 
+#include "commands/commandids.h"
+#include "commands/postedmessage.h"
 #include "eventview/eventpainter.h"
 #include "eventview/eventprinter.h"
 #include "panel/core/compositeselection.h"
-#include "resources/commandids.h"
-#include "resources/postedmessage.h"
 #include "story/gbkcodec.h"
 #include "story/storydata.h"
 

@@ -1,5 +1,7 @@
 #include "panel/cstorydiabar.h"
 
+#include "commands/commandids.h"
+#include "commands/postedmessage.h"
 #include "eventview/cdiasetupview.h"
 #include "panel/cdiaevent.h"
 #include "panel/cdiagroup.h"
@@ -16,8 +18,6 @@
 #include "panel/panelprompts.h"
 #include "panel/recentfiles.h"
 #include "panel/treelabeldelegate.h"
-#include "resources/commandids.h"
-#include "resources/postedmessage.h"
 #include "story/storymodel.h"
 
 #include <QCheckBox>

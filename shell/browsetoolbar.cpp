@@ -1,6 +1,6 @@
 #include "shell/browsetoolbar.h"
 
-#include "resources/commandids.h"
+#include "commands/commandids.h"
 #include "shell/ctitlestatic.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "shell/cbrowserapp.h"
 
+#include "commands/commandids.h"
 #include "framework/tovask.h"
-#include "resources/commandids.h"
 #include "shell/caboutdlg.h"
 #include "shell/cbrowserview.h"
 #include "shell/cchildframe.h"

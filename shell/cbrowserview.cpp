@@ -1,7 +1,7 @@
 #include "shell/cbrowserview.h"
 
-#include "resources/commandids.h"
-#include "resources/postedmessage.h"
+#include "commands/commandids.h"
+#include "commands/postedmessage.h"
 #include "shell/cbrowserapp.h"
 #include "shell/cchildframe.h"
 #include "shell/cmainframe.h"

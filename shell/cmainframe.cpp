@@ -1,7 +1,7 @@
 #include "shell/cmainframe.h"
 
-#include "resources/commandids.h"
-#include "resources/postedmessage.h"
+#include "commands/commandids.h"
+#include "commands/postedmessage.h"
 #include "shell/browsetoolbar.h"
 #include "shell/cbrowserapp.h"
 #include "shell/cbrowserview.h"
@@ -240,9 +240,9 @@ void tileInLine(QMdiArea* area, bool stacked)
 
 } // namespace
 
-CMainFrame::CMainFrame(CbrowserApp& app, QWidget* parent)
+CMainFrame::CMainFrame(CbrowserApp& application, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::FramelessWindowHint)
-    , app(app)
+    , app(application)
     , m_pFavourites(std::make_unique<FavouriteList>())
 {
     runningFrame = this;

@@ -1,8 +1,8 @@
 // The shell driven through its real widgets and the real browser engine, against pages served on
 // 127.0.0.1 by the test itself.
+#include "commands/commandids.h"
+#include "commands/postedmessage.h"
 #include "framework/tovask.h"
-#include "resources/commandids.h"
-#include "resources/postedmessage.h"
 #include "shell/browsetoolbar.h"
 #include "shell/cbrowserapp.h"
 #include "shell/cbrowserview.h"

@@ -11,7 +11,7 @@
 #include "framework/devicemanager.h"
 #include "story/newstorybuilder.h"
 #include "story/story.h"
-#include "tests/story/storytestutil.h"
+#include "tests/common/storytestutil.h"
 
 // A story of 2 parts × 3 chapters in a folder of its own, removed after the test.
 class StoryFolderTest : public ::testing::Test {
