@@ -3,6 +3,7 @@
 #include "panel/core/editorchecks.h"
 #include "panel/cstorydiabar.h"
 #include "panel/datefield.h"
+#include "panel/core/removalimpact.h"
 #include "panel/gbktext.h"
 
 #include <QButtonGroup>
@@ -189,6 +190,9 @@ void CDiaEvent::removeEvent()
 {
     const int row = selectedRow(m_pList);
     const QString selected = selectedText(m_pList);
+    if (!removalConfirmed(
+            RemovalImpact::Event(m_panel.data(), GbkText::encode(selected).value_or(""))))
+        return;
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.DeleteEvent(GbkText::encode(selected).value_or(""))))
         return;

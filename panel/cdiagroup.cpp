@@ -3,6 +3,7 @@
 #include "panel/core/editorchecks.h"
 #include "panel/cstorydiabar.h"
 #include "panel/datefield.h"
+#include "panel/core/removalimpact.h"
 #include "panel/gbktext.h"
 
 #include <QDateTimeEdit>
@@ -150,6 +151,8 @@ void CDiaGroup::addGroup()
 void CDiaGroup::removeGroup()
 {
     const int row = selectedRow(m_pList);
+    if (!removalConfirmed(RemovalImpact::Group(m_panel.data(), row)))
+        return;
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.DeleteGroup(row)))
         return;

@@ -3,6 +3,7 @@
 #include "panel/core/editorchecks.h"
 #include "panel/cstorydiabar.h"
 #include "panel/datefield.h"
+#include "panel/core/removalimpact.h"
 #include "panel/gbktext.h"
 
 #include <QButtonGroup>
@@ -156,6 +157,8 @@ void CDiaRole::addRole()
 void CDiaRole::removeRole()
 {
     const int row = selectedRow(m_pList);
+    if (!removalConfirmed(RemovalImpact::Role(m_panel.data(), row)))
+        return;
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.DeleteRole(row)))
         return;

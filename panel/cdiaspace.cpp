@@ -2,6 +2,7 @@
 
 #include "panel/core/editorchecks.h"
 #include "panel/cstorydiabar.h"
+#include "panel/core/removalimpact.h"
 #include "panel/gbktext.h"
 
 #include <QGridLayout>
@@ -59,6 +60,8 @@ void CDiaSpace::addSpace()
 void CDiaSpace::removeSpace()
 {
     const int row = selectedRow(m_pList);
+    if (!removalConfirmed(RemovalImpact::Space(m_panel.data(), row)))
+        return;
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.DeleteSpace(row)))
         return;

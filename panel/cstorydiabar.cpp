@@ -9,6 +9,7 @@
 #include "panel/cdiaspace.h"
 #include "panel/cdiastorynew.h"
 #include "panel/cdiatime.h"
+#include "panel/core/chapterhistory.h"
 #include "panel/core/charactercount.h"
 #include "panel/core/compositeselection.h"
 #include "panel/core/iictclas.h"
@@ -18,6 +19,7 @@
 #include "panel/panelprompts.h"
 #include "panel/recentfiles.h"
 #include "panel/treelabeldelegate.h"
+#include "panel/versionactions.h"
 #include "story/storymodel.h"
 
 #include <QCheckBox>
@@ -151,6 +153,7 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent)
     m_pTree->setMinimumWidth(160);
     m_pTabs->setExpanding(false);
 
+    m_pVersions = new VersionActions(*this);
     m_pOwnWritingMenu = buildWritingMenu();
     m_pWritingMenu = m_pOwnWritingMenu;
     resetSelection();
@@ -215,6 +218,7 @@ QMenu* CStoryDiaBar::buildWritingMenu()
     add("统计当前章字数", ID_COUNT_CHAPTER);
     menu->addSeparator();
     add("导出作品", ID_EXPORT_STORY);
+    m_pVersions->addToMenu(menu);
     return menu;
 }
 
@@ -340,8 +344,10 @@ void CStoryDiaBar::storeChapterText(int part, int chapter, const std::string& gb
     StoryChapter& record = data().parts[part].chapters[chapter];
     record.hasText = 1;
     const std::string key = record.key.str();
-    if (m_pStory->SaveChapterText(key, gbk) == 0) {
+    // The text it replaces goes to the chapter's history first.
+    if (ChapterHistory::SaveChapterText(*m_pStory, key, gbk) == 0) {
         m_pendingTexts.erase(key);
+        m_pVersions->noteChanged();
         return;
     }
     // Kept until the story has a file that takes it; the editor shows it meanwhile.
@@ -367,7 +373,7 @@ bool CStoryDiaBar::commitEditorText()
 bool CStoryDiaBar::flushPendingTexts()
 {
     for (auto it = m_pendingTexts.begin(); it != m_pendingTexts.end();) {
-        if (m_pStory->SaveChapterText(it->first, it->second) != 0)
+        if (ChapterHistory::SaveChapterText(*m_pStory, it->first, it->second) != 0)
             return false;
         it = m_pendingTexts.erase(it);
     }
@@ -391,6 +397,7 @@ bool CStoryDiaBar::saveStory()
         return false;
     }
     RecentFiles::add(QString::fromStdString(m_pStory->Path()));
+    m_pVersions->noteChanged();
     if (!flushPendingTexts()) {
         reportSaveFailure(QStringLiteral("章节文字"));
         return false;
@@ -420,8 +427,10 @@ void CStoryDiaBar::reportSaveFailure(const QString& what)
 bool CStoryDiaBar::saveBeforeReplacing()
 {
     commitEditorText();
-    if (saveStory())
+    if (saveStory()) {
+        m_pVersions->storyClosing();
         return true;
+    }
     const bool hasContent
         = !data().title.empty() || data().partCount > 0 || !m_pendingTexts.empty();
     if (!hasContent)
@@ -579,6 +588,7 @@ void CStoryDiaBar::newStory()
 
     RefreshStoryTree();
     saveStory();
+    m_pVersions->storyOpened();
     rebuildActiveSelection(data().span);
     postCompositeRefresh();
     emit storyReplaced();
@@ -630,6 +640,7 @@ bool CStoryDiaBar::loadStoryFile(const QString& path)
     }
     m_pStory = std::move(candidate);
     m_pendingTexts.clear();
+    m_pVersions->storyOpened();
     RecentFiles::add(path);
     RefreshStoryTree();
     postProgress(90);
@@ -763,5 +774,6 @@ bool CStoryDiaBar::onUpdateCommand(int id, bool& enabled, bool& checked)
 void CStoryDiaBar::aboutToClose()
 {
     commitEditorText();
-    saveStory();
+    if (saveStory())
+        m_pVersions->storyClosing();
 }
