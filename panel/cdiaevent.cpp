@@ -1,9 +1,9 @@
 #include "panel/cdiaevent.h"
 
 #include "panel/core/editorchecks.h"
+#include "panel/core/removalimpact.h"
 #include "panel/cstorydiabar.h"
 #include "panel/datefield.h"
-#include "panel/core/removalimpact.h"
 #include "panel/gbktext.h"
 
 #include <QButtonGroup>

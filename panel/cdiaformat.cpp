@@ -9,8 +9,8 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-CDiaFormat::CDiaFormat(
-    const QString& chapterName, const std::string& before, const std::string& after, QWidget* parent)
+CDiaFormat::CDiaFormat(const QString& chapterName, const std::string& before,
+    const std::string& after, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("formatDialog"));
@@ -27,12 +27,12 @@ CDiaFormat::CDiaFormat(
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(
-        QStringLiteral("段首两个全角空格、统一空行、去掉行尾空格、中文间的标点改为全角。"
-                       "新增%1字，删去%2字（红色删去，绿色新增）：")
-            .arg(added)
-            .arg(removed),
-        this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("段首两个全角空格、统一空行、去掉行尾空格、中文间的标点改为全角。"
+                                  "新增%1字，删去%2字（红色删去，绿色新增）：")
+                       .arg(added)
+                       .arg(removed),
+            this));
     layout->addWidget(m_pView);
     layout->addWidget(buttons);
 }

@@ -13,8 +13,8 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-CDiaHistory::CDiaHistory(const QString& chapterName,
-    std::vector<ChapterHistory::Version> versions, const std::string& current, QWidget* parent)
+CDiaHistory::CDiaHistory(const QString& chapterName, std::vector<ChapterHistory::Version> versions,
+    const std::string& current, QWidget* parent)
     : QDialog(parent)
     , m_versions(std::move(versions))
     , m_currentUtf8(GbkCodec::toUtf8(current))

@@ -69,8 +69,8 @@ int CDiaImport::part() const
 
 void CDiaImport::chooseFile()
 {
-    const QString path = QFileDialog::getOpenFileName(this, windowTitle(), QString(),
-        QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
+    const QString path = QFileDialog::getOpenFileName(
+        this, windowTitle(), QString(), QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
     if (!path.isEmpty())
         setManuscript(path);
 }

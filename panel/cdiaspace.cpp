@@ -1,8 +1,8 @@
 #include "panel/cdiaspace.h"
 
 #include "panel/core/editorchecks.h"
-#include "panel/cstorydiabar.h"
 #include "panel/core/removalimpact.h"
+#include "panel/cstorydiabar.h"
 #include "panel/gbktext.h"
 
 #include <QGridLayout>

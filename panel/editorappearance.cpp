@@ -17,13 +17,13 @@ EditorAppearance EditorAppearance::load()
     QSettings settings;
     EditorAppearance appearance;
     appearance.family = settings.value(QStringLiteral("editor/fontFamily")).toString();
-    appearance.pointSize = std::clamp(
-        settings.value(QStringLiteral("editor/fontSize"), kDefaultPointSize).toInt(),
-        kMinPointSize, kMaxPointSize);
+    appearance.pointSize
+        = std::clamp(settings.value(QStringLiteral("editor/fontSize"), kDefaultPointSize).toInt(),
+            kMinPointSize, kMaxPointSize);
     appearance.lineSpacing
         = std::clamp(settings.value(QStringLiteral("editor/lineSpacing"), 150).toInt(), 100, 300);
-    appearance.paragraphSpacing = std::clamp(
-        settings.value(QStringLiteral("editor/paragraphSpacing"), 8).toInt(), 0, 60);
+    appearance.paragraphSpacing
+        = std::clamp(settings.value(QStringLiteral("editor/paragraphSpacing"), 8).toInt(), 0, 60);
     appearance.dark = settings.value(QStringLiteral("appearance/dark"), false).toBool();
     return appearance;
 }

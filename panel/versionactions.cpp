@@ -20,10 +20,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSettings>
-#include <QShortcut>
 #include <QTextCursor>
 
 namespace {
@@ -43,16 +43,36 @@ VersionActions::VersionActions(CStoryDiaBar& panel)
     applyAppearance();
     if (m_appearance.dark)
         EditorAppearance::applyTheme(true);
-    const auto shortcut = [this](const QKeySequence& keys, auto slot) {
-        auto* key = new QShortcut(keys, &m_panel);
-        key->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(key, &QShortcut::activated, this, slot);
-    };
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { zoom(1); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { zoom(1); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { zoom(-1); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { zoom(0); });
-    shortcut(QKeySequence(Qt::Key_F11), [this] { enterFocusMode(); });
+    // The keys act while the chapter editor has the focus.
+    m_panel.editor()->installEventFilter(this);
+}
+
+bool VersionActions::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_panel.editor() || event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool control = key->modifiers().testFlag(Qt::ControlModifier);
+    if (key->key() == Qt::Key_F11 && !control) {
+        enterFocusMode();
+        return true;
+    }
+    if (!control)
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Equal:
+    case Qt::Key_Plus:
+        zoom(1);
+        return true;
+    case Qt::Key_Minus:
+        zoom(-1);
+        return true;
+    case Qt::Key_0:
+        zoom(0);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void VersionActions::addToMenu(QMenu* menu)
@@ -85,8 +105,8 @@ void VersionActions::addToMenu(QMenu* menu)
         connect(action, &QAction::triggered, this, [this, percent] { setLineSpacing(percent); });
     }
     auto* paragraphGroup = new QActionGroup(paragraphs);
-    for (const auto& [caption, pixels] : { std::pair<const char*, int> { "无", 0 },
-             { "半行", 8 }, { "一行", 16 } }) {
+    for (const auto& [caption, pixels] :
+        { std::pair<const char*, int> { "无", 0 }, { "半行", 8 }, { "一行", 16 } }) {
         QAction* action = paragraphs->addAction(QString::fromUtf8(caption));
         action->setCheckable(true);
         action->setChecked(m_appearance.paragraphSpacing == pixels);
@@ -138,8 +158,8 @@ void VersionActions::showHistory()
     }
     std::string current;
     m_panel.story().LoadChapterText(key, current);
-    CDiaHistory dialog(chapterName(m_panel.data(), part, chapter), std::move(versions), current,
-        &m_panel);
+    CDiaHistory dialog(
+        chapterName(m_panel.data(), part, chapter), std::move(versions), current, &m_panel);
     if (m_panel.prompts().execDialog(dialog) != QDialog::Accepted || dialog.chosenNumber() == 0)
         return;
     if (ChapterHistory::Restore(m_panel.story(), key, dialog.chosenNumber()) != 0) {
@@ -203,7 +223,8 @@ void VersionActions::formatStory()
         return;
     }
     if (!m_panel.prompts().confirm(&m_panel,
-            QStringLiteral("一键排版将改动%1章。排版前的文字保存在各章的章节历史中，可以恢复。继续吗？")
+            QStringLiteral(
+                "一键排版将改动%1章。排版前的文字保存在各章的章节历史中，可以恢复。继续吗？")
                 .arg(changes.size())))
         return;
     int failed = 0;
@@ -308,8 +329,8 @@ void VersionActions::storyClosing()
     if (StoryBackup::Make(m_panel.story().Path(), StoryBackup::DefaultFolder(),
             StoryBackup::ConfiguredKeep(), made, error)
         != 0) {
-        m_panel.prompts().message(
-            &m_panel, QStringLiteral("作品已保存，但无法备份：%1").arg(QString::fromStdString(error)));
+        m_panel.prompts().message(&m_panel,
+            QStringLiteral("作品已保存，但无法备份：%1").arg(QString::fromStdString(error)));
     }
 }
 
@@ -384,8 +405,8 @@ void VersionActions::chooseFont()
     if (!ok)
         return;
     m_appearance.family = font.family();
-    m_appearance.pointSize = std::clamp(font.pointSize(), EditorAppearance::kMinPointSize,
-        EditorAppearance::kMaxPointSize);
+    m_appearance.pointSize = std::clamp(
+        font.pointSize(), EditorAppearance::kMinPointSize, EditorAppearance::kMaxPointSize);
     m_appearance.save();
     applyAppearance();
 }

@@ -45,6 +45,10 @@ public:
 
     CFocusWriter* focusWriter() const { return m_pFocus; }
 
+protected:
+    // Ctrl+plus, Ctrl+minus and Ctrl+0 size the editor's font; F11 enters distraction-free mode.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // The selected chapter's part and index; false (after telling the user) when none is.
     bool selectedChapter(int& part, int& chapter);
