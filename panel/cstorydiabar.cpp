@@ -2,6 +2,7 @@
 
 #include "commands/commandids.h"
 #include "commands/postedmessage.h"
+#include "commands/writingmenu.h"
 #include "eventview/cdiasetupview.h"
 #include "panel/cdiaevent.h"
 #include "panel/cdiagroup.h"
@@ -208,16 +209,11 @@ QWidget* CStoryDiaBar::buildSideArea()
 QMenu* CStoryDiaBar::buildWritingMenu()
 {
     auto* menu = new QMenu(QStringLiteral("写作菜单"), this);
-    const auto add = [this, menu](const char* caption, int id) {
-        QAction* action = menu->addAction(QString::fromUtf8(caption));
+    fillWritingMenu(menu, [this, menu](int id, const QString& text) {
+        auto* action = new QAction(text, menu);
         connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
-    };
-    add("设置综合视图", ID_SETUP_COMPOSITE);
-    add("刷新综合视图", ID_REFRESH_COMPOSITE);
-    menu->addSeparator();
-    add("统计当前章字数", ID_COUNT_CHAPTER);
-    menu->addSeparator();
-    add("导出作品", ID_EXPORT_STORY);
+        return action;
+    });
     m_pVersions->addToMenu(menu);
     return menu;
 }
@@ -225,6 +221,9 @@ QMenu* CStoryDiaBar::buildWritingMenu()
 void CStoryDiaBar::setWritingMenu(QMenu* menu)
 {
     m_pWritingMenu = menu ? menu : m_pOwnWritingMenu;
+    // The version, book and editor commands act on the panel directly, from any menu.
+    if (menu && menu != m_pOwnWritingMenu)
+        m_pVersions->addToMenu(menu);
 }
 
 void CStoryDiaBar::setPrompts(std::unique_ptr<PanelPrompts> prompts)

@@ -114,8 +114,13 @@ CbrowserView::~CbrowserView()
     QMetaObject::invokeMethod(
         app,
         [app] {
-            if (!app->isShuttingDown())
-                app->OpenBrowserWindow();
+            if (app->isShuttingDown())
+                return;
+            // The MDI area would maximize it because the window closed last was maximized.
+            CChildFrame* fresh = app->OpenBrowserWindow();
+            if (!fresh)
+                return;
+            fresh->showNormal();
         },
         Qt::QueuedConnection);
 }
