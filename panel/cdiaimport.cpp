@@ -67,6 +67,11 @@ int CDiaImport::part() const
     return m_pPart->currentIndex();
 }
 
+QString CDiaImport::manuscriptPath() const
+{
+    return m_pFile->text();
+}
+
 void CDiaImport::chooseFile()
 {
     const QString path = QFileDialog::getOpenFileName(

@@ -29,6 +29,7 @@ public:
     const ManuscriptImport::Split& split() const { return m_split; }
     bool ready() const { return m_ready; }
     int part() const;
+    QString manuscriptPath() const;
     QTableWidget* preview() const { return m_pPreview; }
 
 private:

@@ -255,8 +255,12 @@ void VersionActions::importManuscript()
         return;
     int part = dialog.part();
     if (data.partCount == 0) {
-        // A new story of one part, named after nothing yet: the save asks for its file.
+        // A new story of one part named after the manuscript: the save asks for its file.
         NewStoryAnswers answers;
+        const std::optional<std::string> title
+            = GbkText::encode(QFileInfo(dialog.manuscriptPath()).completeBaseName());
+        if (title)
+            answers.title = std::string(UnicodeText::CutGbk(*title, 62));
         answers.parts = 1;
         answers.chaptersPerPart = 0;
         auto block = std::make_unique<StoryData>();
