@@ -344,9 +344,14 @@ void CStoryDiaBar::storeChapterText(int part, int chapter, const std::string& gb
     record.hasText = 1;
     const std::string key = record.key.str();
     // The text it replaces goes to the chapter's history first.
-    if (ChapterHistory::SaveChapterText(*m_pStory, key, gbk) == 0) {
+    bool kept = true;
+    if (ChapterHistory::SaveChapterText(*m_pStory, key, gbk, &kept) == 0) {
         m_pendingTexts.erase(key);
         m_pVersions->noteChanged();
+        if (!kept)
+            m_pPrompts->message(this,
+                QStringLiteral("章节文字已保存，但原来的文字无法存入章节历史“%1”")
+                    .arg(QString::fromStdString(ChapterHistory::PathOf(m_pStory->Path()))));
         return;
     }
     // Kept until the story has a file that takes it; the editor shows it meanwhile.

@@ -5,6 +5,7 @@
 
 #include "app/velmora-story/arguments.h"
 #include "app/velmora-story/versioncommands.h"
+#include "panel/core/chapterhistory.h"
 #include "panel/core/manuscriptimport.h"
 #include "panel/core/unicodetext.h"
 #include "story/gbkcodec.h"
@@ -40,8 +41,10 @@ void VersionCommands::Import(const std::vector<std::string>& words)
     CStory story;
     if (exists)
         Open(story, path);
-    else if (fs::exists(path + ".journal", fsError))
-        throw CommandError(1, path + ".journal exists; import never overwrites a story");
+    else if (fs::exists(path + ".journal", fsError)
+        || fs::exists(ChapterHistory::PathOf(path), fsError))
+        throw CommandError(
+            1, path + ".journal or .history exists; import never overwrites a story");
     const int partCount = exists ? story.Data().partCount : 1;
     int part = partCount - 1;
     if (args.Has("--part"))

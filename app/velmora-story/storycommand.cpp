@@ -212,7 +212,9 @@ void StoryCommand::New(const std::vector<std::string>& words)
     args.ExpectPositional(1, 1);
     const std::string path = args.Positional()[0];
     std::error_code error;
-    if (fs::exists(path, error) || fs::exists(path + ".journal", error))
+    // A history left beside the name would lend its versions to the new story's chapters.
+    if (fs::exists(path, error) || fs::exists(path + ".journal", error)
+        || fs::exists(ChapterHistory::PathOf(path), error))
         throw CommandError(1, path + " exists already; new never overwrites a file");
 
     NewStoryAnswers answers;
@@ -326,8 +328,12 @@ void StoryCommand::Text(const std::vector<std::string>& words)
     // The text first, then the flag: an interruption between them leaves a text nobody sees
     // yet, never a chapter marked as having a text that is not there.
     // The text it replaces goes to the chapter's history first.
-    if (ChapterHistory::SaveChapterText(*m_story, key, text) != 0)
+    bool kept = true;
+    if (ChapterHistory::SaveChapterText(*m_story, key, text, &kept) != 0)
         throw CommandError(1, "cannot store the chapter text in " + m_story->Path());
+    if (!kept)
+        std::cerr << "velmora-story: the text it replaced could not be kept in "
+                  << ChapterHistory::PathOf(m_story->Path()) << "\n";
     StoryData& data = m_story->Data();
     for (int i = 0; i < data.partCount; ++i)
         for (int j = 0; j < data.parts[i].chapterCount; ++j)

@@ -91,6 +91,15 @@ TEST_F(VersionCommandsTest, HistoryListsShowsDiffsAndRestores)
     EXPECT_EQ(Run({ "history", "s.db", "无此章" }).code, 1);
     EXPECT_EQ(Run({ "history", "s.db", "第0部第0章", "--show", "1", "--restore", "1" }).code, 2);
     EXPECT_TRUE(Run({ "history", "s.db", "第0部第1章" }).out.empty());
+
+    // A history that cannot be written never costs the new text, and says so.
+    fs::remove(folder / "s.db.history");
+    fs::create_directory(folder / "s.db.history");
+    Write("text.txt", "第四稿。");
+    const Result unkept = Run({ "text", "s.db", "第0部第0章", "--set", "text.txt" });
+    EXPECT_EQ(unkept.code, 0);
+    EXPECT_NE(unkept.err.find("could not be kept"), std::string::npos) << unkept.err;
+    EXPECT_EQ(Run({ "text", "s.db", "第0部第0章" }).out, "第四稿。");
 }
 
 TEST_F(VersionCommandsTest, BackupWritesAVerifiedStoryIntoTheUserFolder)
