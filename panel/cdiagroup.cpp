@@ -2,6 +2,7 @@
 
 #include "panel/core/editorchecks.h"
 #include "panel/core/removalimpact.h"
+#include "panel/core/storychange.h"
 #include "panel/cstorydiabar.h"
 #include "panel/datefield.h"
 #include "panel/gbktext.h"
@@ -141,11 +142,9 @@ void CDiaGroup::addGroup()
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.AddGroup(readFields())))
         return;
-    m_panel.SaveAll();
     appendAndSelect(m_pList, m_pName->text());
     m_pMembers->clear();
-    m_panel.RefreshComposite();
-    m_panel.storyChanged();
+    m_panel.storyChanged(StoryChange::added(StoryChange::Organisations), this);
 }
 
 void CDiaGroup::removeGroup()
@@ -157,10 +156,7 @@ void CDiaGroup::removeGroup()
     if (!accepted(checks, checks.DeleteGroup(row)))
         return;
     removeRow(m_pList, row);
-    m_panel.SaveAll();
-    m_panel.RefreshComposite();
-    m_panel.reloadOtherPages(this);
-    m_panel.storyChanged();
+    m_panel.storyChanged(StoryChange::removed(StoryChange::Organisations), this);
 }
 
 void CDiaGroup::saveGroup()
@@ -168,7 +164,5 @@ void CDiaGroup::saveGroup()
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.SaveGroup(selectedRow(m_pList), readFields())))
         return;
-    m_panel.SaveAll();
-    m_panel.RefreshComposite();
-    m_panel.storyChanged();
+    m_panel.storyChanged(StoryChange::saved(StoryChange::Organisations), this);
 }

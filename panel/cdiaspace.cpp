@@ -2,6 +2,7 @@
 
 #include "panel/core/editorchecks.h"
 #include "panel/core/removalimpact.h"
+#include "panel/core/storychange.h"
 #include "panel/cstorydiabar.h"
 #include "panel/gbktext.h"
 
@@ -53,8 +54,7 @@ void CDiaSpace::addSpace()
     if (!accepted(checks, checks.AddSpace(gbk(m_pName), gbkLines(m_pDesc))))
         return;
     m_pList->addItem(m_pName->text());
-    m_panel.SaveAll();
-    m_panel.storyChanged();
+    m_panel.storyChanged(StoryChange::added(StoryChange::Places), this);
 }
 
 void CDiaSpace::removeSpace()
@@ -66,9 +66,7 @@ void CDiaSpace::removeSpace()
     if (!accepted(checks, checks.DeleteSpace(row)))
         return;
     removeRow(m_pList, row);
-    m_panel.SaveAll();
-    m_panel.reloadOtherPages(this);
-    m_panel.storyChanged();
+    m_panel.storyChanged(StoryChange::removed(StoryChange::Places), this);
 }
 
 void CDiaSpace::saveSpace()
@@ -76,6 +74,5 @@ void CDiaSpace::saveSpace()
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.SaveSpace(selectedRow(m_pList), gbk(m_pName), gbkLines(m_pDesc))))
         return;
-    m_panel.SaveAll();
-    m_panel.storyChanged();
+    m_panel.storyChanged(StoryChange::saved(StoryChange::Places), this);
 }

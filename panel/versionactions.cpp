@@ -131,6 +131,14 @@ bool VersionActions::selectedChapter(int& part, int& chapter)
     return false;
 }
 
+void VersionActions::saveAndSettle()
+{
+    // What the editor holds goes to the file, and the worker is done with it, before the
+    // commands below read or write the file themselves.
+    m_panel.SaveAll();
+    m_panel.session().finishSaves();
+}
+
 void VersionActions::replaceEditorText(const QString& text)
 {
     QPlainTextEdit* editor = m_panel.editor();
@@ -147,7 +155,7 @@ void VersionActions::showHistory()
     int chapter = 0;
     if (!selectedChapter(part, chapter))
         return;
-    m_panel.SaveAll();
+    saveAndSettle();
     const std::string key = m_panel.data().parts[part].chapters[chapter].key.str();
     ChapterHistory history(m_panel.story().Path());
     std::vector<ChapterHistory::Version> versions;
@@ -201,7 +209,7 @@ void VersionActions::formatStory()
         m_panel.prompts().message(&m_panel, QStringLiteral("请先保存作品"));
         return;
     }
-    m_panel.SaveAll();
+    saveAndSettle();
     CStory& story = m_panel.story();
     const StoryData& data = story.Data();
     const TextFormatter::Options options = TextFormatter::Configured();
@@ -245,7 +253,7 @@ void VersionActions::formatStory()
 
 void VersionActions::importManuscript()
 {
-    m_panel.SaveAll();
+    saveAndSettle();
     StoryData& data = m_panel.data();
     QStringList parts;
     for (int p = 0; p < data.partCount; ++p)
@@ -254,6 +262,10 @@ void VersionActions::importManuscript()
     if (m_panel.prompts().execDialog(dialog) != QDialog::Accepted || !dialog.ready())
         return;
     int part = dialog.part();
+    if (data.partCount == 0 && !m_panel.story().Path().empty()) {
+        m_panel.prompts().message(&m_panel, QStringLiteral("作品没有部，无法导入"));
+        return;
+    }
     if (data.partCount == 0) {
         // A new story of one part named after the manuscript: the save asks for its file.
         NewStoryAnswers answers;
@@ -265,9 +277,9 @@ void VersionActions::importManuscript()
         answers.chaptersPerPart = 0;
         auto block = std::make_unique<StoryData>();
         NewStoryBuilder::Build(answers, *block);
-        data = *block;
+        m_panel.session().replaceBlock(*block);
         part = 0;
-        m_panel.SaveAll();
+        saveAndSettle();
         if (m_panel.story().Path().empty()) {
             m_panel.RefreshStoryTree();
             return;
@@ -287,7 +299,7 @@ void VersionActions::importManuscript()
 
 void VersionActions::exportBook()
 {
-    m_panel.SaveAll();
+    saveAndSettle();
     QStringList parts;
     for (int p = 0; p < m_panel.data().partCount; ++p)
         parts << GbkText::decodeField(m_panel.data().parts[p].name);
@@ -328,6 +340,7 @@ void VersionActions::storyClosing()
     if (!m_changed || m_panel.story().Path().empty())
         return;
     m_changed = false;
+    m_panel.session().finishSaves();
     std::string made;
     std::string error;
     if (StoryBackup::Make(m_panel.story().Path(), StoryBackup::DefaultFolder(),
@@ -340,7 +353,7 @@ void VersionActions::storyClosing()
 
 void VersionActions::backupNow()
 {
-    m_panel.SaveAll();
+    saveAndSettle();
     if (m_panel.story().Path().empty()) {
         m_panel.prompts().message(&m_panel, QStringLiteral("请先保存作品"));
         return;

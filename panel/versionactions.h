@@ -52,6 +52,7 @@ protected:
 private:
     // The selected chapter's part and index; false (after telling the user) when none is.
     bool selectedChapter(int& part, int& chapter);
+    void saveAndSettle();
     // Replaces the editor's text as one step that Undo reverses.
     void replaceEditorText(const QString& text);
     void applyAppearance();
