@@ -32,9 +32,11 @@ protected:
         panel->editor()->selectAll();
         typeText(panel->editor(), text);
         panel->SaveAll();
+        panel->session().finishSaves();
     }
     std::vector<ChapterHistory::Version> versions()
     {
+        panel->session().finishSaves();
         ChapterHistory history(panel->story().Path());
         std::vector<ChapterHistory::Version> list;
         EXPECT_EQ(history.List(panel->data().parts[0].chapters[0].key.view(), list), 0);
