@@ -104,7 +104,13 @@ StoryCommand::~StoryCommand() = default;
 
 const char* StoryCommand::Usage()
 {
-    static const std::string usage = std::string(BaseUsage()) + VersionCommands::Usage();
+    // The version commands go with the others, before the closing note on texts and dates.
+    static const std::string usage = [] {
+        std::string text = BaseUsage();
+        const std::size_t note = text.rfind("Texts are");
+        text.insert(note == std::string::npos ? text.size() : note, VersionCommands::Usage());
+        return text;
+    }();
     return usage.c_str();
 }
 
