@@ -1,6 +1,5 @@
 #include "panel/cdiaexportbook.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -18,7 +17,9 @@ CDiaExportBook::CDiaExportBook(const QStringList& partNames, QWidget* parent)
     m_pPart = new QComboBox(this);
     m_pPart->addItem(QStringLiteral("全部"));
     m_pPart->addItems(partNames);
-    m_pTraditional = new QCheckBox(QStringLiteral("转为繁体字"), this);
+    m_pScript = new QComboBox(this);
+    m_pScript->addItems(
+        { QStringLiteral("不转换"), QStringLiteral("转为繁体字"), QStringLiteral("转为简体字") });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -27,7 +28,7 @@ CDiaExportBook::CDiaExportBook(const QStringList& partNames, QWidget* parent)
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("格式"), m_pKind);
     form->addRow(QStringLiteral("范围"), m_pPart);
-    form->addRow(QString(), m_pTraditional);
+    form->addRow(QStringLiteral("字形"), m_pScript);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
@@ -41,7 +42,12 @@ CDiaExportBook::Kind CDiaExportBook::kind() const
 
 bool CDiaExportBook::traditional() const
 {
-    return m_pTraditional->isEnabled() && m_pTraditional->isChecked();
+    return m_pScript->isEnabled() && m_pScript->currentIndex() == 1;
+}
+
+bool CDiaExportBook::simplified() const
+{
+    return m_pScript->isEnabled() && m_pScript->currentIndex() == 2;
 }
 
 BookExport::Options CDiaExportBook::options() const
@@ -52,12 +58,13 @@ BookExport::Options CDiaExportBook::options() const
                                         : BookExport::Format::Text;
     options.part = m_pPart->currentIndex() - 1;
     options.traditional = traditional();
+    options.simplified = simplified();
     return options;
 }
 
 void CDiaExportBook::update()
 {
     // GBK chapter files keep the stored bytes; only the books choose a part.
-    m_pTraditional->setEnabled(kind() != ChaptersGbk);
+    m_pScript->setEnabled(kind() != ChaptersGbk);
     m_pPart->setEnabled(kind() >= BookText);
 }

@@ -4,11 +4,11 @@
 
 #include "panel/core/bookexport.h"
 
-class QCheckBox;
 class QComboBox;
 
 // The export choices: per-chapter files (GBK as always, or UTF-8), or one book of the whole
-// story or one part as UTF-8 text, Markdown or EPUB; optionally in Traditional characters.
+// story or one part as UTF-8 text, Markdown or EPUB; optionally in Traditional or Simplified
+// characters.
 class CDiaExportBook : public QDialog {
     Q_OBJECT
 
@@ -20,15 +20,17 @@ public:
     Kind kind() const;
     // The book options (format, part, traditional) for the book kinds.
     BookExport::Options options() const;
+    // The character conversion of the UTF-8 kinds (neither for GBK chapter files).
     bool traditional() const;
+    bool simplified() const;
     QComboBox* kindBox() const { return m_pKind; }
     QComboBox* partBox() const { return m_pPart; }
-    QCheckBox* traditionalBox() const { return m_pTraditional; }
+    QComboBox* scriptBox() const { return m_pScript; }
 
 private:
     void update();
 
     QComboBox* m_pKind = nullptr;
     QComboBox* m_pPart = nullptr;
-    QCheckBox* m_pTraditional = nullptr;
+    QComboBox* m_pScript = nullptr;
 };

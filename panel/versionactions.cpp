@@ -316,7 +316,7 @@ void VersionActions::exportBook()
     std::string error;
     if (dialog.kind() == CDiaExportBook::ChaptersUtf8) {
         const int files = BookExport::ExportChaptersUtf8(
-            m_panel.story(), folder.toStdString(), dialog.traditional(), error);
+            m_panel.story(), folder.toStdString(), dialog.options(), error);
         m_panel.prompts().message(&m_panel,
             error.empty() ? QStringLiteral("已导出%1个文件").arg(files)
                           : QStringLiteral("导出了%1个文件，有的文件无法写入：%2")

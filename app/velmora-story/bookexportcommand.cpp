@@ -9,18 +9,24 @@
 namespace fs = std::filesystem;
 
 // The export forms beyond per-chapter GBK files: one book file (--single, or --format md|epub),
-// per-chapter UTF-8 files (--utf8), and Traditional characters (--traditional).
+// per-chapter UTF-8 files (--utf8), and Traditional (--traditional) or Simplified (--simplified)
+// characters.
 void VersionCommands::Export(const std::vector<std::string>& words)
 {
-    const Arguments args(
-        words, { { "--single", "--utf8", "--traditional" }, { "--format", "--part" }, {}, {} });
+    const Arguments args(words,
+        { { "--single", "--utf8", "--traditional", "--simplified" }, { "--format", "--part" }, {},
+            {} });
     args.ExpectPositional(2, 2);
     const std::string format = args.Value("--format", "txt");
     if (format != "txt" && format != "md" && format != "epub")
         throw CommandError(2, "--format is txt, md or epub");
     const bool single = args.Flag("--single") || format != "txt" || args.Has("--part");
-    if (!single && args.Flag("--traditional") && !args.Flag("--utf8"))
-        throw CommandError(2, "--traditional writes UTF-8 chapter files: add --utf8");
+    const bool converts = args.Flag("--traditional") || args.Flag("--simplified");
+    if (args.Flag("--traditional") && args.Flag("--simplified"))
+        throw CommandError(2, "--traditional and --simplified exclude each other");
+    if (!single && converts && !args.Flag("--utf8"))
+        throw CommandError(
+            2, "--traditional and --simplified write UTF-8 chapter files: add --utf8");
     CStory story;
     Open(story, args.Positional()[0]);
     const std::string folder = args.Positional()[1];
@@ -29,9 +35,11 @@ void VersionCommands::Export(const std::vector<std::string>& words)
         throw CommandError(1, "no such folder: " + folder);
 
     std::string error;
+    BookExport::Options conversion;
+    conversion.traditional = args.Flag("--traditional");
+    conversion.simplified = args.Flag("--simplified");
     if (!single) {
-        const int files
-            = BookExport::ExportChaptersUtf8(story, folder, args.Flag("--traditional"), error);
+        const int files = BookExport::ExportChaptersUtf8(story, folder, conversion, error);
         if (!error.empty())
             throw CommandError(1, error + " (" + std::to_string(files) + " files written)");
         m_out << files << " files\n";
@@ -42,6 +50,7 @@ void VersionCommands::Export(const std::vector<std::string>& words)
         : format == "md"              ? BookExport::Format::Markdown
                                       : BookExport::Format::Text;
     options.traditional = args.Flag("--traditional");
+    options.simplified = args.Flag("--simplified");
     if (args.Has("--part"))
         options.part
             = static_cast<int>(Arguments::ParseInteger(args.Value("--part"), 1, kMaxParts)) - 1;

@@ -21,7 +21,7 @@ const char* VersionCommands::Usage()
            "  velmora-story import FILE MANUSCRIPT [--part N] [--pattern REGEX] [--dry-run]\n"
            "  velmora-story export FILE DIR [--format txt|md|epub] [--single] [--part N] "
            "[--utf8]\n"
-           "                        [--traditional]\n"
+           "                        [--traditional | --simplified]\n"
            "  velmora-story format FILE [KEY] [--dry-run]\n";
 }
 

@@ -23,6 +23,9 @@ public:
         if (options.traditional)
             m_converter
                 = std::make_unique<ChineseConverter>(ChineseConverter::Direction::ToTraditional);
+        else if (options.simplified)
+            m_converter
+                = std::make_unique<ChineseConverter>(ChineseConverter::Direction::ToSimplified);
     }
 
     bool ready(std::string& error) const
@@ -32,8 +35,12 @@ public:
             error = "the story has no part " + std::to_string(m_options.part + 1);
             return false;
         }
+        if (m_options.traditional && m_options.simplified) {
+            error = "the text goes either to Traditional or to Simplified characters";
+            return false;
+        }
         if (m_converter && !m_converter->ok()) {
-            error = "cannot load the Simplified to Traditional conversion (OpenCC)";
+            error = "cannot load the Simplified/Traditional conversion (OpenCC)";
             return false;
         }
         return true;
@@ -243,10 +250,8 @@ int BookExport::ExportBook(CStory& story, const std::string& folder, const Optio
 }
 
 int BookExport::ExportChaptersUtf8(
-    CStory& story, const std::string& folder, bool traditional, std::string& error)
+    CStory& story, const std::string& folder, const Options& options, std::string& error)
 {
-    Options options;
-    options.traditional = traditional;
     BookReader reader(story, options);
     if (!reader.ready(error))
         return 0;

@@ -144,8 +144,15 @@ TEST_F(BookExportTest, EmptyStoryEpubStillValidAndChapterFilesInUtf8)
     const std::string check = VELMORA_EPUBCHECK " -q '" + path + "' >" + out + "/check.txt 2>&1";
     EXPECT_EQ(std::system(check.c_str()), 0) << ReadFile(out + "/check.txt");
 
-    EXPECT_EQ(BookExport::ExportChaptersUtf8(story, out, true, error), 3) << error;
+    BookExport::Options traditional;
+    traditional.traditional = true;
+    EXPECT_EQ(BookExport::ExportChaptersUtf8(story, out, traditional, error), 3) << error;
     EXPECT_EQ(ReadFile(out + "/第1部第3章.txt"), "　　簡體字的國家。\n");
+    StoreText(0, 2, G("　　體"));
+    BookExport::Options simplified;
+    simplified.simplified = true;
+    EXPECT_EQ(BookExport::ExportChaptersUtf8(story, out, simplified, error), 3) << error;
+    EXPECT_EQ(ReadFile(out + "/第1部第3章.txt"), "　　体\n");
     EXPECT_EQ(ReadFile(out + "/第2部终章_归来.txt"), "乙部正文\n");
 }
 
