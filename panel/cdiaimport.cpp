@@ -28,8 +28,7 @@ CDiaImport::CDiaImport(const QStringList& partNames, QWidget* parent)
     m_pPattern->setObjectName(QStringLiteral("pattern"));
     m_pPattern->setPlaceholderText(QStringLiteral("留空：第X章、第X回、第X节、Chapter N"));
     m_pPart = new QComboBox(this);
-    if (partNames.isEmpty())
-        m_pPart->addItem(QStringLiteral("新作品（一部）"));
+    m_pPart->addItem(QStringLiteral("新作品（一部）"));
     for (const QString& name : partNames)
         m_pPart->addItem(QStringLiteral("追加到：%1").arg(name));
     m_pPart->setCurrentIndex(m_pPart->count() - 1);
@@ -64,7 +63,7 @@ CDiaImport::CDiaImport(const QStringList& partNames, QWidget* parent)
 
 int CDiaImport::part() const
 {
-    return m_pPart->currentIndex();
+    return m_pPart->currentIndex() - 1;
 }
 
 QString CDiaImport::manuscriptPath() const

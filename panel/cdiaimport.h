@@ -19,7 +19,7 @@ class CDiaImport : public QDialog {
     Q_OBJECT
 
 public:
-    // partNames: the parts of the open story (GBK names); none when a new story is made.
+    // partNames: the parts of the open story, to append to; or a new story.
     CDiaImport(const QStringList& partNames, QWidget* parent = nullptr);
 
     // Reads and splits the file; the preview shows the result or the reason it failed.
@@ -28,6 +28,7 @@ public:
 
     const ManuscriptImport::Split& split() const { return m_split; }
     bool ready() const { return m_ready; }
+    // The part to append to (0-based), or -1 for a new story.
     int part() const;
     QString manuscriptPath() const;
     QTableWidget* preview() const { return m_pPreview; }

@@ -262,12 +262,14 @@ void VersionActions::importManuscript()
     if (m_panel.prompts().execDialog(dialog) != QDialog::Accepted || !dialog.ready())
         return;
     int part = dialog.part();
-    if (data.partCount == 0 && !m_panel.story().Path().empty()) {
-        m_panel.prompts().message(&m_panel, QStringLiteral("作品没有部，无法导入"));
-        return;
-    }
-    if (data.partCount == 0) {
-        // A new story of one part named after the manuscript: the save asks for its file.
+    if (part < 0) {
+        // A new story of one part named after the manuscript, in place of the open one (saved
+        // and backed up first); the save asks for its file.
+        if (m_panel.session().dirty()
+            && !m_panel.prompts().confirm(&m_panel,
+                QStringLiteral("当前作品没有保存到文件，继续将失去未保存的内容。仍要继续吗？")))
+            return;
+        storyClosing();
         NewStoryAnswers answers;
         const std::optional<std::string> title
             = GbkText::encode(QFileInfo(dialog.manuscriptPath()).completeBaseName());
@@ -278,12 +280,14 @@ void VersionActions::importManuscript()
         auto block = std::make_unique<StoryData>();
         NewStoryBuilder::Build(answers, *block);
         m_panel.session().replaceBlock(*block);
+        block.reset();
         part = 0;
+        m_panel.RefreshStoryTree();
+        emit m_panel.storyReplaced();
         saveAndSettle();
-        if (m_panel.story().Path().empty()) {
-            m_panel.RefreshStoryTree();
+        storyOpened();
+        if (m_panel.story().Path().empty())
             return;
-        }
     }
     std::string error;
     if (ManuscriptImport::Append(m_panel.story(), part, dialog.split(), error) != 0) {

@@ -140,6 +140,26 @@ TEST_F(VersionsPanelTest, FontSizeKeysAreRememberedAndABackupFollowsAChangedClos
     ASSERT_EQ(copy.LoadStory(backups[0]), 0);
 }
 
+TEST_F(VersionsPanelTest, ImportAppendsThePreviewedChaptersToAPart)
+{
+    QFile manuscript(file("book.txt"));
+    ASSERT_TRUE(manuscript.open(QIODevice::WriteOnly));
+    manuscript.write("第一章 开端\n正文\n第二章 发展\n更多正文\n");
+    manuscript.close();
+    prompts->dialogs.push_back([&](QDialog& dialog) {
+        auto& import = dynamic_cast<CDiaImport&>(dialog);
+        import.setManuscript(manuscript.fileName());
+        EXPECT_EQ(import.part(), 1) << "the last part by default";
+        dialog.accept();
+        return int(QDialog::Accepted);
+    });
+    panel->versions()->importManuscript();
+    ASSERT_EQ(panel->tree()->topLevelItem(1)->childCount(), 5);
+    EXPECT_EQ(chapterItem(1, 4)->text(0), QStringLiteral("第二章 发展"));
+    select(chapterItem(1, 4));
+    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("更多正文"));
+}
+
 TEST(ImportDialog, PreviewsTheSplitBeforeAnythingIsWritten)
 {
     QTemporaryDir folder;
