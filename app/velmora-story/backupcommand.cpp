@@ -12,7 +12,7 @@ void VersionCommands::Backup(const std::vector<std::string>& words)
     const Arguments args(words, {});
     args.ExpectPositional(1, 2);
     CStory story;
-    Open(story, args.Positional()[0]);
+    Open(story, args.Positional()[0], true);
     const std::string folder
         = args.Positional().size() > 1 ? args.Positional()[1] : StoryBackup::DefaultFolder();
     std::string made;

@@ -28,7 +28,7 @@ void VersionCommands::Export(const std::vector<std::string>& words)
         throw CommandError(
             2, "--traditional and --simplified write UTF-8 chapter files: add --utf8");
     CStory story;
-    Open(story, args.Positional()[0]);
+    Open(story, args.Positional()[0], true);
     const std::string folder = args.Positional()[1];
     std::error_code fsError;
     if (!fs::is_directory(folder, fsError))

@@ -16,8 +16,8 @@ void VersionCommands::Format(const std::vector<std::string>& words)
     const Arguments args(words, { { "--dry-run" }, {}, {}, {} });
     args.ExpectPositional(1, 2);
     CStory story;
-    Open(story, args.Positional()[0]);
     const bool dryRun = args.Flag("--dry-run");
+    Open(story, args.Positional()[0], dryRun);
     const TextFormatter::Options options = TextFormatter::Configured();
 
     std::vector<std::pair<int, int>> chapters;
@@ -68,4 +68,5 @@ void VersionCommands::Format(const std::vector<std::string>& words)
     }
     if (!(dryRun && chapters.size() == 1))
         m_out << changed << " chapters " << (dryRun ? "would change" : "changed") << "\n";
+    Close(story);
 }

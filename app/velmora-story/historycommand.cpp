@@ -39,12 +39,13 @@ void VersionCommands::History(const std::vector<std::string>& words)
     if (actions > 1)
         throw CommandError(2, "--show, --diff and --restore go alone");
     CStory story;
-    Open(story, args.Positional()[0]);
+    const bool restore = args.Has("--restore");
+    Open(story, args.Positional()[0], !restore);
     const std::string key = Arguments::ToGbk(args.Positional()[1]);
     int part = -1;
     int chapter = -1;
     const bool exists = FindChapter(story, key, part, chapter);
-    ChapterHistory history(story.Path());
+    ChapterHistory history(story.Path(), !restore);
     const std::string noChapter = "no chapter has the key \"" + args.Positional()[1] + "\"";
 
     if (actions == 0) {
@@ -89,6 +90,8 @@ void VersionCommands::History(const std::vector<std::string>& words)
         return;
     }
     if (ChapterHistory::Restore(story, key, number) != 0)
-        throw CommandError(1, "cannot store the chapter text in " + story.Path());
+        throw CommandError(1,
+            "cannot store the chapter text in " + story.Path() + ": " + story.LastError().message);
     Save(story);
+    Close(story);
 }

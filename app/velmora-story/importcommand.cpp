@@ -40,7 +40,7 @@ void VersionCommands::Import(const std::vector<std::string>& words)
     const bool exists = fs::exists(path, fsError);
     CStory story;
     if (exists)
-        Open(story, path);
+        Open(story, path, args.Flag("--dry-run"));
     else if (fs::exists(path + ".journal", fsError)
         || fs::exists(ChapterHistory::PathOf(path), fsError))
         throw CommandError(
@@ -79,5 +79,6 @@ void VersionCommands::Import(const std::vector<std::string>& words)
             fs::remove(path, fsError);
         throw CommandError(1, error);
     }
+    Close(story);
     m_out << split.chapters.size() << " chapters imported into part " << part + 1 << "\n";
 }

@@ -421,9 +421,10 @@ void StoryCommand::Text(const std::vector<std::string>& words)
         throw CommandError(1,
             "cannot store the chapter text in " + m_story->Path() + ": "
                 + m_story->LastError().message);
+    // Standard error itself: the stream is caught for the library's messages meanwhile.
     if (!kept)
-        std::cerr << "velmora-story: the text it replaced could not be kept in "
-                  << ChapterHistory::PathOf(m_story->Path()) << "\n";
+        std::fprintf(stderr, "velmora-story: the text it replaced could not be kept in %s\n",
+            ChapterHistory::PathOf(m_story->Path()).c_str());
 }
 
 void StoryCommand::LoadText(const std::string& keyGbk, std::string& text)

@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "app/velmora-story/arguments.h"
-#include "framework/dbenvironment.h"
 #include "story/story.h"
 
 namespace fs = std::filesystem;
@@ -49,24 +48,34 @@ bool VersionCommands::Run(const std::string& command, const std::vector<std::str
     return true;
 }
 
-void VersionCommands::Open(CStory& story, const std::string& path)
+void VersionCommands::Open(CStory& story, const std::string& path, bool readOnly)
 {
     std::error_code error;
+    if (fs::is_directory(path, error))
+        throw CommandError(1, path + " is a folder, not a story file");
     if (!fs::is_regular_file(path, error))
         throw CommandError(1, "无法打开数据库，可能数据库文件不存在: " + path);
-    if (story.LoadStory(path) == 0)
-        return;
-    std::string message = "无法打开数据库，可能数据库损坏或者不是有效的类型: " + path;
-    if (Tovask::DbEnvironment::HomeExists(path))
-        message += " (its journal " + Tovask::DbEnvironment::HomeOf(path)
-            + " is in use: is the story open in another program?)";
-    throw CommandError(1, message);
+    const CStory::OpenMode mode
+        = readOnly ? CStory::OpenMode::ReadOnly : CStory::OpenMode::ReadWrite;
+    if (story.LoadStory(path, mode) != 0)
+        throw CommandError(1,
+            "无法打开数据库，可能数据库损坏或者不是有效的类型: " + path + ": "
+                + story.LastError().message);
+    if (!readOnly && story.IsReadOnly())
+        throw CommandError(1, "只读: " + path + " cannot be written (a read-only file or medium)");
+}
+
+void VersionCommands::Close(CStory& story)
+{
+    if (story.CloseFile() != 0)
+        throw CommandError(1, story.Path() + ": " + story.LastError().message);
 }
 
 void VersionCommands::Save(CStory& story)
 {
     if (story.SaveStory() != 0)
-        throw CommandError(1, "cannot save the story to " + story.Path());
+        throw CommandError(
+            1, "cannot save the story to " + story.Path() + ": " + story.LastError().message);
 }
 
 bool VersionCommands::FindChapter(

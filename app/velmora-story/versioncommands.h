@@ -25,8 +25,10 @@ private:
     void Export(const std::vector<std::string>& words);
     void Format(const std::vector<std::string>& words);
 
-    // Opens FILE, which must exist and be a story.
-    static void Open(CStory& story, const std::string& path);
+    // Opens FILE, which must exist and be a story; read-only for the commands that only read.
+    static void Open(CStory& story, const std::string& path, bool readOnly = false);
+    // Brings the file up to its last save and closes it; a failure fails the command.
+    static void Close(CStory& story);
     static void Save(CStory& story);
     // The part and chapter indexes of the chapter with that key (GBK); false when none has it.
     static bool FindChapter(

@@ -67,7 +67,7 @@ uint64_t NumberOf(const char* key, std::size_t size)
 // A circuit of the database device on the history file, with its handles.
 class HistoryFile {
 public:
-    HistoryFile(const std::string& path, bool create)
+    HistoryFile(const std::string& path, bool create, bool readOnly = false)
     {
         struct stat info;
         if (!create && ::stat(path.c_str(), &info) != 0) {
@@ -76,7 +76,7 @@ public:
         }
         int err = 0;
         m_circuit.reset(Tovask::DeviceManagerHolder::Instance().CreateCircuit(
-            Tovask::kDbDevicePath, path, 0, nullptr, &err));
+            Tovask::kDbDevicePath, path, readOnly ? 1 : 0, nullptr, &err));
         m_db = dynamic_cast<Tovask::DbCircuit*>(m_circuit.get());
     }
 
@@ -196,9 +196,10 @@ int ForEach(Dbc* cursor, const std::string& prefix, bool withValues, Visit visit
 
 } // namespace
 
-ChapterHistory::ChapterHistory(std::string storyPath)
+ChapterHistory::ChapterHistory(std::string storyPath, bool readOnly)
     : m_path(PathOf(storyPath))
     , m_limit(ConfiguredLimit())
+    , m_readOnly(readOnly)
 {
 }
 
@@ -211,6 +212,8 @@ int ChapterHistory::ConfiguredLimit()
 
 int ChapterHistory::Keep(std::string_view key, std::string_view text, bool removed)
 {
+    if (m_readOnly)
+        return -1;
     HistoryFile file(m_path, true);
     if (!file.ok())
         return -1;
@@ -276,7 +279,7 @@ int ChapterHistory::Keep(std::string_view key, std::string_view text, bool remov
 int ChapterHistory::List(std::string_view key, std::vector<Version>& versions, bool texts)
 {
     versions.clear();
-    HistoryFile file(m_path, false);
+    HistoryFile file(m_path, false, m_readOnly);
     if (file.missing())
         return 0;
     if (!file.ok())
@@ -297,7 +300,7 @@ int ChapterHistory::List(std::string_view key, std::vector<Version>& versions, b
 int ChapterHistory::Get(std::string_view key, uint64_t number, Version& version)
 {
     version = Version();
-    HistoryFile file(m_path, false);
+    HistoryFile file(m_path, false, m_readOnly);
     if (!file.ok())
         return -1;
     Tovask::DbTransaction txn(file.env());

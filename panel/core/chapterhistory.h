@@ -25,8 +25,10 @@ public:
 
     static constexpr int kDefaultLimit = 50;
 
-    // storyPath: the story file (UTF-8 path).
-    explicit ChapterHistory(std::string storyPath);
+    // storyPath: the story file (UTF-8 path). A read-only history only reads (no journal, nothing
+    // written); Keep then fails. Within one process a history file keeps the mode it was first
+    // opened with, so a program that writes opens it read-write throughout.
+    explicit ChapterHistory(std::string storyPath, bool readOnly = false);
 
     static std::string PathOf(const std::string& storyPath) { return storyPath + ".history"; }
     const std::string& Path() const { return m_path; }
@@ -62,4 +64,5 @@ public:
 private:
     std::string m_path;
     int m_limit;
+    bool m_readOnly;
 };
