@@ -29,6 +29,7 @@ class QTabBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class VersionActions;
 
 // The writing panel: the open story, its tree of parts and chapters, the chapter editor, the
 // overview and the five editor pages behind a tab strip, and the writing menu's commands.
@@ -112,6 +113,8 @@ public:
     CDiaGroup* groupPage() const { return m_pGroupPage; }
     CDiaEvent* eventPage() const { return m_pEventPage; }
     QWidget* currentPage() const;
+    // History, formatting, import, book export, backups and the editor's comfort.
+    VersionActions* versions() const { return m_pVersions; }
 
 signals:
     void storyReplaced();
@@ -145,10 +148,12 @@ private:
     // Replaces the story with the one in the file; the current one stays when that fails.
     bool loadStoryFile(const QString& path);
     // Commits the editor text of the selected item when it was typed into. For a part the
-    // text is kept in the block; true when the block changed and must be saved.
+    // text is kept in the block; true when the block changed and must be saved. A text that
+    // cannot be stored is refused with a message and stays in the editor, still to commit.
     bool commitEditorText();
     void storeChapterText(int part, int chapter, const std::string& gbk);
-    QString loadChapterText(int part, int chapter);
+    // The chapter's stored (or pending) text, GBK.
+    std::string loadChapterText(int part, int chapter);
 
     void onTreeSelection(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     void onTreeLabelEdited(QTreeWidgetItem* item);
@@ -190,4 +195,5 @@ private:
     QMenu* m_pRecentMenu = nullptr;
     QMenu* m_pOwnWritingMenu = nullptr;
     QMenu* m_pWritingMenu = nullptr;
+    VersionActions* m_pVersions = nullptr;
 };
