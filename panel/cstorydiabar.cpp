@@ -108,6 +108,7 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent, bool backgroundSaves)
         [this](const QString& text) { m_pPrompts->message(this, text); }, m_pTree));
     connect(m_pTree, &QTreeWidget::currentItemChanged, this, &CStoryDiaBar::onTreeSelection);
     connect(m_pTree, &QTreeWidget::itemChanged, this, &CStoryDiaBar::onTreeLabelEdited);
+    connect(m_pTree, &QTreeWidget::itemExpanded, this, &CStoryDiaBar::fillPartChapters);
 
     m_pTabs = new QTabBar(this);
     m_pTabs->setObjectName(QStringLiteral("tabs"));
@@ -317,17 +318,11 @@ void CStoryDiaBar::RefreshStoryTree()
     for (int p = 0; p < story.partCount; ++p) {
         const StoryPart& part = story.parts[p];
         QTreeWidgetItem* partItem = treeItem(part.name, p, -1);
-        QList<QTreeWidgetItem*> chapters;
-        for (int c = 0; c < part.chapterCount; ++c) {
-            QTreeWidgetItem* chapter = treeItem(part.chapters[c].name, p, c);
-            // The indent shows the part; a screen reader says it.
-            chapter->setData(0, Qt::AccessibleDescriptionRole,
-                QStringLiteral("%1 的第 %2 章").arg(partItem->text(0)).arg(c + 1));
-            chapters << chapter;
-        }
         partItem->setData(0, Qt::AccessibleDescriptionRole,
             QStringLiteral("第 %1 部，%2 章").arg(p + 1).arg(part.chapterCount));
-        partItem->addChildren(chapters);
+        // A full story has 65,536 chapters: a part's items are made when it is first expanded.
+        if (part.chapterCount > 0)
+            partItem->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         parts << partItem;
     }
     m_pTree->addTopLevelItems(parts);
@@ -352,6 +347,26 @@ void CStoryDiaBar::RefreshStoryTree()
             names.push_back(story.events[i].name.str());
     }
     m_pEventPage->fillList(names);
+}
+
+void CStoryDiaBar::fillPartChapters(QTreeWidgetItem* partItem)
+{
+    const int p = itemPart(partItem);
+    if (partItem->parent() || partItem->childCount() > 0 || p < 0 || p >= data().partCount)
+        return;
+    const StoryPart& part = data().parts[p];
+    QList<QTreeWidgetItem*> chapters;
+    for (int c = 0; c < part.chapterCount; ++c) {
+        QTreeWidgetItem* chapter = treeItem(part.chapters[c].name, p, c);
+        // The indent shows the part; a screen reader says it.
+        chapter->setData(0, Qt::AccessibleDescriptionRole,
+            QStringLiteral("%1 的第 %2 章").arg(partItem->text(0)).arg(c + 1));
+        chapters << chapter;
+    }
+    const bool filling = m_fillingTree;
+    m_fillingTree = true;
+    partItem->addChildren(chapters);
+    m_fillingTree = filling;
 }
 
 std::string CStoryDiaBar::loadChapterText(int part, int chapter)

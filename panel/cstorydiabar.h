@@ -128,6 +128,8 @@ private:
 
     void postProgress(int percent);
     void postCompositeRefresh();
+    // Makes the chapter items of a part item, once.
+    void fillPartChapters(QTreeWidgetItem* partItem);
     CompositeSelection& selection();
     void rebuildActiveSelection(const SpanText& period);
 

@@ -168,19 +168,25 @@ void AccessibilityTest::chaptersSayWhichPartTheyAreIn()
     QTreeWidget* tree = writingPanel()->tree();
     QAccessibleInterface* treeInterface = QAccessible::queryAccessibleInterface(tree);
     QCOMPARE(treeInterface->text(QAccessible::Name), QStringLiteral("作品结构"));
-    tree->expandAll();
+    // A part's chapters are made when it is first expanded.
+    QCOMPARE(tree->topLevelItem(1)->childCount(), 0);
+    tree->topLevelItem(1)->setExpanded(true);
     QTreeWidgetItem* chapter = tree->topLevelItem(1)->child(2);
+    QVERIFY(chapter);
     const QModelIndex index = tree->indexFromItem(chapter);
     QCOMPARE(index.data(Qt::AccessibleDescriptionRole).toString(),
         QStringLiteral("%1 的第 3 章").arg(tree->topLevelItem(1)->text(0)));
-    // The accessible cells carry it.
-    bool found = false;
-    walk(treeInterface, [&](QAccessibleInterface* item) {
-        if (item->text(QAccessible::Name) == chapter->text(0)
-            && item->text(QAccessible::Description).contains(tree->topLevelItem(1)->text(0)))
-            found = true;
-    });
-    QVERIFY(found);
+    // The accessible cells carry it, once the tree has laid the new rows out.
+    const auto found = [&] {
+        bool seen = false;
+        walk(treeInterface, [&](QAccessibleInterface* item) {
+            if (item->text(QAccessible::Name) == chapter->text(0)
+                && item->text(QAccessible::Description).contains(tree->topLevelItem(1)->text(0)))
+                seen = true;
+        });
+        return seen;
+    };
+    QTRY_VERIFY(found());
 }
 
 void AccessibilityTest::compositeViewShowsItsRowsAndBars()
