@@ -14,6 +14,24 @@ std::string Fill(const char* text, const std::string& arg)
 
 } // namespace
 
+std::string SessionResult::exportMessage() const
+{
+    const int unreadable = static_cast<int>(damagedChapters.size());
+    std::string text;
+    if (expected - written > unreadable) {
+        text = "有" + std::to_string(expected - written - unreadable)
+            + Fill("个章节无法写入文件，请检查目录“%1”是否存在并且可以写入", file);
+    }
+    if (unreadable == 0)
+        return text;
+    if (!text.empty())
+        text += "\n";
+    text += "有" + std::to_string(unreadable) + "个章节的文字已损坏，无法读取，没有导出：";
+    for (int i = 0; i < unreadable; ++i)
+        text += (i > 0 ? "、" : "") + damagedChapters[i];
+    return text;
+}
+
 std::string SessionResult::message() const
 {
     switch (status) {
@@ -29,10 +47,8 @@ std::string SessionResult::message() const
     case Status::Failed:
         break;
     }
-    if (subject == Subject::Export) {
-        return "有" + std::to_string(expected - written)
-            + Fill("个章节无法写入文件，请检查目录“%1”是否存在并且可以写入", file);
-    }
+    if (subject == Subject::Export)
+        return exportMessage();
     const char* what = subject == Subject::ChapterText ? "章节文字" : "作品";
     std::string text = std::string("保存") + what + "失败：" + reason + "。";
     if (kept == Kept::StoryInMemory || kept == Kept::TextInMemory)

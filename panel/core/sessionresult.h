@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "story/story.h"
 
@@ -49,10 +50,15 @@ struct SessionResult {
     // Export: chapters with text and the files written.
     int expected = 0;
     int written = 0;
+    // Export: the chapters ("第N部NAME", UTF-8) whose stored text cannot be read.
+    std::vector<std::string> damagedChapters;
 
     bool ok() const { return status == Status::Ok; }
     bool failed() const { return status == Status::Failed; }
 
     // The message the user reads about a failure (UTF-8): what failed, why, what was kept.
     std::string message() const;
+
+private:
+    std::string exportMessage() const;
 };

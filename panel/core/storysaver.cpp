@@ -5,8 +5,20 @@
 StorySaver::StorySaver(bool background)
     : m_background(background)
 {
-    if (m_background)
-        m_thread = std::thread([this] { run(); });
+    if (!m_background)
+        return;
+    // The worker commits, and brings the file up to its commits once no write waits.
+    m_writer.SetCheckpointAfterSave(false);
+    m_makeWhole = [](const std::string& path, StoryError& error) {
+        if (CStory::MakeFileWhole(path) == 0)
+            return 0;
+        error.fault = StoryError::NotWhole;
+        error.message = "已保存到日志文件夹 " + path
+            + ".journal，但还没能写入故事文件本身："
+              "请保留这个文件夹，下次打开时会自动完成";
+        return -1;
+    };
+    m_thread = std::thread([this] { run(); });
 }
 
 StorySaver::~StorySaver()

@@ -31,7 +31,8 @@ public:
     };
     // Called on the worker thread after a write or a checkpoint ended; takeDone has it.
     using Notify = std::function<void()>;
-    // Makes the file at path hold its committed saves on its own. 0, or -1 with error set.
+    // Makes the file at path hold its committed saves on its own. 0, or -1 with error set. The
+    // worker's is CStory::MakeFileWhole; without a worker every save does it itself.
     using MakeWhole = std::function<int(const std::string& path, StoryError& error)>;
 
     // background: a worker thread writes; otherwise every write runs at once on the caller's

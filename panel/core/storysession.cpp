@@ -276,7 +276,11 @@ SessionResult StorySession::open(const std::string& path)
         return result;
     }
     auto candidate = std::make_unique<CStory>();
-    if (candidate->LoadStory(path) != 0) {
+    // A file this user may not write opens without a journal, and nothing writes to it.
+    const bool mayOnlyBeRead = MayOnlyBeRead(path);
+    const CStory::OpenMode mode
+        = mayOnlyBeRead ? CStory::OpenMode::ReadOnly : CStory::OpenMode::ReadWrite;
+    if (candidate->LoadStory(path, mode) != 0) {
         result = fromStory(Status::NotAStory, Subject::Story, Kept::CurrentStory, *candidate);
         result.file = path;
         return result;
@@ -285,7 +289,7 @@ SessionResult StorySession::open(const std::string& path)
     m_pendingTexts.clear();
     m_textsInFlight.clear();
     m_changed = false;
-    m_readOnly = MayOnlyBeRead(path);
+    m_readOnly = mayOnlyBeRead || m_pStory->IsReadOnly();
     return result;
 }
 
@@ -321,7 +325,8 @@ SessionResult StorySession::exportChapters(
         for (int c = 0; c < data().parts[p].chapterCount; ++c)
             result.expected += data().parts[p].chapters[c].hasText == 1 ? 1 : 0;
     }
-    result.written = StoryExport::ExportChapters(*m_pStory, folder, progress);
+    result.written
+        = StoryExport::ExportChapters(*m_pStory, folder, progress, &result.damagedChapters);
     if (result.written < result.expected)
         result.status = Status::Failed;
     return result;

@@ -18,6 +18,7 @@
 #include "story/newstorybuilder.h"
 #include "tests/common/storytestutil.h"
 #include "tests/common/tempdir.h"
+#include "tests/common/tmpfsmount.h"
 #include "tests/panel/core/storyfiles.h"
 
 namespace fs = std::filesystem;
@@ -471,6 +472,14 @@ TEST_F(StorySessionTest, AChapterRecordThatCannotBeReadIsAnErrorNotAnEmptyText)
     EXPECT_TRUE(text.empty());
     EXPECT_TRUE(session.chapterText(0, 1, text).ok());
     EXPECT_EQ(G("完好"), text);
+
+    // The export leaves it out and says so.
+    fs::create_directory(file("out"));
+    const SessionResult exported = session.exportChapters(file("out"));
+    EXPECT_EQ(Status::Failed, exported.status);
+    EXPECT_EQ(1, exported.written);
+    EXPECT_EQ(std::vector<std::string> { "第1部第1章" }, exported.damagedChapters);
+    EXPECT_EQ("有1个章节的文字已损坏，无法读取，没有导出：第1部第1章", exported.message());
 }
 
 // A program killed while its worker saves leaves the last story committed before the kill,
@@ -520,4 +529,47 @@ TEST_F(StorySessionTest, AKillDuringBackgroundSavesLeavesOneWholeSave)
                 << delayMs << ": part " << p << " holds " << text << " under " << title;
         }
     }
+}
+
+// On read-only media the story opens without a journal; nothing of it is written, not even at
+// close.
+TEST_F(StorySessionTest, AStoryOnReadOnlyMediaOpensReadOnlyAndStaysUntouched)
+{
+    const std::string media = file("media");
+    fs::create_directory(media);
+    TmpfsMount mount(media, 64);
+    if (!mount.ok())
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    const std::string path = media + "/story.db";
+    {
+        StorySession writer;
+        newStory(writer);
+        writer.story().SetPath(path);
+        writer.storeChapterText(0, 0, G("正文"));
+        ASSERT_TRUE(writer.save(nullptr).ok());
+    }
+    CloseFiles();
+    ASSERT_TRUE(mount.RemountReadOnly());
+    struct stat before;
+    ASSERT_EQ(0, ::stat(path.c_str(), &before));
+    {
+        StorySession session(true);
+        ASSERT_TRUE(session.open(path).ok()) << session.story().LastError().message;
+        EXPECT_TRUE(session.readOnly());
+        std::string text;
+        EXPECT_TRUE(session.chapterText(0, 0, text).ok());
+        EXPECT_EQ(G("正文"), text);
+        session.data().title.assign(G("改名"));
+        session.markChanged();
+        FileDialog dialog;
+        EXPECT_EQ(Status::Cancelled, session.saveSoon(dialog.ask()).status);
+        EXPECT_EQ(1, dialog.asked);
+        EXPECT_EQ(Status::Cancelled, session.close(dialog.ask()).status);
+    }
+    CloseFiles();
+    struct stat after;
+    ASSERT_EQ(0, ::stat(path.c_str(), &after));
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+    EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+    EXPECT_FALSE(fs::exists(path + ".journal"));
 }
