@@ -382,7 +382,7 @@ bool DbDevice::Open(
     const std::string real = RealPath(path);
     const std::string home = DbEnvironment::HomeOf(real);
     struct stat homeInfo;
-    const bool journal = ::lstat(home.c_str(), &homeInfo) == 0;
+    bool journal = ::lstat(home.c_str(), &homeInfo) == 0;
     DbFileFacts facts;
     if (DbOpenCheck::CheckFile(real, facts, status, journal) != 0)
         return false;
@@ -405,7 +405,8 @@ bool DbDevice::Open(
         return true;
     }
 
-    if (!AcquireLock(open.id, path, !readOnly, status))
+    // Recovering from a journal writes the file, also for a reader: no one else may read it then.
+    if (!AcquireLock(open.id, path, !readOnly || (journal && writable), status))
         return false;
     open.locked = true;
     auto unlock = [&]() {
@@ -413,6 +414,12 @@ bool DbDevice::Open(
         open.locked = false;
         return false;
     };
+    // The holder waited for may have closed the file meanwhile, taking its journal along.
+    if (journal && ::lstat(home.c_str(), &homeInfo) != 0) {
+        journal = false;
+        if (DbOpenCheck::CheckFile(real, facts, status) != 0)
+            return unlock();
+    }
     if (journal && DbOpenCheck::CheckJournal(home, status) != 0)
         return unlock();
 

@@ -438,6 +438,13 @@ int CStory::SaveStory(const AskFileName& ask)
         return 0;
     if (m_readOnly)
         return Fault(StoryError::ReadOnly, "只读：" + m_path + " 只能读取，请另存为其他文件");
+    // A new file is not even made when the disk cannot take its first save.
+    const bool existed = FileExists(m_path);
+    if (!existed && CheckRoom(RoomForPut(0, sizeof(StoryData))) != 0) {
+        if (asked)
+            SetPath(std::string());
+        return -1;
+    }
     StoryFile file(m_path);
     if (!file.ok()) {
         // A file just chosen that cannot be made is forgotten, so that the next save asks again
@@ -458,16 +465,26 @@ int CStory::SaveStory(const AskFileName& ask)
     // Header and block commit together: a save cut short leaves the story before it.
     const bool wasWhole = !file.circuit()->NeedsCheckpoint();
     Tovask::DbTransaction txn(file.env());
+    // A file made for this save and never saved to holds nothing: it goes with the failure.
+    auto failed = [&](int result) {
+        FailedWrite(file, txn, wasWhole, result, m_path, m_error);
+        if (!existed) {
+            ::unlink(m_path.c_str());
+            if (asked)
+                SetPath(std::string());
+        }
+        return -1;
+    };
     {
         // Saving to a file the user chose replaces what it held: a story written there before
         // would otherwise lend its chapter texts to chapters of this one that share their keys.
         u_int32_t removed = 0;
         int result = 0;
         if (asked && (result = file.db()->truncate(txn.get(), &removed, 0)) != 0)
-            return FailedWrite(file, txn, wasWhole, result, m_path, m_error);
+            return failed(result);
         Cursor cursor(file.db(), txn.get());
         if (!cursor.get())
-            return FailedWrite(file, txn, wasWhole, EIO, m_path, m_error);
+            return failed(EIO);
         const std::size_t oldBytes = asked ? 0 : RecordLength(cursor.get(), kBlockKey);
         if (CheckRoom(RoomForPut(oldBytes, sizeof(StoryData))) != 0)
             return -1;
@@ -479,11 +496,11 @@ int CStory::SaveStory(const AskFileName& ask)
                 != 0
             || (result = cursor.close()) != 0) {
             cursor.close();
-            return FailedWrite(file, txn, wasWhole, result, m_path, m_error);
+            return failed(result);
         }
     }
     if (txn.Commit() != 0)
-        return FailedWrite(file, txn, wasWhole, EIO, m_path, m_error);
+        return failed(EIO);
     KeepAsSaved();
     return Committed(file, m_checkpointAfterSave, m_path, m_error);
 }

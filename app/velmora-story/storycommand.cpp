@@ -1,10 +1,17 @@
 #include "app/velmora-story/storycommand.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -37,14 +44,45 @@ std::string ReadAll(std::istream& in)
     return text.str();
 }
 
+// The whole file, or an error naming it and the reason.
+std::string ReadFileBytes(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw CommandError(1, "cannot read " + path + ": " + std::strerror(errno));
+    struct stat info { };
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        throw CommandError(1, "cannot read " + path + ": it is a folder, not a file");
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw CommandError(1, "cannot read " + path + ": " + std::strerror(error));
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// A text file (UTF-8, or "-" for standard input) as GBK; a failure names the place.
 std::string ReadTextFile(const std::string& path, std::istream& standardInput)
 {
-    if (path == "-")
-        return ReadAll(standardInput);
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw CommandError(1, "cannot read " + path);
-    return ReadAll(in);
+    if (path == "-") {
+        if (!standardInput.good())
+            throw CommandError(1, "cannot read standard input");
+        return Arguments::TextToGbk(ReadAll(standardInput), "standard input");
+    }
+    return Arguments::TextToGbk(ReadFileBytes(path), path);
 }
 
 // "2013-07-03T00:00:00", or "invalid" for a stamp that does not hold a date.
@@ -105,7 +143,7 @@ const char* StoryCommand::Usage()
     return "usage:\n"
            "  velmora-story new FILE [--title T] [--place P] [--start D] [--end D] [--lead NAME]\n"
            "                         [--female] [--parts N] [--chapters N] [--absolute]\n"
-           "  velmora-story info FILE\n"
+           "  velmora-story info FILE [--keys]\n"
            "  velmora-story dump FILE\n"
            "  velmora-story load FILE                  (JSON on standard input)\n"
            "  velmora-story overview FILE KEY\n"
@@ -123,7 +161,20 @@ const char* StoryCommand::Usage()
            "[--desc T]\n"
            "  velmora-story remove place|person|group|event FILE NAME\n"
            "  velmora-story selection FILE [--from D --to D]\n"
-           "Texts are UTF-8; dates are YYYY-MM-DD or YYYY-MM-DDThh:mm:ss.\n";
+           "  velmora-story --help | --version\n"
+           "KEY is a chapter's stored key, which renaming never changes: it counts from 0, so the\n"
+           "first chapter of the first part is \"第0部第0章\" (or \"第0章\" with --absolute\n"
+           "numbering). `info FILE --keys` lists part, chapter, key and name of every chapter.\n"
+           "retime counts from 1: PART 1 is the first part, CHAPTER 1 its first chapter.\n"
+           "Texts are UTF-8 (a byte-order mark is skipped); TEXTFILE \"-\" is standard input.\n"
+           "Dates are YYYY-MM-DD or YYYY-MM-DDThh:mm:ss, years 0100 to 9999.\n"
+           "export writes each chapter with text to DIR/第<part>部<chapter name>.txt in GBK.\n"
+           "Exit status: 0 done, 1 refused or bad input (nothing written), 2 usage error.\n";
+}
+
+const char* StoryCommand::Version()
+{
+    return "velmora-story 1.0.0 (Velmora写作助手 1.0 版)\n";
 }
 
 int StoryCommand::Run(const std::vector<std::string>& words)
@@ -166,6 +217,9 @@ int StoryCommand::Run(const std::vector<std::string>& words)
 
 void StoryCommand::Open(const std::string& path, bool readOnly)
 {
+    std::error_code error;
+    if (fs::is_directory(path, error))
+        throw CommandError(1, path + " is a folder, not a story file");
     if (!IsFile(path))
         throw CommandError(1, "无法打开数据库，可能数据库文件不存在: " + path);
     const CStory::OpenMode mode
@@ -255,10 +309,21 @@ void StoryCommand::New(const std::vector<std::string>& words)
 
 void StoryCommand::Info(const std::vector<std::string>& words)
 {
-    const Arguments args(words, {});
+    const Arguments args(words, { { "--keys" }, {}, {}, {} });
     args.ExpectPositional(1, 1);
     Open(args.Positional()[0], true);
     const StoryData& data = m_story->Data();
+    if (args.Flag("--keys")) {
+        // One chapter a line: part and chapter as retime counts them, the key, the name.
+        for (int i = 0; i < data.partCount; ++i) {
+            for (int j = 0; j < data.parts[i].chapterCount; ++j) {
+                const StoryChapter& chapter = data.parts[i].chapters[j];
+                m_out << i + 1 << "\t" << j + 1 << "\t" << Utf8(chapter.key) << "\t"
+                      << Utf8(chapter.name) << "\n";
+            }
+        }
+        return;
+    }
     int custom = 0;
     for (int i = 0; i < data.eventCount; ++i)
         custom += data.events[i].kind != kEventSystem;
@@ -289,15 +354,15 @@ void StoryCommand::Load(const std::vector<std::string>& words)
     const Arguments args(words, {});
     args.ExpectPositional(1, 1);
     const std::string path = args.Positional()[0];
-    const nlohmann::json json = nlohmann::json::parse(ReadAll(m_in), nullptr, false);
-    if (json.is_discarded())
-        throw CommandError(1, "standard input is not JSON");
+    nlohmann::json json;
+    std::string error;
+    if (!StoryJson::Parse(m_in, json, error))
+        throw CommandError(1, "bad story JSON: " + error);
     // An existing file must be a story: its chapter texts stay, only the block is replaced.
     if (IsFile(path))
         Open(path);
     else if (fs::exists(path))
         throw CommandError(1, path + " is not a file");
-    std::string error;
     if (!StoryJson::Load(json, m_story->Data(), error))
         throw CommandError(1, "bad story JSON: " + error);
     m_story->SetPath(path);
@@ -330,7 +395,7 @@ void StoryCommand::Text(const std::vector<std::string>& words)
         m_out << GbkCodec::toUtf8(text);
         return;
     }
-    const std::string text = Arguments::ToGbk(ReadTextFile(args.Value("--set"), m_in));
+    const std::string text = ReadTextFile(args.Value("--set"), m_in);
     // The text and the chapter's hasText flag are stored together or not at all.
     if (m_story->SaveChapterText(key, text) != 0)
         throw CommandError(1,
@@ -351,7 +416,7 @@ void StoryCommand::Count(const std::vector<std::string>& words)
     std::string text;
     if (args.Has("--file")) {
         args.ExpectPositional(0, 0);
-        text = Arguments::ToGbk(ReadTextFile(args.Value("--file"), m_in));
+        text = ReadTextFile(args.Value("--file"), m_in);
     } else {
         args.ExpectPositional(2, 2);
         Open(args.Positional()[0], true);
@@ -371,17 +436,20 @@ void StoryCommand::Export(const std::vector<std::string>& words)
     std::error_code error;
     if (!fs::is_directory(folder, error))
         throw CommandError(1, "no such folder: " + folder);
-    std::vector<std::string> damaged;
-    const int files = StoryExport::ExportChapters(*m_story, folder, nullptr, &damaged);
-    m_out << files << " files\n";
-    if (damaged.empty())
+    const StoryExport::Result result
+        = StoryExport::Export(m_story->Data(), folder, StoryExport::StoredTexts(*m_story));
+    m_out << result.written << " files\n";
+    if (result.failed.empty())
         return;
     std::string names;
-    for (const std::string& name : damaged)
-        names += "\n  " + name;
+    for (const std::string& name : result.failed) {
+        const bool unreadable = std::find(result.unreadable.begin(), result.unreadable.end(), name)
+            != result.unreadable.end();
+        names += "\n  " + name
+            + (unreadable ? " (its stored text is damaged)" : " (the file could not be written)");
+    }
     throw CommandError(1,
-        std::to_string(damaged.size())
-            + " chapters not written, their stored text is damaged:" + names);
+        std::to_string(result.failed.size()) + " chapters not written to " + folder + ":" + names);
 }
 
 void StoryCommand::Retime(const std::vector<std::string>& words)

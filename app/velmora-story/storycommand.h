@@ -21,6 +21,7 @@ public:
     int Run(const std::vector<std::string>& words);
 
     static const char* Usage();
+    static const char* Version();
 
 private:
     void New(const std::vector<std::string>& words);

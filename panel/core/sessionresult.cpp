@@ -1,5 +1,7 @@
 #include "panel/core/sessionresult.h"
 
+#include <algorithm>
+
 namespace {
 
 // Texts with one “%1”: the place is filled with arg.
@@ -13,24 +15,6 @@ std::string Fill(const char* text, const std::string& arg)
 }
 
 } // namespace
-
-std::string SessionResult::exportMessage() const
-{
-    const int unreadable = static_cast<int>(damagedChapters.size());
-    std::string text;
-    if (expected - written > unreadable) {
-        text = "有" + std::to_string(expected - written - unreadable)
-            + Fill("个章节无法写入文件，请检查目录“%1”是否存在并且可以写入", file);
-    }
-    if (unreadable == 0)
-        return text;
-    if (!text.empty())
-        text += "\n";
-    text += "有" + std::to_string(unreadable) + "个章节的文字已损坏，无法读取，没有导出：";
-    for (int i = 0; i < unreadable; ++i)
-        text += (i > 0 ? "、" : "") + damagedChapters[i];
-    return text;
-}
 
 std::string SessionResult::message() const
 {
@@ -47,8 +31,23 @@ std::string SessionResult::message() const
     case Status::Failed:
         break;
     }
-    if (subject == Subject::Export)
-        return exportMessage();
+    if (subject == Subject::Export) {
+        // Every chapter not written is named; a message box shows the first ones in full.
+        constexpr std::size_t kNamed = 100;
+        std::string names;
+        for (std::size_t i = 0; i < notWritten.size() && i < kNamed; ++i) {
+            const bool damaged = std::find(unreadable.begin(), unreadable.end(), notWritten[i])
+                != unreadable.end();
+            names += (i ? "、" : "") + notWritten[i] + (damaged ? "（文字已损坏，无法读取）" : "");
+        }
+        if (notWritten.size() > kNamed)
+            names += "等";
+        std::string text
+            = "有" + std::to_string(expected - written) + "个章节无法写入文件：" + names;
+        if (notWritten.size() > unreadable.size())
+            text += Fill("\n请检查目录“%1”是否存在并且可以写入", file);
+        return text;
+    }
     const char* what = subject == Subject::ChapterText ? "章节文字" : "作品";
     std::string text = std::string("保存") + what + "失败：" + reason + "。";
     if (kept == Kept::StoryInMemory || kept == Kept::TextInMemory)

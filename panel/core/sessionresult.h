@@ -47,18 +47,17 @@ struct SessionResult {
     // A save from the worker: the file alone holds it now (its checkpoint ended), not only the
     // journal beside it.
     bool whole = false;
-    // Export: chapters with text and the files written.
+    // Export: chapters with text and the files written, and the chapters not written as
+    // "第<part>部<chapter name>" (UTF-8).
     int expected = 0;
     int written = 0;
-    // Export: the chapters ("第N部NAME", UTF-8) whose stored text cannot be read.
-    std::vector<std::string> damagedChapters;
+    std::vector<std::string> notWritten;
+    // Those of them whose stored text cannot be read (a damaged record).
+    std::vector<std::string> unreadable;
 
     bool ok() const { return status == Status::Ok; }
     bool failed() const { return status == Status::Failed; }
 
     // The message the user reads about a failure (UTF-8): what failed, why, what was kept.
     std::string message() const;
-
-private:
-    std::string exportMessage() const;
 };

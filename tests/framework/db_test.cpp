@@ -771,3 +771,38 @@ TEST(DbDeviceTest, AFileSeparatedFromItsJournalMidSaveIsRefusedAsDamaged)
     EXPECT_TRUE(bytes == ReadTextFile(torn));
     EXPECT_EQ(std::vector<std::string> { "torn.db" }, copies.names());
 }
+
+// Files made beside a user's file never go through a name that is in the way.
+TEST(NewFileTest, ANameInTheWayIsAnErrorNeverATarget)
+{
+    TempDir dir;
+    TempDir outside;
+    const std::string target = outside.file("target");
+    WriteTextFile(target, "kept");
+    WriteTextFile(dir.file("source"), "new bytes");
+    std::filesystem::create_symlink(target, dir.file("link"));
+    std::filesystem::create_symlink(outside.file("missing"), dir.file("dangling"));
+    WriteTextFile(dir.file("taken"), "taken");
+    for (const char* name : { "link", "dangling", "taken" }) {
+        EXPECT_FALSE(NewFile::Write(dir.file(name), "x")) << name;
+        EXPECT_FALSE(NewFile::Copy(dir.file("source"), dir.file(name))) << name;
+        EXPECT_FALSE(NewFile::RenameNew(dir.file("source"), dir.file(name))) << name;
+    }
+    EXPECT_EQ("kept", ReadTextFile(target));
+    EXPECT_FALSE(std::filesystem::exists(outside.file("missing")));
+    EXPECT_EQ("taken", ReadTextFile(dir.file("taken")));
+
+    // Replace puts a file in the link's place; the link's target stays as it was.
+    EXPECT_TRUE(NewFile::Replace(dir.file("link"), "replaced"));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("link")));
+    EXPECT_EQ("replaced", ReadTextFile(dir.file("link")));
+    EXPECT_EQ("kept", ReadTextFile(target));
+
+    EXPECT_TRUE(NewFile::Copy(dir.file("source"), dir.file("copy"), 0666));
+    EXPECT_EQ("new bytes", ReadTextFile(dir.file("copy")));
+    struct stat info { };
+    ASSERT_EQ(0, ::stat(dir.file("copy").c_str(), &info));
+    EXPECT_EQ(0666 & ~NewFile::Umask(), info.st_mode & 0777) << "the umask applies";
+    EXPECT_TRUE(NewFile::RenameNew(dir.file("copy"), dir.file("renamed")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("copy")));
+}

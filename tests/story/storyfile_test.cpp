@@ -621,6 +621,18 @@ TEST_F(StoryFileTest, AFullDiskLosesNothing)
     EXPECT_EQ(story.SaveChapterText(key, std::string(2 << 20, 'x')), -1);
     EXPECT_EQ(story.LastError().fault, StoryError::DiskFull);
     EXPECT_EQ(story.Data().parts[0].chapters[1].hasText, 0) << "the flag went without its text";
+    // A new file the disk cannot take is not made, and the next save asks again.
+    CStory other;
+    BuildSample(other, "另一部");
+    EXPECT_EQ(other.SaveStory([&](const std::string&, std::string& chosen) {
+        chosen = mounted + "/other.db";
+        return true;
+    }),
+        -1);
+    EXPECT_EQ(other.LastError().fault, StoryError::DiskFull);
+    EXPECT_FALSE(fs::exists(mounted + "/other.db"));
+    EXPECT_FALSE(fs::exists(mounted + "/other.db.journal"));
+    EXPECT_TRUE(other.Path().empty());
     expectLastSave("refused saves");
 
     // A write that fails half-way (the file size limit stands in for the disk running out while

@@ -269,8 +269,8 @@ TEST_F(StorySessionTest, ExportWritesTheTextsKeptInMemoryAndCountsWhatFailed)
     const SessionResult nowhere = session.exportChapters(file("no/such/folder"));
     EXPECT_EQ(Status::Failed, nowhere.status);
     EXPECT_EQ(Subject::Export, nowhere.subject);
-    EXPECT_EQ(
-        "有2个章节无法写入文件，请检查目录“" + file("no/such/folder") + "”是否存在并且可以写入",
+    EXPECT_EQ("有2个章节无法写入文件：第1部第1章、第2部第2章\n请检查目录“" + file("no/such/folder")
+            + "”是否存在并且可以写入",
         nowhere.message());
 }
 
@@ -478,8 +478,8 @@ TEST_F(StorySessionTest, AChapterRecordThatCannotBeReadIsAnErrorNotAnEmptyText)
     const SessionResult exported = session.exportChapters(file("out"));
     EXPECT_EQ(Status::Failed, exported.status);
     EXPECT_EQ(1, exported.written);
-    EXPECT_EQ(std::vector<std::string> { "第1部第1章" }, exported.damagedChapters);
-    EXPECT_EQ("有1个章节的文字已损坏，无法读取，没有导出：第1部第1章", exported.message());
+    EXPECT_EQ(std::vector<std::string> { "第1部第1章" }, exported.unreadable);
+    EXPECT_EQ("有1个章节无法写入文件：第1部第1章（文字已损坏，无法读取）", exported.message());
 }
 
 // A program killed while its worker saves leaves the last story committed before the kill,
