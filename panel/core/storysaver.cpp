@@ -96,6 +96,7 @@ int StorySaver::saveNow(
     m_writer.Data() = block;
     const int result = m_writer.SaveStory(ask);
     path = m_writer.Path();
+    m_writerBlockOf = path;
     error = m_writer.LastError();
     if (result == 0) {
         Done whole = makeWhole(path);
@@ -153,16 +154,25 @@ StorySaver::Done StorySaver::write(Job& job)
     Done done;
     done.kind = job.kind;
     done.path = job.path;
-    if (m_writer.Path() != job.path)
-        m_writer.SetPath(job.path);
     if (job.kind == Done::Block) {
+        if (m_writer.Path() != job.path)
+            m_writer.SetPath(job.path);
         m_writer.Data() = *job.block;
         job.block.reset();
+        m_writerBlockOf = job.path;
         done.ok = m_writer.SaveStory() == 0;
     } else {
         done.key = job.key;
         done.text = job.text;
-        done.ok = m_writer.SaveChapterText(job.key, job.text) == 0;
+        // Storing a text may write the writer's block with the chapter's hasText: it must be
+        // this file's block, never the one of a story written before (chapter keys repeat).
+        if (m_writerBlockOf != job.path) {
+            done.ok = m_writer.LoadStory(job.path) == 0;
+            if (done.ok)
+                m_writerBlockOf = job.path;
+        }
+        if (done.ok)
+            done.ok = m_writer.SaveChapterText(job.key, job.text) == 0;
     }
     done.error = m_writer.LastError();
     return done;

@@ -80,6 +80,8 @@ private:
 
     const bool m_background;
     CStory m_writer;
+    // The file whose block the writer holds (what it holds or a newer snapshot of it).
+    std::string m_writerBlockOf;
     MakeWhole m_makeWhole;
     Notify m_notify;
 

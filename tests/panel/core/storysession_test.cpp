@@ -573,3 +573,34 @@ TEST_F(StorySessionTest, AStoryOnReadOnlyMediaOpensReadOnlyAndStaysUntouched)
     EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
     EXPECT_FALSE(fs::exists(path + ".journal"));
 }
+
+// Chapter keys repeat from story to story: a text stored after opening another story must
+// reach that story's file with that story's block, never with the one written before.
+TEST_F(StorySessionTest, ATextStoredAfterOpeningAnotherStoryKeepsThatStorysBlock)
+{
+    for (const char* name : { "first.db", "second.db" }) {
+        StorySession writer;
+        newStory(writer);
+        writer.data().title.assign(name);
+        writer.story().SetPath(file(name));
+        ASSERT_TRUE(writer.save(nullptr).ok());
+    }
+    StorySession session(true);
+    ASSERT_TRUE(session.open(file("first.db")).ok());
+    session.storeChapterText(0, 0, G("第一本"));
+    session.data().title.assign("first, edited");
+    session.saveSoon(nullptr);
+    session.finishSaves();
+    ASSERT_TRUE(session.open(file("second.db")).ok());
+    session.storeChapterText(0, 1, G("第二本"));
+    session.finishSaves();
+    for (const SessionResult& result : session.collect())
+        EXPECT_TRUE(result.ok()) << result.message();
+
+    CStory reader;
+    ASSERT_EQ(0, reader.LoadStory(file("second.db")));
+    EXPECT_EQ("second.db", reader.Data().title.str());
+    EXPECT_EQ(0, reader.Data().parts[0].chapters[0].hasText);
+    EXPECT_EQ(1, reader.Data().parts[0].chapters[1].hasText);
+    EXPECT_EQ(G("第二本"), storedText(file("second.db"), 0, 1));
+}
