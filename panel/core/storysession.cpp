@@ -345,7 +345,11 @@ SessionResult StorySession::exportChapters(
 SessionResult StorySession::close(const AskFileName& ask)
 {
     settle();
-    if (!dirty())
-        return SessionResult();
-    return save(ask);
+    SessionResult result;
+    if (dirty())
+        result = save(ask);
+    // The file is left plain, its journal gone; a checkpoint that fails here is reported too.
+    if (!path().empty() && m_pStory->CloseFile() != 0 && !result.failed())
+        result = fromStory(Status::Failed, Subject::Story, Kept::Nothing, *m_pStory);
+    return result;
 }

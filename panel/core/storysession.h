@@ -72,8 +72,8 @@ public:
     // Writes the texts kept in memory, then every chapter with text to its file under folder.
     SessionResult exportChapters(
         const std::string& folder, const StoryExport::Progress& progress = nullptr);
-    // Waits for the saves that run, then saves what is not in the file yet: nothing when the
-    // story has not changed.
+    // Waits for the saves that run, then saves what is not in the file yet (nothing when the
+    // story has not changed) and closes the file, which leaves it plain without its journal.
     SessionResult close(const AskFileName& ask);
 
     // A worker save runs or waits (its checkpoint included).

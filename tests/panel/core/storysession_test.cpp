@@ -215,6 +215,7 @@ TEST_F(StorySessionTest, ClosingWritesOnlyWhatChanged)
         session.story().SetPath(file("close.db"));
         ASSERT_TRUE(session.save(nullptr).ok());
     }
+    CloseFiles();
     StorySession session;
     ASSERT_TRUE(session.open(file("close.db")).ok());
     struct stat before;
@@ -225,11 +226,14 @@ TEST_F(StorySessionTest, ClosingWritesOnlyWhatChanged)
     ASSERT_EQ(0, ::stat(file("close.db").c_str(), &after));
     EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
     EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+    // Closed, the file is plain again: no journal beside it.
+    EXPECT_FALSE(fs::exists(file("close.db") + ".journal"));
 
     session.data().parts[0].text.assign(G("序"));
     session.markChanged();
     EXPECT_TRUE(session.close(dialog.ask()).ok());
     EXPECT_FALSE(session.dirty());
+    EXPECT_FALSE(fs::exists(file("close.db") + ".journal"));
     CStory reader;
     ASSERT_EQ(0, reader.LoadStory(file("close.db")));
     EXPECT_EQ(G("序"), reader.Data().parts[0].text.str());
