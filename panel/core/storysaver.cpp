@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "panel/core/chapterhistory.h"
+
 StorySaver::StorySaver(bool background)
     : m_background(background)
 {
@@ -171,8 +173,9 @@ StorySaver::Done StorySaver::write(Job& job)
             if (done.ok)
                 m_writerBlockOf = job.path;
         }
+        // The text it replaces goes to the chapter's history first.
         if (done.ok)
-            done.ok = m_writer.SaveChapterText(job.key, job.text) == 0;
+            done.ok = ChapterHistory::SaveChapterText(m_writer, job.key, job.text) == 0;
     }
     done.error = m_writer.LastError();
     return done;
@@ -211,6 +214,13 @@ void StorySaver::waitAll()
     m_changed.wait(lock, [this] {
         return m_jobs.empty() && !m_writing && m_wholePending.empty() && !m_makingWhole;
     });
+}
+
+void StorySaver::releaseFile()
+{
+    waitAll();
+    m_writerBlockOf.clear();
+    m_writer.SetPath(std::string());
 }
 
 bool StorySaver::busy() const

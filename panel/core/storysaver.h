@@ -61,6 +61,9 @@ public:
     void waitAll();
     // A write or checkpoint runs or waits.
     bool busy() const;
+    // Waits for everything, then forgets what the writer knew of the file: someone else is
+    // about to write it, so the next write starts from the file as it is then.
+    void releaseFile();
     std::vector<Done> takeDone();
 
 private:

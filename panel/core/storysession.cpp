@@ -109,6 +109,12 @@ void StorySession::settle()
         m_finished.push_back(std::move(result));
 }
 
+void StorySession::finishSaves()
+{
+    settle();
+    m_saver.releaseFile();
+}
+
 std::vector<SessionResult> StorySession::collect()
 {
     for (SessionResult& result : absorb())

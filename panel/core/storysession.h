@@ -78,8 +78,10 @@ public:
 
     // A worker save runs or waits (its checkpoint included).
     bool saving() const { return m_saver.busy(); }
-    // Waits until the worker has finished every save and checkpoint; collect has them.
-    void finishSaves() { settle(); }
+    // Waits until the worker has finished every save and checkpoint; collect has them. Then
+    // the caller may read and write the file through story() itself: the worker's next write
+    // starts from the file as it is by then.
+    void finishSaves();
     // Called on the worker thread when something has finished; collect, on the caller's thread,
     // takes it.
     void setSaveNotify(StorySaver::Notify notify) { m_saver.setNotify(std::move(notify)); }

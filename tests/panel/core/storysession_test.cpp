@@ -608,3 +608,28 @@ TEST_F(StorySessionTest, ATextStoredAfterOpeningAnotherStoryKeepsThatStorysBlock
     EXPECT_EQ(1, reader.Data().parts[0].chapters[1].hasText);
     EXPECT_EQ(G("第二本"), storedText(file("second.db"), 0, 1));
 }
+
+// After finishSaves the caller may write the file itself; the worker's next write starts from
+// what the file holds then.
+TEST_F(StorySessionTest, AWriteOfTheCallerAfterFinishSavesIsKeptByTheNextWorkerWrite)
+{
+    {
+        StorySession writer;
+        newStory(writer);
+        writer.story().SetPath(file("shared.db"));
+        ASSERT_TRUE(writer.save(nullptr).ok());
+    }
+    StorySession session(true);
+    ASSERT_TRUE(session.open(file("shared.db")).ok());
+    session.storeChapterText(0, 0, G("甲"));
+    session.finishSaves();
+    session.story().Data().title.assign("direct");
+    ASSERT_EQ(0, session.story().SaveStory());
+    session.storeChapterText(0, 1, G("乙"));
+    session.finishSaves();
+
+    CStory reader;
+    ASSERT_EQ(0, reader.LoadStory(file("shared.db")));
+    EXPECT_EQ("direct", reader.Data().title.str());
+    EXPECT_EQ(1, reader.Data().parts[0].chapters[1].hasText);
+}
