@@ -633,3 +633,41 @@ TEST_F(StorySessionTest, AWriteOfTheCallerAfterFinishSavesIsKeptByTheNextWorkerW
     EXPECT_EQ("direct", reader.Data().title.str());
     EXPECT_EQ(1, reader.Data().parts[0].chapters[1].hasText);
 }
+
+// A full disk refuses the worker's save with its reason; the story stays changed in memory, and
+// once there is room again the next save writes it.
+TEST_F(StorySessionTest, AFullDiskRefusesTheWorkersSaveAndLosesNothing)
+{
+    const std::string disk = file("disk");
+    fs::create_directory(disk);
+    TmpfsMount mount(disk, 120);
+    if (!mount.ok())
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    StorySession session(true);
+    newStory(session);
+    session.story().SetPath(disk + "/story.db");
+    ASSERT_TRUE(session.save(nullptr).ok());
+
+    ASSERT_TRUE(mount.Fill(disk + "/filler", 2));
+    session.data().title.assign(G("满了"));
+    session.saveSoon(nullptr);
+    session.finishSaves();
+    std::vector<SessionResult> finished = session.collect();
+    ASSERT_FALSE(finished.empty());
+    EXPECT_EQ(Status::Failed, finished[0].status);
+    EXPECT_EQ(StoryError::DiskFull, finished[0].fault) << finished[0].message();
+    EXPECT_NE(std::string::npos, finished[0].message().find("磁盘空间不足"));
+    EXPECT_TRUE(session.dirty());
+
+    fs::remove(disk + "/filler");
+    session.saveSoon(nullptr);
+    session.finishSaves();
+    for (const SessionResult& result : session.collect())
+        EXPECT_TRUE(result.ok()) << result.message();
+    EXPECT_FALSE(session.dirty());
+    EXPECT_TRUE(session.close(nullptr).ok());
+    CloseFiles();
+    CStory reader;
+    ASSERT_EQ(0, reader.LoadStory(disk + "/story.db"));
+    EXPECT_EQ(G("满了"), reader.Data().title.str());
+}
