@@ -31,6 +31,8 @@ public:
     StorySession(const StorySession&) = delete;
     StorySession& operator=(const StorySession&) = delete;
 
+    // The open story. Its block is the caller's to change (then markChanged); to read or write
+    // its file directly while background saves run, call finishSaves first.
     CStory& story() { return *m_pStory; }
     const CStory& story() const { return *m_pStory; }
     StoryData& data() { return m_pStory->Data(); }
