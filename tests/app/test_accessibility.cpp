@@ -1,8 +1,10 @@
 // The window as a screen reader walks it: every control it can reach by keyboard has a name, and
 // no name is one of Qt's English defaults.
 #include "app/velmora/writingside.h"
+#include "commands/apptitle.h"
 #include "commands/commandids.h"
 #include "panel/cstorydiabar.h"
+#include "shell/browsetoolbar.h"
 #include "shell/cmainframe.h"
 #include "shell/qttranslations.h"
 #include "story/newstorybuilder.h"
@@ -17,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 class AccessibilityTest : public ShellTest {
@@ -50,11 +53,12 @@ QString describe(QAccessibleInterface* node)
     return what;
 }
 
-// A word of Latin letters, as Qt's untranslated defaults are ("Close", "Scroll Left").
-bool soundsEnglish(const QString& text)
+// A word of Latin letters, as Qt's untranslated defaults are ("Close", "Scroll Left"); the
+// program's own name is one.
+bool soundsEnglish(QString text)
 {
     static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
-    return word.match(text).hasMatch();
+    return word.match(text.remove(appTitle())).hasMatch();
 }
 
 } // namespace
@@ -129,6 +133,17 @@ void AccessibilityTest::everyFocusableControlHasAChineseName()
     QVERIFY2(finding.focusable > 40, qPrintable(QString::number(finding.focusable)));
     QVERIFY2(finding.unnamed.isEmpty(), qPrintable(finding.unnamed.join(QLatin1Char('\n'))));
     QVERIFY2(finding.english.isEmpty(), qPrintable(finding.english.join(QLatin1Char('\n'))));
+
+    // The window buttons show glyphs; they are read by what they do.
+    auto* toolBar = frame->findChild<BrowseToolBar*>();
+    QVERIFY(toolBar);
+    const auto spoken = [toolBar](int id) {
+        return QAccessible::queryAccessibleInterface(toolBar->button(id))->text(QAccessible::Name);
+    };
+    QCOMPARE(spoken(ID_WINDOW_CLOSE_BUTTON), QStringLiteral("关闭"));
+    QCOMPARE(spoken(ID_WINDOW_MINIMIZE_BUTTON), QStringLiteral("最小化"));
+    QCOMPARE(spoken(ID_WINDOW_MAXIMIZE_BUTTON),
+        frame->isZoomed() ? QStringLiteral("还原") : QStringLiteral("最大化"));
 }
 
 QTEST_MAIN(AccessibilityTest)
