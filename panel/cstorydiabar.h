@@ -29,6 +29,7 @@ class QTabBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class VersionActions;
 
 // The writing panel: the open story, its tree of parts and chapters, the chapter editor, the
 // overview and the five editor pages behind a tab strip, and the writing menu's commands.
@@ -112,6 +113,8 @@ public:
     CDiaGroup* groupPage() const { return m_pGroupPage; }
     CDiaEvent* eventPage() const { return m_pEventPage; }
     QWidget* currentPage() const;
+    // History, formatting, import, book export, backups and the editor's comfort.
+    VersionActions* versions() const { return m_pVersions; }
 
 signals:
     void storyReplaced();
@@ -191,4 +194,5 @@ private:
     QMenu* m_pRecentMenu = nullptr;
     QMenu* m_pOwnWritingMenu = nullptr;
     QMenu* m_pWritingMenu = nullptr;
+    VersionActions* m_pVersions = nullptr;
 };
