@@ -10,6 +10,7 @@
 #include "story/gbkcodec.h"
 #include "story/storydata.h"
 
+#include <QAccessible>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -40,13 +41,11 @@ CEventViewView::CEventViewView(
     , m_labelFont(EventPainter::labelFont())
 {
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    EventViewAccessible::install();
-    setAccessibleName(QStringLiteral("综合视图"));
-    setAccessibleDescription(QStringLiteral("人物、组织和事件的时间线"));
     horizontalScrollBar()->setSingleStep(kHorizontalStep);
     verticalScrollBar()->setSingleStep(EventLayout::kBandHeight);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    EventViewAccessible::install();
     updateCaption();
 }
 
@@ -64,6 +63,9 @@ void CEventViewView::refresh()
 {
     updateCaption();
     viewport()->update();
+    // Rows and bars may have come and gone: a screen reader reads them again.
+    QAccessibleEvent changed(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&changed);
 }
 
 QString CEventViewView::caption() const
@@ -111,14 +113,25 @@ void CEventViewView::selectAt(const QPoint& point)
     m_highlightValid = false;
     const EventLayout layout = currentLayout();
     const auto item = layout.hitTest(point + scrollOffset());
-    if (!item)
-        return;
+    if (item)
+        selectItem(layout, *item);
+}
+
+void CEventViewView::selectItem(const EventLayout& layout, const EventLayout::Item& item)
+{
     m_highlightValid = true;
-    m_highlightKind = item->kind;
-    m_highlightIndex = item->index;
+    m_highlightKind = item.kind;
+    m_highlightIndex = item.index;
     m_highlightOwner
-        = item->kind == SelectKind::Event ? layout.rows()[item->row].ownerName : std::string();
-    postMessage(this, UM_COMPOSITE_SELECT, static_cast<int>(item->kind), item->index);
+        = item.kind == SelectKind::Event ? layout.rows()[item.row].ownerName : std::string();
+    postMessage(this, UM_COMPOSITE_SELECT, static_cast<int>(item.kind), item.index);
+    viewport()->update();
+}
+
+QRect CEventViewView::screenRect(const QRect& contentRect) const
+{
+    const QRect shown = contentRect.translated(-scrollOffset());
+    return QRect(viewport()->mapToGlobal(shown.topLeft()), shown.size());
 }
 
 bool CEventViewView::event(QEvent* event)

@@ -18,6 +18,7 @@
 #include "panel/gbktext.h"
 #include "panel/panelprompts.h"
 #include "panel/recentfiles.h"
+#include "panel/storytreeitem.h"
 #include "panel/treelabeldelegate.h"
 #include "panel/versionactions.h"
 #include "story/storymodel.h"
@@ -55,7 +56,7 @@ int itemChapter(const QTreeWidgetItem* item)
 
 QTreeWidgetItem* treeItem(const Text64& name, int part, int chapter)
 {
-    auto* item = new QTreeWidgetItem;
+    auto* item = new StoryTreeItem(part, chapter);
     GbkText::setTreeItem(item, name.view());
     item->setData(0, Qt::UserRole, (part + 1) * kPartFactor + (chapter + 1));
     item->setFlags(item->flags() | Qt::ItemIsEditable);
@@ -99,7 +100,7 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent, bool backgroundSaves)
 
     m_pTree = new QTreeWidget(this);
     m_pTree->setObjectName(QStringLiteral("tree"));
-    m_pTree->setAccessibleName(QStringLiteral("作品结构"));
+    m_pTree->setAccessibleName(QStringLiteral("部和章节"));
     m_pTree->setHeaderHidden(true);
     m_pTree->setRootIsDecorated(true);
     m_pTree->setEditTriggers(
@@ -191,7 +192,7 @@ QWidget* CStoryDiaBar::buildEditorTab()
     auto* tab = new QWidget(this);
     m_pEditor = new QPlainTextEdit(tab);
     m_pEditor->setObjectName(QStringLiteral("editor"));
-    m_pEditor->setAccessibleName(QStringLiteral("章节正文"));
+    m_pEditor->setAccessibleName(QStringLiteral("章节文字"));
     m_pEditor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_pEditorGuard = guardField(
         m_pEditor, [this](const QString& text) { m_pPrompts->message(this, text); }, 0);
@@ -318,8 +319,6 @@ void CStoryDiaBar::RefreshStoryTree()
     for (int p = 0; p < story.partCount; ++p) {
         const StoryPart& part = story.parts[p];
         QTreeWidgetItem* partItem = treeItem(part.name, p, -1);
-        partItem->setData(0, Qt::AccessibleDescriptionRole,
-            QStringLiteral("第 %1 部，%2 章").arg(p + 1).arg(part.chapterCount));
         // A full story has 65,536 chapters: a part's items are made when it is first expanded.
         if (part.chapterCount > 0)
             partItem->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
@@ -356,13 +355,8 @@ void CStoryDiaBar::fillPartChapters(QTreeWidgetItem* partItem)
         return;
     const StoryPart& part = data().parts[p];
     QList<QTreeWidgetItem*> chapters;
-    for (int c = 0; c < part.chapterCount; ++c) {
-        QTreeWidgetItem* chapter = treeItem(part.chapters[c].name, p, c);
-        // The indent shows the part; a screen reader says it.
-        chapter->setData(0, Qt::AccessibleDescriptionRole,
-            QStringLiteral("%1 的第 %2 章").arg(partItem->text(0)).arg(c + 1));
-        chapters << chapter;
-    }
+    for (int c = 0; c < part.chapterCount; ++c)
+        chapters << treeItem(part.chapters[c].name, p, c);
     const bool filling = m_fillingTree;
     m_fillingTree = true;
     partItem->addChildren(chapters);

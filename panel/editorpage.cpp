@@ -8,7 +8,6 @@
 #include "panel/panelprompts.h"
 #include "story/storydata.h"
 
-#include <QAbstractButton>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -122,6 +121,17 @@ void EditorPage::addStoredItem(QListWidget* list, const Text64& name)
     list->addItem(item);
 }
 
+QLabel* EditorPage::fieldLabel(const char* text, QWidget* field)
+{
+    const QString caption = QString::fromUtf8(text);
+    auto* label = new QLabel(caption, this);
+    if (!field)
+        return label;
+    label->setBuddy(field);
+    field->setAccessibleName(QString(caption).remove(QLatin1Char('\n')));
+    return label;
+}
+
 QLineEdit* EditorPage::textField(const char* name)
 {
     auto* edit = new QLineEdit(this);
@@ -154,52 +164,9 @@ void EditorPage::showMembers(QListWidget* list, const Text64* members, int count
         addStoredItem(list, members[i]);
 }
 
-namespace {
-
-// The widgets of a grid row, left to right.
-QList<QWidget*> rowWidgets(QGridLayout* grid, int row)
-{
-    QList<QWidget*> widgets;
-    for (int column = 0; column < grid->columnCount(); ++column) {
-        QLayoutItem* cell = grid->itemAtPosition(row, column);
-        QWidget* widget = cell ? cell->widget() : nullptr;
-        if (widget && !widgets.contains(widget))
-            widgets.append(widget);
-    }
-    return widgets;
-}
-
-// A label at the start of a row names the fields after it: the first becomes its buddy, and
-// each field without a text of its own (buttons have one) takes the label's text as its
-// accessible name; a second such field is told apart as the end of a span.
-void nameFieldsByLabels(QGridLayout* grid)
-{
-    for (int row = 0; row < grid->rowCount(); ++row) {
-        const QList<QWidget*> widgets = rowWidgets(grid, row);
-        auto* label = widgets.isEmpty() ? nullptr : qobject_cast<QLabel*>(widgets.first());
-        if (!label)
-            continue;
-        const QString text = label->text();
-        int unnamed = 0;
-        for (QWidget* field : widgets.mid(1)) {
-            if (qobject_cast<QLabel*>(field))
-                continue;
-            if (!label->buddy())
-                label->setBuddy(field);
-            if (qobject_cast<QAbstractButton*>(field) || !field->accessibleName().isEmpty())
-                continue;
-            field->setAccessibleName(unnamed++ == 0 ? text : text + QStringLiteral("（止）"));
-        }
-    }
-}
-
-} // namespace
-
 void EditorPage::layOutPage(QGridLayout* fields, int buttonRow, int columns, QPushButton* add,
     QPushButton* remove, QPushButton* save)
 {
-    nameFieldsByLabels(fields);
-    m_pList->setAccessibleName(QStringLiteral("记录列表"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(add);
     buttons->addWidget(remove);

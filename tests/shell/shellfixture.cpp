@@ -156,9 +156,9 @@ bool ShellFixture::start(const Options& options)
     CbrowserApp::Options appOptions;
     appOptions.startUpdateCheck = options.updateCheck;
     appOptions.updateCheckDelay = std::chrono::milliseconds(0);
-    appOptions.frameCreated = [this, attach = options.attach](CMainFrame& created) {
-        if (attach) {
-            attach(created);
+    appOptions.frameCreated = [this, writingSide = options.writingSide](CMainFrame& created) {
+        if (writingSide) {
+            writingSide(created);
             return;
         }
         panel = new FakePanel;
