@@ -187,6 +187,7 @@ TEST_F(VelmoraStoryTest, AStoryOpenInAnotherProgramIsRefusedUntouched)
                       + std::to_string(::getpid()) + "）"),
             std::string::npos)
             << result.err;
+        EXPECT_EQ(result.err.find("可能数据库损坏"), std::string::npos) << result.err;
     }
     EXPECT_EQ(ReadTextFile(folder / "s.db"), before);
     EXPECT_FALSE(fs::exists(folder / "s.db.journal"));
