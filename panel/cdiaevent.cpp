@@ -60,7 +60,13 @@ CDiaEvent::CDiaEvent(CStoryDiaBar& panel)
     auto* fields = new QGridLayout;
     int row = 0;
     fields->addWidget(label("名字", m_pName), row, 0);
-    fields->addWidget(m_pName, row++, 1, 1, 2);
+    // The kind is only shown; it sits beside the name, so that the page fits into a low panel.
+    fields->addWidget(m_pName, row, 1);
+    auto* kinds = new QHBoxLayout;
+    kinds->addWidget(label("类型"));
+    kinds->addWidget(m_pSystem);
+    kinds->addWidget(m_pCustom);
+    fields->addLayout(kinds, row++, 2);
     fields->addWidget(label("地点", m_pPlace), row, 0);
     fields->addWidget(m_pPlace, row, 1);
     fields->addWidget(pickPlace, row++, 2);
@@ -68,6 +74,7 @@ CDiaEvent::CDiaEvent(CStoryDiaBar& panel)
     fields->addWidget(m_pStart, row, 1);
     fields->addWidget(m_pEnd, row++, 2);
     auto* memberButtons = new QVBoxLayout;
+    memberButtons->setSpacing(2);
     memberButtons->addWidget(addPerson);
     memberButtons->addWidget(addOrganisation);
     memberButtons->addWidget(removeMember);
@@ -75,12 +82,6 @@ CDiaEvent::CDiaEvent(CStoryDiaBar& panel)
     fields->addWidget(label("人物\n/组织", m_pMembers), row, 0, Qt::AlignTop);
     fields->addWidget(m_pMembers, row, 1);
     fields->addLayout(memberButtons, row++, 2);
-    fields->addWidget(label("类型"), row, 0);
-    auto* kinds = new QHBoxLayout;
-    kinds->addWidget(m_pSystem);
-    kinds->addWidget(m_pCustom);
-    kinds->addStretch();
-    fields->addLayout(kinds, row++, 1, 1, 2);
     fields->addWidget(label("描述", m_pDesc), row, 0, Qt::AlignTop);
     fields->addWidget(m_pDesc, row++, 1, 1, 2);
     layOutPage(fields, row, 3, add, remove, save);

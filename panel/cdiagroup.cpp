@@ -55,6 +55,7 @@ CDiaGroup::CDiaGroup(CStoryDiaBar& panel)
     fields->addWidget(m_pLifeStart, row, 1);
     fields->addWidget(m_pLifeEnd, row++, 2);
     auto* memberButtons = new QVBoxLayout;
+    memberButtons->setSpacing(2);
     memberButtons->addWidget(addMember);
     memberButtons->addWidget(removeMember);
     memberButtons->addStretch();

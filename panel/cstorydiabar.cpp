@@ -26,13 +26,13 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -152,17 +152,33 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent, bool backgroundSaves)
     buttons->addStretch();
     buttons->addWidget(m_pSaveStatus);
 
-    auto* layout = new QGridLayout(this);
+    // Tree, pages and the side area share the width under a splitter, so that a small window
+    // can give the pages more of it.
+    const auto column = [this](QWidget* body) {
+        auto* holder = new QWidget(this);
+        auto* stacked = new QVBoxLayout(holder);
+        stacked->setContentsMargins(0, 0, 0, 0);
+        stacked->setSpacing(2);
+        stacked->addWidget(body, 1);
+        return stacked;
+    };
+    QVBoxLayout* treeColumn = column(m_pTree);
+    treeColumn->insertLayout(0, buttons);
+    QVBoxLayout* pageColumn = column(m_pStack);
+    pageColumn->insertWidget(0, m_pTabs);
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("panelSplitter"));
+    splitter->addWidget(treeColumn->parentWidget());
+    splitter->addWidget(pageColumn->parentWidget());
+    splitter->addWidget(buildSideArea());
+    splitter->setChildrenCollapsible(false);
+    splitter->setCollapsible(2, true);
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 5);
+    splitter->setStretchFactor(2, 2);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
-    layout->addLayout(buttons, 0, 0);
-    layout->addWidget(m_pTree, 1, 0);
-    layout->addWidget(m_pTabs, 0, 1);
-    layout->addWidget(m_pStack, 1, 1);
-    layout->addWidget(buildSideArea(), 0, 2, 2, 1);
-    layout->setColumnStretch(0, 2);
-    layout->setColumnStretch(1, 5);
-    layout->setColumnStretch(2, 2);
-    layout->setRowStretch(1, 1);
+    layout->addWidget(splitter);
     m_pTree->setMinimumWidth(160);
     m_pTabs->setExpanding(false);
 

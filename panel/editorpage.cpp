@@ -16,6 +16,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+namespace {
+
+// Fields that scroll may shrink to a few lines, so that a page fits into a low panel.
+void allowShrinkingTo(QAbstractScrollArea* field, int lines)
+{
+    const int frame = 2 * field->frameWidth();
+    field->setMinimumHeight(lines * field->fontMetrics().lineSpacing() + frame + 8);
+}
+
+} // namespace
+
 EditorPage::EditorPage(CStoryDiaBar& panel)
     : QWidget(&panel)
     , m_panel(panel)
@@ -145,6 +156,7 @@ QPlainTextEdit* EditorPage::descriptionField()
     auto* edit = new QPlainTextEdit(this);
     edit->setObjectName(QStringLiteral("desc"));
     edit->setMaximumHeight(80);
+    allowShrinkingTo(edit, 2);
     guardField(edit, [this](const QString& text) { message(text); });
     return edit;
 }
@@ -154,6 +166,7 @@ QListWidget* EditorPage::membersField()
     auto* list = new QListWidget(this);
     list->setObjectName(QStringLiteral("members"));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
+    allowShrinkingTo(list, 2);
     return list;
 }
 
@@ -172,6 +185,7 @@ void EditorPage::layOutPage(QGridLayout* fields, int buttonRow, int columns, QPu
     buttons->addWidget(remove);
     buttons->addWidget(save);
     fields->addLayout(buttons, buttonRow, 0, 1, columns);
+    fields->setVerticalSpacing(3);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
