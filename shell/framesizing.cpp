@@ -46,6 +46,7 @@ void FrameSizing::placeInitially()
 bool FrameSizing::restoreState(const QSettings& settings)
 {
     const bool zoomed = settings.value(QStringLiteral("frame/zoomed"), true).toBool();
+    const bool maximized = settings.value(QStringLiteral("frame/maximized"), false).toBool();
     const QRect saved = settings.value(QStringLiteral("frame/geometry")).toRect();
     if (saved.width() < frameWidth || saved.height() < frameHeight)
         return zoomed;
@@ -58,6 +59,9 @@ bool FrameSizing::restoreState(const QSettings& settings)
         return zoomed;
     m_frame.setGeometry(saved);
     m_restoreRect = saved;
+    // Maximized by the window system: shown so, and restored to the saved rectangle.
+    if (maximized && !zoomed)
+        m_frame.setWindowState(m_frame.windowState() | Qt::WindowMaximized);
     return zoomed;
 }
 
@@ -67,12 +71,24 @@ void FrameSizing::saveState(QSettings& settings) const
     // Full screen is left at the next start: its rectangle is no place to come back to.
     if (m_fullScreen)
         return;
-    settings.setValue(
-        QStringLiteral("frame/geometry"), m_zoomed ? m_restoreRect : m_frame.geometry());
+    const bool maximized = !m_zoomed && m_frame.isMaximized();
+    settings.setValue(QStringLiteral("frame/maximized"), maximized);
+    const QRect normal = maximized ? m_frame.normalGeometry() : m_frame.geometry();
+    settings.setValue(QStringLiteral("frame/geometry"), m_zoomed ? m_restoreRect : normal);
+}
+
+bool FrameSizing::isZoomed() const
+{
+    return m_zoomed || m_frame.isMaximized();
 }
 
 void FrameSizing::toggleZoom()
 {
+    // A window the window system maximized is restored by the same button.
+    if (!m_zoomed && m_frame.isMaximized()) {
+        m_frame.setWindowState(m_frame.windowState() & ~Qt::WindowMaximized);
+        return;
+    }
     m_zoomed = !m_zoomed;
     if (m_zoomed) {
         m_restoreRect = m_frame.geometry();
@@ -150,6 +166,10 @@ bool FrameSizing::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::Resize:
         placeGrip();
+        return false;
+    case QEvent::WindowStateChange:
+        updateBorder();
+        emit zoomChanged(isZoomed());
         return false;
     case QEvent::MouseMove:
         updateCursor(static_cast<QMouseEvent*>(event)->position().toPoint());

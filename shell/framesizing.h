@@ -18,12 +18,14 @@ public:
     explicit FrameSizing(QMainWindow& frame);
 
     void placeInitially();
-    // The place, size and zoom of the last run (saveState), when it still fits on a screen.
-    // True when the frame should start zoomed: as it was, or when nothing was saved.
+    // The place, size and zoom of the last run (saveState), when it still fits on a screen; a
+    // frame the window system had maximized is maximized again. True when the frame should start
+    // zoomed: as it was, or when nothing was saved.
     bool restoreState(const QSettings& settings);
     void saveState(QSettings& settings) const;
     void toggleZoom();
-    bool isZoomed() const { return m_zoomed; }
+    // Zoomed by the frame itself or maximized by the window system.
+    bool isZoomed() const;
     // The frame's rectangle before its own maximize; at first the one it was created at.
     QRect restoreRectangle() const { return m_restoreRect; }
 
@@ -41,7 +43,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool bordered() const { return !m_zoomed && !m_fullScreen; }
+    bool bordered() const { return !isZoomed() && !m_fullScreen; }
     void updateBorder();
     void updateCursor(const QPoint& pos);
     void placeGrip();

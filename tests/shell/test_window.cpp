@@ -51,6 +51,8 @@ private slots:
     void panelAndWindowAreaShareTheHeight_data();
     void panelAndWindowAreaShareTheHeight();
     void windowStateIsKeptInTheUserFolder();
+    void maximizedWindowComesBackMaximized_data();
+    void maximizedWindowComesBackMaximized();
     void doubleClickOnTheTitleWhenTheSystemMovesTheWindow();
     void arrangedWindowsStayInsideTheArea_data();
     void arrangedWindowsStayInsideTheArea();
@@ -205,6 +207,52 @@ void FrameWindowTest::windowStateIsKeptInTheUserFolder()
     QVERIFY(!sizing.restoreState(saved));
     QCOMPARE(next.geometry(), place);
     QCOMPARE(sizing.restoreRectangle(), place);
+}
+
+void FrameWindowTest::maximizedWindowComesBackMaximized_data()
+{
+    QTest::addColumn<bool>("bySystem");
+    QTest::newRow("zoomed by the frame") << false;
+    QTest::newRow("maximized by the window system") << true;
+}
+
+// Either way the next run starts maximized, and restoring goes back to the rectangle the window
+// had before it was maximized.
+void FrameWindowTest::maximizedWindowComesBackMaximized()
+{
+    QFETCH(bool, bySystem);
+    const QRect place(QPoint(20, 30), QSize(820, 610));
+    QSettings settings(home.filePath(QStringLiteral("frame.ini")), QSettings::IniFormat);
+    {
+        QMainWindow window;
+        FrameSizing sizing(window);
+        window.setGeometry(place);
+        window.show();
+        if (bySystem)
+            window.showMaximized();
+        else
+            sizing.toggleZoom();
+        QTRY_VERIFY(sizing.isZoomed());
+        QTRY_VERIFY(window.geometry() != place);
+        sizing.saveState(settings);
+    }
+    QCOMPARE(settings.value("frame/geometry").toRect(), place);
+
+    QMainWindow next;
+    FrameSizing sizing(next);
+    sizing.placeInitially();
+    const bool startZoomed = sizing.restoreState(settings);
+    QCOMPARE(startZoomed, !bySystem);
+    next.show();
+    if (startZoomed)
+        sizing.toggleZoom(); // as the frame does once its event loop runs
+    QTRY_VERIFY(sizing.isZoomed());
+    QCOMPARE(next.isMaximized(), bySystem);
+    QTRY_VERIFY(next.geometry() != place);
+    // The window's restore button (and a double-click on the title) restores it.
+    sizing.toggleZoom();
+    QTRY_VERIFY(!sizing.isZoomed());
+    QTRY_COMPARE(next.geometry(), place);
 }
 
 void FrameWindowTest::doubleClickOnTheTitleWhenTheSystemMovesTheWindow()
