@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/velmora-story/commandcontext.h"
+#include "app/velmora-story/writingtoolcommands.h"
 #include "framework/dbenvironment.h"
 #include "panel/core/charactercount.h"
 #include "panel/core/compositeselection.h"
@@ -102,28 +104,34 @@ StoryCommand::~StoryCommand() = default;
 
 const char* StoryCommand::Usage()
 {
-    return "usage:\n"
-           "  velmora-story new FILE [--title T] [--place P] [--start D] [--end D] [--lead NAME]\n"
-           "                         [--female] [--parts N] [--chapters N] [--absolute]\n"
-           "  velmora-story info FILE\n"
-           "  velmora-story dump FILE\n"
-           "  velmora-story load FILE                  (JSON on standard input)\n"
-           "  velmora-story overview FILE KEY\n"
-           "  velmora-story text FILE KEY [--set TEXTFILE]\n"
-           "  velmora-story count FILE KEY | velmora-story count --file TEXTFILE\n"
-           "  velmora-story export FILE DIR\n"
-           "  velmora-story retime FILE PART [CHAPTER] END\n"
-           "  velmora-story add place FILE NAME [--desc T]\n"
-           "  velmora-story add person FILE NAME [--female] [--birthday D] [--ability N]\n"
-           "                           [--wealth N] [--camp friend|enemy|unknown] --life D D "
-           "[--desc T]\n"
-           "  velmora-story add group FILE NAME --hq PLACE --life D D [--member NAME]... [--desc "
-           "T]\n"
-           "  velmora-story add event FILE NAME --place PLACE --span D D [--member NAME]... "
-           "[--desc T]\n"
-           "  velmora-story remove place|person|group|event FILE NAME\n"
-           "  velmora-story selection FILE [--from D --to D]\n"
-           "Texts are UTF-8; dates are YYYY-MM-DD or YYYY-MM-DDThh:mm:ss.\n";
+    static const std::string text
+        = std::string(
+              "usage:\n"
+              "  velmora-story new FILE [--title T] [--place P] [--start D] [--end D] [--lead "
+              "NAME]\n"
+              "                         [--female] [--parts N] [--chapters N] [--absolute]\n"
+              "  velmora-story info FILE\n"
+              "  velmora-story dump FILE\n"
+              "  velmora-story load FILE                  (JSON on standard input)\n"
+              "  velmora-story overview FILE KEY\n"
+              "  velmora-story text FILE KEY [--set TEXTFILE]\n"
+              "  velmora-story count FILE KEY | velmora-story count --file TEXTFILE\n"
+              "  velmora-story export FILE DIR\n"
+              "  velmora-story retime FILE PART [CHAPTER] END\n"
+              "  velmora-story add place FILE NAME [--desc T]\n"
+              "  velmora-story add person FILE NAME [--female] [--birthday D] [--ability N]\n"
+              "                           [--wealth N] [--camp friend|enemy|unknown] --life D D "
+              "[--desc T]\n"
+              "  velmora-story add group FILE NAME --hq PLACE --life D D [--member NAME]... "
+              "[--desc "
+              "T]\n"
+              "  velmora-story add event FILE NAME --place PLACE --span D D [--member NAME]... "
+              "[--desc T]\n"
+              "  velmora-story remove place|person|group|event FILE NAME\n"
+              "  velmora-story selection FILE [--from D --to D]\n")
+        + WritingToolCommands::Usage()
+        + "Texts are UTF-8; dates are YYYY-MM-DD or YYYY-MM-DDThh:mm:ss.\n";
+    return text.c_str();
 }
 
 int StoryCommand::Run(const std::vector<std::string>& words)
@@ -132,6 +140,10 @@ int StoryCommand::Run(const std::vector<std::string>& words)
         throw CommandError(2, "no command given");
     const std::string& command = words[0];
     const std::vector<std::string> rest(words.begin() + 1, words.end());
+    const CommandContext context { *m_story, m_out, [this](const std::string& path) { Open(path); },
+        [this] { Save(); } };
+    if (WritingToolCommands::Run(command, rest, context))
+        return 0;
     if (command == "new")
         New(rest);
     else if (command == "info")
