@@ -104,34 +104,36 @@ StoryCommand::~StoryCommand() = default;
 
 const char* StoryCommand::Usage()
 {
-    static const std::string text
-        = std::string(
-              "usage:\n"
-              "  velmora-story new FILE [--title T] [--place P] [--start D] [--end D] [--lead "
-              "NAME]\n"
-              "                         [--female] [--parts N] [--chapters N] [--absolute]\n"
-              "  velmora-story info FILE\n"
-              "  velmora-story dump FILE\n"
-              "  velmora-story load FILE                  (JSON on standard input)\n"
-              "  velmora-story overview FILE KEY\n"
-              "  velmora-story text FILE KEY [--set TEXTFILE]\n"
-              "  velmora-story count FILE KEY | velmora-story count --file TEXTFILE\n"
-              "  velmora-story export FILE DIR\n"
-              "  velmora-story retime FILE PART [CHAPTER] END\n"
-              "  velmora-story add place FILE NAME [--desc T]\n"
-              "  velmora-story add person FILE NAME [--female] [--birthday D] [--ability N]\n"
-              "                           [--wealth N] [--camp friend|enemy|unknown] --life D D "
-              "[--desc T]\n"
-              "  velmora-story add group FILE NAME --hq PLACE --life D D [--member NAME]... "
-              "[--desc "
-              "T]\n"
-              "  velmora-story add event FILE NAME --place PLACE --span D D [--member NAME]... "
-              "[--desc T]\n"
-              "  velmora-story remove place|person|group|event FILE NAME\n"
-              "  velmora-story selection FILE [--from D --to D]\n")
-        + WritingToolCommands::Usage()
-        + "Texts are UTF-8; dates are YYYY-MM-DD or YYYY-MM-DDThh:mm:ss.\n";
-    return text.c_str();
+    return "usage:\n"
+           "  velmora-story new FILE [--title T] [--place P] [--start D] [--end D] [--lead NAME]\n"
+           "                         [--female] [--parts N] [--chapters N] [--absolute]\n"
+           "  velmora-story info FILE\n"
+           "  velmora-story dump FILE\n"
+           "  velmora-story load FILE                  (JSON on standard input)\n"
+           "  velmora-story overview FILE KEY\n"
+           "  velmora-story text FILE KEY [--set TEXTFILE]\n"
+           "  velmora-story count FILE KEY | velmora-story count --file TEXTFILE\n"
+           "  velmora-story export FILE DIR\n"
+           "  velmora-story retime FILE PART [CHAPTER] END\n"
+           "  velmora-story add place FILE NAME [--desc T]\n"
+           "  velmora-story add person FILE NAME [--female] [--birthday D] [--ability N]\n"
+           "                           [--wealth N] [--camp friend|enemy|unknown] --life D D "
+           "[--desc T]\n"
+           "  velmora-story add group FILE NAME --hq PLACE --life D D [--member NAME]... [--desc "
+           "T]\n"
+           "  velmora-story add event FILE NAME --place PLACE --span D D [--member NAME]... "
+           "[--desc T]\n"
+           "  velmora-story remove place|person|group|event FILE NAME\n"
+           "  velmora-story selection FILE [--from D --to D]\n"
+           "  velmora-story add chapter FILE PART [--after N] [--name T]\n"
+           "  velmora-story add part FILE [--name T]\n"
+           "  velmora-story remove chapter FILE PART CHAPTER\n"
+           "  velmora-story move chapter FILE PART CHAPTER --to PART [CHAPTER]\n"
+           "  velmora-story find FILE TEXT [--regex] [--ignore-case] [--whole-word]\n"
+           "  velmora-story replace FILE OLD NEW [--dry-run] [--regex] [--ignore-case]\n"
+           "                        [--whole-word]\n"
+           "  velmora-story stats FILE [--days N] [--goal N]\n"
+           "Texts are UTF-8; dates are YYYY-MM-DD or YYYY-MM-DDThh:mm:ss.\n";
 }
 
 int StoryCommand::Run(const std::vector<std::string>& words)

@@ -31,15 +31,3 @@ bool WritingToolCommands::Run(
         return false;
     return true;
 }
-
-const char* WritingToolCommands::Usage()
-{
-    return "  velmora-story add chapter FILE PART [--after N] [--name T]\n"
-           "  velmora-story add part FILE [--name T]\n"
-           "  velmora-story remove chapter FILE PART CHAPTER\n"
-           "  velmora-story move chapter FILE PART CHAPTER --to PART [CHAPTER]\n"
-           "  velmora-story find FILE TEXT [--regex] [--ignore-case] [--whole-word]\n"
-           "  velmora-story replace FILE OLD NEW [--dry-run] [--regex] [--ignore-case] "
-           "[--whole-word]\n"
-           "  velmora-story stats FILE [--days N] [--goal N]\n";
-}

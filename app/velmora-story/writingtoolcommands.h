@@ -12,5 +12,4 @@ public:
     // Runs the command when it is one of these and returns true; false leaves it to the caller.
     static bool Run(const std::string& command, const std::vector<std::string>& rest,
         const CommandContext& context);
-    static const char* Usage();
 };
