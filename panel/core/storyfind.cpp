@@ -33,15 +33,24 @@ std::string FoldCase(std::string_view text)
     return folded;
 }
 
-bool WholeWord(
-    std::string_view text, std::size_t offset, std::size_t length, std::size_t previousCharacter)
+// True when a character starts at byte at. Every byte below 0x80 ends a character (it is one
+// alone or the second byte of a pair), so the bytes of 0x80 or above right before at pair up from
+// the last such byte, or from known, a position where a character is known to start.
+bool StartsCharacter(const unsigned char* bytes, std::size_t at, std::size_t known)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t run = 0;
+    while (at - run > known && bytes[at - run - 1] >= 0x80)
+        ++run;
+    return run % 2 == 0;
+}
+
+bool WholeWord(const unsigned char* bytes, std::size_t size, std::size_t at, std::size_t length)
+{
     // Only a one-byte character before the hit can be part of a word.
-    if (offset > 0 && previousCharacter + 1 == offset && IsWordByte(bytes[offset - 1]))
+    if (at > 0 && IsWordByte(bytes[at - 1]) && StartsCharacter(bytes, at - 1, 0))
         return false;
-    const std::size_t end = offset + length;
-    return end >= text.size() || !IsWordByte(bytes[end]);
+    const std::size_t end = at + length;
+    return end >= size || !IsWordByte(bytes[end]);
 }
 
 std::vector<TextHit> FindBytes(
@@ -56,8 +65,12 @@ std::vector<TextHit> FindBytes(
         needle = foldedNeedle;
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t boundary = 0; // a character starts here
-    std::size_t previous = 0; // the character before boundary starts here
+    std::size_t known = 0; // a character starts here
+    // Where the character after a hit starts: the needle's end, or one byte further when the
+    // needle ends in a first byte.
+    std::size_t needleWalk = 0;
+    while (needleWalk < needle.size())
+        needleWalk += static_cast<unsigned char>(needle[needleWalk]) >= 0x80 ? 2 : 1;
     std::size_t from = 0;
     while (from + needle.size() <= text.size()) {
         const void* found
@@ -65,21 +78,20 @@ std::vector<TextHit> FindBytes(
         if (!found)
             break;
         const std::size_t at = static_cast<const char*>(found) - text.data();
-        while (boundary < at) {
-            previous = boundary;
-            boundary += bytes[boundary] >= 0x80 ? 2 : 1;
-        }
-        if (boundary != at) {
-            // A match that starts on a trail byte: look again from the next character.
-            from = boundary;
+        if (!StartsCharacter(bytes, at, known)) {
+            // A match that starts on a second byte: look again from the next character.
+            known = at + 1;
+            from = at + 1;
             continue;
         }
-        if (options.wholeWord && !WholeWord(text, at, needle.size(), previous)) {
+        known = at;
+        if (options.wholeWord && !WholeWord(bytes, text.size(), at, needle.size())) {
             from = at + 1;
             continue;
         }
         hits.push_back({ at, needle.size() });
         from = at + needle.size();
+        known = at + needleWalk;
     }
     return hits;
 }
@@ -175,14 +187,17 @@ void StoryFind::Locate(std::string_view text, std::vector<StoryHit>& hits)
     std::size_t at = 0, lineStart = 0;
     int line = 1, column = 1;
     for (StoryHit& hit : hits) {
-        while (at < hit.hit.offset && at < text.size()) {
-            if (bytes[at] == '\n') {
-                ++line;
-                column = 1;
-                lineStart = at + 1;
-                ++at;
-                continue;
-            }
+        const std::size_t offset = std::min(hit.hit.offset, text.size());
+        // Every byte below 0x80 ends a character, so a character starts after each line feed.
+        while (at < offset) {
+            const void* feed = std::memchr(text.data() + at, '\n', offset - at);
+            if (!feed)
+                break;
+            at = lineStart = static_cast<const char*>(feed) - text.data() + 1;
+            ++line;
+            column = 1;
+        }
+        while (at < offset) {
             at += bytes[at] >= 0x80 ? 2 : 1;
             ++column;
         }
