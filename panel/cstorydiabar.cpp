@@ -16,6 +16,7 @@
 #include "panel/panelprompts.h"
 #include "panel/recentfiles.h"
 #include "panel/treelabeldelegate.h"
+#include "panel/writingtools.h"
 #include "resources/commandids.h"
 #include "resources/postedmessage.h"
 #include "story/storymodel.h"
@@ -155,6 +156,7 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent)
     m_pWritingMenu = m_pOwnWritingMenu;
     resetSelection();
     ShowTabPage();
+    m_pWritingTools = new WritingTools(*this);
 }
 
 // The child widgets go after the story; their last signals must not reach the panel.
@@ -274,7 +276,9 @@ void CStoryDiaBar::postCompositeRefresh()
 
 void CStoryDiaBar::resetSelection()
 {
+    m_loadingEditor = true;
     m_pEditor->clear();
+    m_loadingEditor = false;
     m_pEditorGuard->setByteLimit(0);
     // With nothing selected typed text would have nowhere to go.
     m_pEditor->setReadOnly(true);
@@ -395,6 +399,7 @@ bool CStoryDiaBar::saveStory()
         reportSaveFailure(QStringLiteral("章节文字"));
         return false;
     }
+    emit saved();
     return true;
 }
 
@@ -428,6 +433,23 @@ bool CStoryDiaBar::saveBeforeReplacing()
         return true;
     return m_pPrompts->confirm(
         this, QStringLiteral("当前作品没有保存到文件，继续将失去未保存的内容。仍要继续吗？"));
+}
+
+bool CStoryDiaBar::saveChanges()
+{
+    if (m_pStory->Path().empty())
+        return false;
+    const bool chapter = m_textDirty && m_selectedPart >= 0 && m_selectedPart < data().partCount
+        && m_selectedChapter >= 0 && m_selectedChapter < data().parts[m_selectedPart].chapterCount;
+    const bool hadText
+        = chapter && data().parts[m_selectedPart].chapters[m_selectedChapter].hasText == 1;
+    const bool blockChanged = commitEditorText() || (chapter && !hadText);
+    if (blockChanged)
+        return saveStory();
+    if (!flushPendingTexts() || !m_pendingTexts.empty())
+        return false;
+    emit saved();
+    return true;
 }
 
 void CStoryDiaBar::SaveAll()
@@ -464,7 +486,9 @@ void CStoryDiaBar::loadItem(QTreeWidgetItem* item)
     if (c >= 0 && c < part.chapterCount) {
         const StoryChapter& chapter = part.chapters[c];
         m_pEditorGuard->setByteLimit(0);
+        m_loadingEditor = true;
         m_pEditor->setPlainText(loadChapterText(p, c));
+        m_loadingEditor = false;
         m_pTimePage->showSpan(chapter.span.Start(), chapter.span.End());
         m_selectedPart = p;
         m_selectedChapter = c;
@@ -472,7 +496,9 @@ void CStoryDiaBar::loadItem(QTreeWidgetItem* item)
     } else {
         // A part keeps only a short text; the editor says how much of it is used.
         m_pEditorGuard->setByteLimit(0);
+        m_loadingEditor = true;
         m_pEditor->setPlainText(GbkText::decodeLines(part.text.str()));
+        m_loadingEditor = false;
         m_pEditorGuard->setByteLimit(GbkFieldGuard::kFieldBytes);
         m_pOverview->setPlainText(QString::fromUtf8(kPartOverview));
         m_pTimePage->showSpan(part.span.Start(), part.span.End());

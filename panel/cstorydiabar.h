@@ -18,6 +18,7 @@ class CDiaSpace;
 class CDiaTime;
 class GbkFieldGuard;
 class Iictclas;
+class WritingTools;
 class PanelPrompts;
 class QLabel;
 class QMenu;
@@ -63,6 +64,11 @@ public:
 
     // Commits the chapter editor's text, then saves the story with progress.
     void SaveAll();
+    // Saves what changed, without progress: the typed text, and the story when its block
+    // changed (a part's text, a chapter's first text). True when everything reached the file.
+    bool saveChanges();
+    // True while the panel itself puts a text into the chapter editor (loading, clearing).
+    bool loadingEditor() const { return m_loadingEditor; }
     void RefreshStoryTree();
     void ShowTabPage();
     void RefreshComposite();
@@ -108,9 +114,13 @@ public:
     CDiaGroup* groupPage() const { return m_pGroupPage; }
     CDiaEvent* eventPage() const { return m_pEventPage; }
     QWidget* currentPage() const;
+    // Find, replace, live counts, structure edits, statistics and autosave.
+    WritingTools* writingTools() const { return m_pWritingTools; }
 
 signals:
     void storyReplaced();
+    // The story and the typed text are on disk.
+    void saved();
 
 private:
     QWidget* buildEditorTab();
@@ -156,6 +166,7 @@ private:
     int m_selectedPart = -1;
     int m_selectedChapter = -1;
     bool m_fillingTree = false;
+    bool m_loadingEditor = false;
     // Chapter texts that could not be written yet (no file, a failed write), by chapter key;
     // the editor shows them and the next save writes them.
     std::map<std::string, std::string> m_pendingTexts;
@@ -177,4 +188,5 @@ private:
     QMenu* m_pRecentMenu = nullptr;
     QMenu* m_pOwnWritingMenu = nullptr;
     QMenu* m_pWritingMenu = nullptr;
+    WritingTools* m_pWritingTools = nullptr;
 };

@@ -32,12 +32,11 @@ std::string Where(const StoryHit& hit)
     return where + ":" + std::to_string(hit.line) + ":" + std::to_string(hit.column);
 }
 
-std::string Needle(const std::string& utf8, const FindOptions& options)
+std::string Needle(const std::string& utf8)
 {
     if (utf8.empty())
         throw CommandError(1, "nothing to find: the text is empty");
-    // A regular expression is read as UTF-8 characters; only a plain text must fit GBK.
-    return options.regex ? GbkCodec::literal(utf8) : Arguments::ToGbk(utf8);
+    return Arguments::ToGbk(utf8);
 }
 
 } // namespace
@@ -49,7 +48,7 @@ void FindCommand::Find(const std::vector<std::string>& words, const CommandConte
     if (args.Flag("--dry-run"))
         throw CommandError(2, "unknown option --dry-run");
     const FindOptions options = Options(args);
-    const std::string needle = Needle(args.Positional()[1], options);
+    const std::string needle = Needle(args.Positional()[1]);
     context.open(args.Positional()[0]);
     std::string error;
     const std::vector<StoryHit> hits
@@ -65,7 +64,7 @@ void FindCommand::Replace(const std::vector<std::string>& words, const CommandCo
     const Arguments args(words, kFindSpec);
     args.ExpectPositional(3, 3);
     const FindOptions options = Options(args);
-    const std::string needle = Needle(args.Positional()[1], options);
+    const std::string needle = Needle(args.Positional()[1]);
     const std::string replacement = Arguments::ToGbk(args.Positional()[2]);
     context.open(args.Positional()[0]);
     std::string error;

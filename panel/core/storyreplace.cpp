@@ -98,7 +98,7 @@ int StoryReplace::Apply(CStory& story, const ReplacePlan& plan, ReplaceUndo& und
             continue;
         std::string after = ApplyToText(text->second, hits, plan.replacement);
         if (story.SaveChapterText(key, after) != 0) {
-            Undo(story, undo);
+            Undo(story, undo, nullptr);
             undo.chapters.clear();
             return -1;
         }
@@ -108,10 +108,19 @@ int StoryReplace::Apply(CStory& story, const ReplacePlan& plan, ReplaceUndo& und
     return 0;
 }
 
-int StoryReplace::Undo(CStory& story, const ReplaceUndo& undo)
+int StoryReplace::Undo(CStory& story, const ReplaceUndo& undo, int* changedSince)
 {
     int result = 0;
+    if (changedSince)
+        *changedSince = 0;
+    std::string now;
     for (auto it = undo.chapters.rbegin(); it != undo.chapters.rend(); ++it) {
+        story.LoadChapterText(it->key, now);
+        if (now != it->after) {
+            if (changedSince)
+                ++*changedSince;
+            continue;
+        }
         if (story.SaveChapterText(it->key, it->before) != 0)
             result = -1;
     }

@@ -50,6 +50,7 @@ public:
     // 0 on success; -1 when a text could not be stored, after undoing the ones already stored.
     // The story block is not saved; the caller saves it when a chapter's flag changed.
     static int Apply(CStory& story, const ReplacePlan& plan, ReplaceUndo& undo);
-    // Stores the texts before the replace again. 0 on success, -1 when one failed.
-    static int Undo(CStory& story, const ReplaceUndo& undo);
+    // Stores the texts before the replace again, except in chapters whose text changed since
+    // (counted in changedSince): those keep the later text. 0 on success, -1 when one failed.
+    static int Undo(CStory& story, const ReplaceUndo& undo, int* changedSince = nullptr);
 };

@@ -144,9 +144,13 @@ TEST_F(StoryFileTest, ReplacesTickedChangesAndUndoesInOneStep)
     EXPECT_EQ(story.Data().parts[1].chapters[2].hasText, 1);
     EXPECT_EQ(undo.chapters.size(), 2u);
 
-    ASSERT_EQ(StoryReplace::Undo(story, undo), 0);
+    // A chapter typed into after the replace keeps what was typed.
+    Store(1, 2, G("中文小林又来"));
+    int changedSince = 0;
+    ASSERT_EQ(StoryReplace::Undo(story, undo, &changedSince), 0);
+    EXPECT_EQ(changedSince, 1);
     EXPECT_EQ(U8(Text(0, 1)), "林儿来了。\r\n林儿走了。");
-    EXPECT_EQ(U8(Text(1, 2)), "中文林儿");
+    EXPECT_EQ(U8(Text(1, 2)), "中文小林又来");
     EXPECT_EQ(U8(Text(1, 0)), "无关");
 }
 

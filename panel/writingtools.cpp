@@ -1,0 +1,594 @@
+#include "panel/writingtools.h"
+
+#include "panel/cdiaspace.h"
+#include "panel/core/storystructure.h"
+#include "panel/core/writingsettings.h"
+#include "panel/core/writingstats.h"
+#include "panel/cstorydiabar.h"
+#include "panel/editorpage.h"
+#include "panel/findbar.h"
+#include "panel/gbktext.h"
+#include "panel/panelprompts.h"
+#include "panel/storyfindpanel.h"
+#include "panel/writingstatsdialog.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTextBlock>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kPanelTitle = "写作面板";
+
+std::string lineGbk(const QString& text)
+{
+    return GbkText::encode(text).value_or(std::string());
+}
+
+} // namespace
+
+WritingTools::WritingTools(CStoryDiaBar& panel)
+    : QObject(&panel)
+    , m_panel(panel)
+    , m_live(WritingSettings::CountFullWidthSpaces())
+{
+    setObjectName(QStringLiteral("writingTools"));
+    QPlainTextEdit* editor = panel.editor();
+    auto* layout = qobject_cast<QVBoxLayout*>(editor->parentWidget()->layout());
+    m_pFindBar = new FindBar(
+        editor, [this](QDialog& dialog) { return m_panel.prompts().execDialog(dialog); },
+        editor->parentWidget());
+    m_pStatus = new QLabel(editor->parentWidget());
+    m_pStatus->setObjectName(QStringLiteral("status"));
+    if (layout) {
+        layout->insertWidget(0, m_pFindBar);
+        layout->addWidget(m_pStatus);
+    }
+
+    m_pStatusTimer = new QTimer(this);
+    m_pStatusTimer->setSingleShot(true);
+    m_pStatusTimer->setInterval(0);
+    connect(m_pStatusTimer, &QTimer::timeout, this, &WritingTools::updateStatus);
+    m_pAutosave = new QTimer(this);
+    m_pAutosave->setSingleShot(true);
+    connect(m_pAutosave, &QTimer::timeout, this, &WritingTools::autosave);
+
+    connect(
+        editor->document(), &QTextDocument::contentsChange, this, &WritingTools::onContentsChange);
+    connect(editor, &QPlainTextEdit::selectionChanged, this, &WritingTools::updateSelectionCount);
+    connect(&panel, &CStoryDiaBar::saved, this, [this] {
+        setUnsaved(false);
+        if (m_pStats && m_pStats->Dirty())
+            m_pStats->Save();
+    });
+    connect(&panel, &CStoryDiaBar::storyReplaced, this, &WritingTools::onStoryReplaced);
+    connect(qApp, &QApplication::focusChanged, this, [this, editor](QWidget* old, QWidget* now) {
+        if (old == editor && now != editor)
+            autosave();
+    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s != Qt::ApplicationActive)
+            autosave();
+    });
+
+    const auto shortcut = [&panel](const QKeySequence& keys, auto slot) {
+        auto* key = new QShortcut(keys, &panel);
+        key->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(key, &QShortcut::activated, &panel, slot);
+        return key;
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
+        m_panel.tabs()->setCurrentIndex(CStoryDiaBar::TabEditor);
+        m_pFindBar->activate();
+    });
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
+        [this] { storyFind()->activate(m_panel.editor()->textCursor().selectedText()); });
+    shortcut(QKeySequence(Qt::Key_F3), [this] { m_pFindBar->findNext(); });
+    shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { m_pFindBar->findPrevious(); });
+
+    QTreeWidget* tree = panel.tree();
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree, &QWidget::customContextMenuRequested, this, &WritingTools::showTreeMenu);
+    tree->setDragEnabled(true);
+    tree->setAcceptDrops(true);
+    tree->setDropIndicatorShown(true);
+    tree->setDragDropMode(QAbstractItemView::InternalMove);
+    tree->viewport()->installEventFilter(this);
+    connect(tree->model(), &QAbstractItemModel::rowsInserted, this, [this] {
+        if (m_treeCounts)
+            QTimer::singleShot(0, this, &WritingTools::refillTreeCounts);
+    });
+
+    resetLiveCount();
+    updateStatus();
+}
+
+WritingTools::~WritingTools() = default;
+
+StoryFindPanel* WritingTools::storyFind()
+{
+    if (m_pStoryFind)
+        return m_pStoryFind;
+    StoryFindPanel::Hooks hooks;
+    hooks.story = [this]() -> CStory& { return m_panel.story(); };
+    hooks.commit = [this] { m_panel.saveChanges(); };
+    hooks.textsChanged = [this] { textsChanged(); };
+    hooks.runDialog = [this](QDialog& dialog) { return m_panel.prompts().execDialog(dialog); };
+    hooks.message = [this](const QString& text) { m_panel.prompts().message(&m_panel, text); };
+    m_pStoryFind = new StoryFindPanel(hooks, &m_panel);
+    connect(m_pStoryFind, &StoryFindPanel::openHit, this, &WritingTools::openHit);
+    connect(m_pStoryFind, &StoryFindPanel::openRecord, this, [this](int kind, int index) {
+        const StoryData& data = m_panel.data();
+        if (kind == 0 && index < data.spaceCount) {
+            m_panel.tabs()->setCurrentIndex(CStoryDiaBar::TabSpace);
+            m_panel.spacePage()->selectByName(GbkText::decodeField(data.spaces[index].name));
+            return;
+        }
+        // The composite view's kinds: 0 event, 1 person, 2 organisation.
+        const int composite[] = { -1, 1, 2, 0 };
+        m_panel.selectFromComposite(composite[kind], index);
+    });
+    return m_pStoryFind;
+}
+
+std::string WritingTools::currentKey() const
+{
+    int part = -1, chapter = -1;
+    if (!chapterSelected(part, chapter))
+        return {};
+    return m_panel.data().parts[part].chapters[chapter].key.str();
+}
+
+bool WritingTools::chapterSelected(int& part, int& chapter) const
+{
+    part = m_panel.selectedPart();
+    chapter = m_panel.selectedChapter();
+    const StoryData& data = m_panel.story().Data();
+    return part >= 0 && part < data.partCount && chapter >= 0
+        && chapter < data.parts[part].chapterCount;
+}
+
+void WritingTools::resetLiveCount()
+{
+    QTextDocument* document = m_panel.editor()->document();
+    std::vector<std::string> lines;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        lines.push_back(lineGbk(block.text()));
+    m_live.Reset(std::vector<std::string_view>(lines.begin(), lines.end()));
+    m_blocks = document->blockCount();
+}
+
+void WritingTools::onContentsChange(int position, int removed, int added)
+{
+    const long long before = m_live.Total();
+    QTextDocument* document = m_panel.editor()->document();
+    // The blocks the change touched now, and how many blocks they replaced.
+    const QTextBlock first = document->findBlock(position);
+    QTextBlock last = document->findBlock(position + added);
+    if (!last.isValid())
+        last = document->lastBlock();
+    const int firstNumber = first.isValid() ? first.blockNumber() : 0;
+    const int now = last.blockNumber() - firstNumber + 1;
+    const int replaced = now - (document->blockCount() - m_blocks);
+    std::vector<std::string> lines;
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        lines.push_back(lineGbk(block.text()));
+        if (block == last)
+            break;
+    }
+    if (!first.isValid() || replaced < 0
+        || !m_live.Replace(
+            firstNumber, replaced, std::vector<std::string_view>(lines.begin(), lines.end()))) {
+        resetLiveCount();
+    }
+    m_blocks = document->blockCount();
+    if (removed == 0 && added == 0)
+        return;
+    scheduleStatus();
+    if (m_panel.loadingEditor() || m_panel.editor()->isReadOnly())
+        return;
+    ensureStats();
+    if (m_pStats)
+        m_pStats->Record(m_live.Total() - before);
+    setUnsaved(true);
+    const int seconds = WritingSettings::AutosaveSeconds();
+    if (seconds > 0)
+        m_pAutosave->start(seconds * 1000);
+}
+
+void WritingTools::updateSelectionCount()
+{
+    const QString selected = m_panel.editor()->textCursor().selectedText();
+    m_selectionCount = selected.isEmpty()
+        ? 0
+        : LiveCount::Count(lineGbk(selected), WritingSettings::CountFullWidthSpaces());
+    scheduleStatus();
+}
+
+void WritingTools::scheduleStatus()
+{
+    m_pStatusTimer->start();
+}
+
+long long WritingTools::storyCount() const
+{
+    const std::string key = currentKey();
+    long long total = 0;
+    for (const auto& [chapter, count] : m_counts)
+        total += chapter == key ? 0 : count;
+    return total + (key.empty() ? 0 : m_live.Total());
+}
+
+void WritingTools::updateStatus()
+{
+    QString text = QStringLiteral("本章字数共%1汉字").arg(m_live.Total());
+    if (m_selectionCount > 0)
+        text += QStringLiteral("　选中%1字").arg(m_selectionCount);
+    text += QStringLiteral("　全书%1字").arg(storyCount());
+    if (m_pStats)
+        text += QStringLiteral("　今日%1字").arg(std::max(0LL, m_pStats->Today().net()));
+    m_pStatus->setText(text);
+    if (m_treeCounts)
+        refillTreeCounts();
+}
+
+void WritingTools::setUnsaved(bool unsaved)
+{
+    if (m_unsaved == unsaved)
+        return;
+    m_unsaved = unsaved;
+    const QString title
+        = QString::fromUtf8(kPanelTitle) + (unsaved ? QStringLiteral("*") : QString());
+    m_panel.setWindowTitle(title);
+    for (QWidget* widget = m_panel.parentWidget(); widget; widget = widget->parentWidget()) {
+        if (auto* dock = qobject_cast<QDockWidget*>(widget)) {
+            dock->setWindowTitle(title);
+            break;
+        }
+    }
+}
+
+void WritingTools::autosave()
+{
+    m_pAutosave->stop();
+    if (!m_unsaved && !m_panel.textDirty())
+        return;
+    if (m_panel.saveChanges())
+        setUnsaved(false);
+}
+
+void WritingTools::onStoryReplaced()
+{
+    m_pAutosave->stop();
+    setUnsaved(false);
+    m_pStats.reset();
+    m_statsPath.clear();
+    recountStory();
+    ensureStats();
+    resetLiveCount();
+    updateStatus();
+}
+
+void WritingTools::recountStory()
+{
+    m_counts.clear();
+    CStory& story = m_panel.story();
+    if (story.Path().empty())
+        return;
+    const StoryData& data = story.Data();
+    const bool spaces = WritingSettings::CountFullWidthSpaces();
+    std::string text;
+    for (int p = 0; p < data.partCount; ++p) {
+        for (int c = 0; c < data.parts[p].chapterCount; ++c) {
+            const StoryChapter& chapter = data.parts[p].chapters[c];
+            if (story.LoadChapterText(chapter.key.view(), text) == 0)
+                m_counts[chapter.key.str()] = LiveCount::Count(text, spaces);
+        }
+    }
+}
+
+void WritingTools::ensureStats()
+{
+    const std::string path = m_panel.story().Path();
+    if (path.empty() || path == m_statsPath)
+        return;
+    if (m_pStats && m_pStats->Dirty())
+        m_pStats->Save();
+    m_statsPath = path;
+    m_pStats = std::make_unique<WritingStats>(WritingStats::DefaultFolder(), path);
+    m_pStats->Load();
+}
+
+void WritingTools::showStatistics()
+{
+    ensureStats();
+    if (!m_pStats) {
+        m_panel.prompts().message(&m_panel, QStringLiteral("作品还没有保存到文件，没有统计"));
+        return;
+    }
+    WritingStatsDialog dialog(*m_pStats, &m_panel);
+    m_panel.prompts().execDialog(dialog);
+}
+
+void WritingTools::setTreeCounts(bool shown)
+{
+    m_treeCounts = shown;
+    QTreeWidget* tree = m_panel.tree();
+    tree->setColumnCount(shown ? 2 : 1);
+    if (shown)
+        refillTreeCounts();
+}
+
+void WritingTools::refillTreeCounts()
+{
+    if (!m_treeCounts)
+        return;
+    QTreeWidget* tree = m_panel.tree();
+    const StoryData& data = m_panel.data();
+    const std::string current = currentKey();
+    const QSignalBlocker blocker(tree);
+    for (int p = 0; p < tree->topLevelItemCount() && p < data.partCount; ++p) {
+        QTreeWidgetItem* partItem = tree->topLevelItem(p);
+        long long total = 0;
+        for (int c = 0; c < partItem->childCount() && c < data.parts[p].chapterCount; ++c) {
+            const std::string key = data.parts[p].chapters[c].key.str();
+            const auto found = m_counts.find(key);
+            const long long count
+                = key == current ? m_live.Total() : (found != m_counts.end() ? found->second : 0);
+            partItem->child(c)->setText(1, QString::number(count));
+            total += count;
+        }
+        partItem->setText(1, QString::number(total));
+    }
+}
+
+void WritingTools::textsChanged()
+{
+    recountStory();
+    // The open chapter shows its text as stored now.
+    int part = -1, chapter = -1;
+    if (chapterSelected(part, chapter))
+        selectChapter(part, chapter);
+    updateStatus();
+}
+
+void WritingTools::selectChapter(int part, int chapter)
+{
+    QTreeWidget* tree = m_panel.tree();
+    if (part < 0 || part >= tree->topLevelItemCount())
+        return;
+    QTreeWidgetItem* partItem = tree->topLevelItem(part);
+    QTreeWidgetItem* item
+        = chapter >= 0 && chapter < partItem->childCount() ? partItem->child(chapter) : partItem;
+    // Through no selection, so that the panel loads the item again.
+    tree->setCurrentItem(nullptr);
+    tree->setCurrentItem(item);
+    tree->scrollToItem(item);
+}
+
+void WritingTools::openHit(int part, int chapter, qulonglong offset, qulonglong length)
+{
+    selectChapter(part, chapter);
+    m_panel.tabs()->setCurrentIndex(CStoryDiaBar::TabEditor);
+    QPlainTextEdit* editor = m_panel.editor();
+    const std::string gbk = GbkText::encodeLines(editor->toPlainText()).value_or(std::string());
+    if (offset > gbk.size())
+        return;
+    const int start = static_cast<int>(GbkText::decodeLines(gbk.substr(0, offset)).size());
+    const int end = static_cast<int>(
+        GbkText::decodeLines(gbk.substr(0, std::min<std::size_t>(gbk.size(), offset + length)))
+            .size());
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    editor->ensureCursorVisible();
+    editor->setFocus();
+}
+
+int WritingTools::offerRenameThroughTexts(const QString& oldName, const QString& newName)
+{
+    if (oldName.isEmpty() || oldName == newName)
+        return 0;
+    if (!m_panel.prompts().confirm(
+            &m_panel, QStringLiteral("是否把各章节文字中的“%1”替换为“%2”？").arg(oldName, newName)))
+        return 0;
+    return storyFind()->replaceName(oldName, newName);
+}
+
+bool WritingTools::commitBeforeEdit()
+{
+    if (m_panel.story().Path().empty()) {
+        // The typed text is kept by the panel until the story gets a file.
+        m_panel.SaveAll();
+        return true;
+    }
+    m_panel.saveChanges();
+    return true;
+}
+
+bool WritingTools::finishEdit(StructureResult result, int part, int chapter)
+{
+    if (result != StructureResult::Ok) {
+        m_panel.prompts().message(&m_panel, QString::fromUtf8(StoryStructure::Message(result)));
+        return false;
+    }
+    if (!m_panel.story().Path().empty() && m_panel.story().SaveStory() != 0)
+        m_panel.prompts().message(&m_panel, QStringLiteral("保存作品失败，修改仍在内存中"));
+    m_panel.RefreshStoryTree();
+    selectChapter(part, chapter);
+    recountStory();
+    updateStatus();
+    return true;
+}
+
+bool WritingTools::addChapterAfterSelection()
+{
+    const int part = m_panel.selectedPart();
+    if (part < 0)
+        return addChapterAtEndOfPart();
+    const int after = m_panel.selectedChapter() >= 0 ? m_panel.selectedChapter() : -1;
+    commitBeforeEdit();
+    StructureEdit edit(m_panel.data(), StoryStructure::TextRecordExists(m_panel.story()));
+    int index = -1;
+    const StructureResult result = edit.AddChapter(part, after, {}, index);
+    return finishEdit(result, part, index);
+}
+
+bool WritingTools::addChapterAtEndOfPart()
+{
+    int part = m_panel.selectedPart();
+    if (part < 0)
+        part = m_panel.data().partCount - 1;
+    if (part < 0) {
+        m_panel.prompts().message(&m_panel, QStringLiteral("请先增加一部"));
+        return false;
+    }
+    commitBeforeEdit();
+    StructureEdit edit(m_panel.data(), StoryStructure::TextRecordExists(m_panel.story()));
+    int index = -1;
+    const StructureResult result = edit.AddChapter(part, StructureEdit::kAtEnd, {}, index);
+    return finishEdit(result, part, index);
+}
+
+bool WritingTools::addPart()
+{
+    commitBeforeEdit();
+    StructureEdit edit(m_panel.data());
+    const StructureResult result = edit.AddPart({});
+    return finishEdit(result, m_panel.data().partCount - 1, -1);
+}
+
+bool WritingTools::removeSelectedChapter()
+{
+    int part = -1, chapter = -1;
+    if (!chapterSelected(part, chapter)) {
+        m_panel.prompts().message(&m_panel, QStringLiteral("没有选中章节"));
+        return false;
+    }
+    const StoryChapter& record = m_panel.data().parts[part].chapters[chapter];
+    const QString question = QStringLiteral("删除章节“%1”（%2字）？")
+                                 .arg(GbkText::decodeField(record.name))
+                                 .arg(m_live.Total());
+    if (!m_panel.prompts().confirm(&m_panel, question))
+        return false;
+    commitBeforeEdit();
+    const StructureResult result = StoryStructure::RemoveChapter(m_panel.story(), part, chapter);
+    const int left = m_panel.data().parts[part].chapterCount;
+    return finishEdit(result, part, left == 0 ? -1 : std::min(chapter, left - 1));
+}
+
+bool WritingTools::moveSelectedChapter(int step)
+{
+    int part = -1, chapter = -1;
+    if (!chapterSelected(part, chapter))
+        return false;
+    const StoryData& data = m_panel.data();
+    int toPart = part, to = chapter + step;
+    if (to < 0) {
+        if (part == 0)
+            return false;
+        toPart = part - 1;
+        to = data.parts[toPart].chapterCount;
+    } else if (to >= data.parts[part].chapterCount) {
+        if (part + 1 >= data.partCount)
+            return false;
+        toPart = part + 1;
+        to = 0;
+    }
+    return moveChapter(part, chapter, toPart, to);
+}
+
+bool WritingTools::moveChapter(int part, int chapter, int toPart, int to)
+{
+    commitBeforeEdit();
+    StructureEdit edit(m_panel.data());
+    const StructureResult result = edit.MoveChapter(part, chapter, toPart, to);
+    const int at = to == StructureEdit::kAtEnd ? m_panel.data().parts[toPart].chapterCount - 1 : to;
+    return finishEdit(result, toPart, at);
+}
+
+void WritingTools::showTreeMenu(const QPoint& at)
+{
+    QTreeWidget* tree = m_panel.tree();
+    QMenu menu(tree);
+    const bool chapter = m_panel.selectedChapter() >= 0;
+    menu.addAction(QStringLiteral("在此后插入章节"), this, &WritingTools::addChapterAfterSelection)
+        ->setEnabled(m_panel.selectedPart() >= 0);
+    menu.addAction(QStringLiteral("在本部末尾增加章节"), this, &WritingTools::addChapterAtEndOfPart)
+        ->setEnabled(m_panel.data().partCount > 0);
+    menu.addAction(QStringLiteral("增加部"), this, &WritingTools::addPart)
+        ->setEnabled(m_panel.data().partCount < kMaxParts);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("上移章节"), this, [this] { moveSelectedChapter(-1); })
+        ->setEnabled(chapter);
+    menu.addAction(QStringLiteral("下移章节"), this, [this] { moveSelectedChapter(1); })
+        ->setEnabled(chapter);
+    menu.addAction(QStringLiteral("删除章节…"), this, &WritingTools::removeSelectedChapter)
+        ->setEnabled(chapter);
+    menu.addSeparator();
+    QAction* counts = menu.addAction(QStringLiteral("显示字数"));
+    counts->setCheckable(true);
+    counts->setChecked(m_treeCounts);
+    connect(counts, &QAction::toggled, this, &WritingTools::setTreeCounts);
+    menu.addAction(QStringLiteral("全书查找…"), this, [this] { storyFind()->activate(); });
+    menu.addAction(QStringLiteral("写作统计…"), this, &WritingTools::showStatistics);
+    menu.exec(tree->viewport()->mapToGlobal(at));
+}
+
+// Dragging a chapter in the tree moves it in the story: onto a chapter, before or after it by
+// the half of the row it is dropped on; onto a part, to that part's end.
+bool WritingTools::eventFilter(QObject* watched, QEvent* event)
+{
+    QTreeWidget* tree = m_panel.tree();
+    if (watched != tree->viewport())
+        return QObject::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    int part = -1, chapter = -1;
+    if (drop->source() != tree || !chapterSelected(part, chapter)) {
+        drop->ignore();
+        return true;
+    }
+    const QPoint at = drop->position().toPoint();
+    QTreeWidgetItem* target = tree->itemAt(at);
+    if (type != QEvent::Drop) {
+        if (target)
+            drop->acceptProposedAction();
+        else
+            drop->ignore();
+        return type == QEvent::DragEnter ? false : !target;
+    }
+    drop->setDropAction(Qt::IgnoreAction);
+    drop->accept();
+    if (!target)
+        return true;
+    const int toPart = target->parent() ? tree->indexOfTopLevelItem(target->parent())
+                                        : tree->indexOfTopLevelItem(target);
+    if (!target->parent()) {
+        moveChapter(part, chapter, toPart, StructureEdit::kAtEnd);
+        return true;
+    }
+    int to = target->parent()->indexOfChild(target);
+    if (at.y() > tree->visualItemRect(target).center().y())
+        ++to;
+    // The position counts after the chapter has left its place.
+    if (toPart == part && to > chapter)
+        --to;
+    if (toPart == part && to == chapter)
+        return true;
+    moveChapter(part, chapter, toPart, to);
+    return true;
+}
