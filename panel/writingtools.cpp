@@ -104,6 +104,11 @@ WritingTools::WritingTools(CStoryDiaBar& panel)
     tree->setDropIndicatorShown(true);
     tree->setDragDropMode(QAbstractItemView::InternalMove);
     tree->viewport()->installEventFilter(this);
+    // Connected after the panel's own handler, so the chapter has been loaded by then.
+    connect(tree, &QTreeWidget::currentItemChanged, this, [this] {
+        m_liveKey = currentKey();
+        scheduleStatus();
+    });
     connect(tree->model(), &QAbstractItemModel::rowsInserted, this, [this] {
         if (m_treeCounts)
             QTimer::singleShot(0, this, &WritingTools::refillTreeCounts);
@@ -171,6 +176,11 @@ void WritingTools::resetLiveCount()
 void WritingTools::onContentsChange(int position, int removed, int added)
 {
     const long long before = m_live.Total();
+    // The panel replaces the editor's text: the chapter that was there keeps its last count.
+    if (m_panel.loadingEditor() && !m_liveKey.empty()) {
+        m_counts[m_liveKey] = before;
+        m_liveKey.clear();
+    }
     QTextDocument* document = m_panel.editor()->document();
     // The blocks the change touched now, and how many blocks they replaced.
     const QTextBlock first = document->findBlock(position);
@@ -222,7 +232,7 @@ void WritingTools::scheduleStatus()
 
 long long WritingTools::storyCount() const
 {
-    const std::string key = currentKey();
+    const std::string& key = m_liveKey;
     long long total = 0;
     for (const auto& [chapter, count] : m_counts)
         total += chapter == key ? 0 : count;
@@ -273,6 +283,7 @@ void WritingTools::onStoryReplaced()
     setUnsaved(false);
     m_pStats.reset();
     m_statsPath.clear();
+    m_liveKey.clear();
     recountStory();
     ensureStats();
     resetLiveCount();
@@ -335,7 +346,7 @@ void WritingTools::refillTreeCounts()
         return;
     QTreeWidget* tree = m_panel.tree();
     const StoryData& data = m_panel.data();
-    const std::string current = currentKey();
+    const std::string& current = m_liveKey;
     const QSignalBlocker blocker(tree);
     for (int p = 0; p < tree->topLevelItemCount() && p < data.partCount; ++p) {
         QTreeWidgetItem* partItem = tree->topLevelItem(p);
@@ -546,8 +557,7 @@ void WritingTools::showTreeMenu(const QPoint& at)
     menu.exec(tree->viewport()->mapToGlobal(at));
 }
 
-// Dragging a chapter in the tree moves it in the story: onto a chapter, before or after it by
-// the half of the row it is dropped on; onto a part, to that part's end.
+// Dragging a chapter in the tree moves it in the story; the tree never moves items itself.
 bool WritingTools::eventFilter(QObject* watched, QEvent* event)
 {
     QTreeWidget* tree = m_panel.tree();
@@ -562,25 +572,24 @@ bool WritingTools::eventFilter(QObject* watched, QEvent* event)
         drop->ignore();
         return true;
     }
-    const QPoint at = drop->position().toPoint();
-    QTreeWidgetItem* target = tree->itemAt(at);
-    if (type != QEvent::Drop) {
-        if (target)
-            drop->acceptProposedAction();
-        else
-            drop->ignore();
-        return type == QEvent::DragEnter ? false : !target;
-    }
+    if (type != QEvent::Drop)
+        return false;
     drop->setDropAction(Qt::IgnoreAction);
     drop->accept();
-    if (!target)
-        return true;
-    const int toPart = target->parent() ? tree->indexOfTopLevelItem(target->parent())
-                                        : tree->indexOfTopLevelItem(target);
-    if (!target->parent()) {
-        moveChapter(part, chapter, toPart, StructureEdit::kAtEnd);
-        return true;
-    }
+    dropSelectedChapterAt(drop->position().toPoint());
+    return true;
+}
+
+bool WritingTools::dropSelectedChapterAt(const QPoint& at)
+{
+    QTreeWidget* tree = m_panel.tree();
+    int part = -1, chapter = -1;
+    QTreeWidgetItem* target = tree->itemAt(at);
+    if (!target || !chapterSelected(part, chapter))
+        return false;
+    if (!target->parent())
+        return moveChapter(part, chapter, tree->indexOfTopLevelItem(target), StructureEdit::kAtEnd);
+    const int toPart = tree->indexOfTopLevelItem(target->parent());
     int to = target->parent()->indexOfChild(target);
     if (at.y() > tree->visualItemRect(target).center().y())
         ++to;
@@ -588,7 +597,6 @@ bool WritingTools::eventFilter(QObject* watched, QEvent* event)
     if (toPart == part && to > chapter)
         --to;
     if (toPart == part && to == chapter)
-        return true;
-    moveChapter(part, chapter, toPart, to);
-    return true;
+        return false;
+    return moveChapter(part, chapter, toPart, to);
 }

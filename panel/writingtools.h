@@ -49,6 +49,9 @@ public:
     bool removeSelectedChapter();
     bool moveSelectedChapter(int step); // -1 up, +1 down, across the part's edge
     bool moveChapter(int part, int chapter, int toPart, int to);
+    // Drops the selected chapter at a point of the tree's viewport: onto a chapter, before or
+    // after it by the half of the row; onto a part, to that part's end.
+    bool dropSelectedChapterAt(const QPoint& at);
 
     void setTreeCounts(bool shown);
     bool treeCountsShown() const { return m_treeCounts; }
@@ -94,6 +97,8 @@ private:
     bool m_treeCounts = false;
     // Counts of the stored chapter texts by key; the open chapter counts live instead.
     std::map<std::string, long long> m_counts;
+    std::string m_liveKey; // the chapter whose text the live count holds
+
     std::unique_ptr<WritingStats> m_pStats;
     std::string m_statsPath;
 };

@@ -20,5 +20,7 @@ int main(int argc, char** argv)
     // the folder that holds them outlives it.
     QTemporaryDir files;
     PanelTest::setFilesFolder(files.path());
+    // The writing statistics go to the user folder: a test's own.
+    qputenv("VELMORA_HOME", (files.path() + QStringLiteral("/home")).toLocal8Bit());
     return RUN_ALL_TESTS();
 }
