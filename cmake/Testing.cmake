@@ -18,3 +18,27 @@ function(velmora_gui_test_environment)
     endif()
     set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT "${environment}")
 endfunction()
+
+# velmora_gtest(<target> <label> [QAPPLICATION] [DATABASE_DEVICE] [TIMEOUT <seconds>])
+# Gives a GoogleTest program the shared main (tests/common/testmain.cpp) and registers each of its
+# cases as a test of its own, labelled <label>, so ctest -j spreads them and each case starts
+# in a fresh process. QAPPLICATION: the cases run with a QApplication on the offscreen platform.
+# DATABASE_DEVICE: the registry holds a database device for the run.
+function(velmora_gtest target label)
+    cmake_parse_arguments(PARSE_ARGV 2 arg "QAPPLICATION;DATABASE_DEVICE" "TIMEOUT" "")
+    if(NOT arg_TIMEOUT)
+        set(arg_TIMEOUT 120)
+    endif()
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common/testmain.cpp)
+    target_link_libraries(${target} PRIVATE testsupport GTest::gtest)
+    if(arg_QAPPLICATION)
+        target_compile_definitions(${target} PRIVATE VELMORA_TEST_QAPPLICATION)
+        target_link_libraries(${target} PRIVATE Qt6::Widgets)
+    endif()
+    if(arg_DATABASE_DEVICE)
+        target_compile_definitions(${target} PRIVATE VELMORA_TEST_DATABASE_DEVICE)
+        target_link_libraries(${target} PRIVATE tovask)
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+        PROPERTIES LABELS ${label} TIMEOUT ${arg_TIMEOUT})
+endfunction()

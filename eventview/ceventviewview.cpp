@@ -1,10 +1,11 @@
 #include "eventview/ceventviewview.h"
 
+#include "commands/apptitle.h"
+#include "commands/commandids.h"
+#include "commands/postedmessage.h"
 #include "eventview/eventpainter.h"
 #include "eventview/eventprinter.h"
 #include "panel/core/compositeselection.h"
-#include "resources/commandids.h"
-#include "resources/postedmessage.h"
 #include "story/gbkcodec.h"
 #include "story/storydata.h"
 
@@ -232,8 +233,8 @@ void CEventViewView::printOrReport(QPrinter* printer)
 {
     if (printTo(printer))
         return;
-    QMessageBox::warning(this, QStringLiteral("Velmora写作助手"),
-        QStringLiteral("无法打印综合视图：打印机无法开始打印。"));
+    QMessageBox::warning(
+        this, appTitle(), QStringLiteral("无法打印综合视图：打印机无法开始打印。"));
 }
 
 void CEventViewView::print()

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "commands/commandhandler.h"
 #include "eventview/eventlayout.h"
 #include "eventview/selectkind.h"
-#include "resources/commandhandler.h"
 
 #include <QAbstractScrollArea>
 #include <QPoint>

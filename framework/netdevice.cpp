@@ -26,11 +26,11 @@ void SetError(int* err, int value)
 CircuitInterface* NetDevice::CreateCircuit(const std::string& arg, int mode, void* extra, int* err)
 {
     if (mode == 1)
-        return Connect(arg, err);
+        return Connect(arg, static_cast<ACE_Time_Value*>(extra), err);
     return Accept(arg, static_cast<ACE_Time_Value*>(extra), err);
 }
 
-CircuitInterface* NetDevice::Connect(const std::string& arg, int* err)
+CircuitInterface* NetDevice::Connect(const std::string& arg, ACE_Time_Value* timeout, int* err)
 {
     const std::string::size_type colon = arg.find(':');
     if (colon == std::string::npos) {
@@ -51,8 +51,11 @@ CircuitInterface* NetDevice::Connect(const std::string& arg, int* err)
     const bool resolved
         = !host.empty() && address.set(static_cast<u_short>(port), host.c_str(), 1, AF_UNSPEC) == 0;
     ACE_SOCK_Connector connector;
-    if (!resolved || connector.connect(*stream, address, nullptr, ACE_Addr::sap_any, 0) == -1)
+    if (!resolved || connector.connect(*stream, address, timeout, ACE_Addr::sap_any, 0) == -1) {
         SetError(err, 1);
+        // A connect that timed out leaves a half-open socket: the circuit gets none.
+        stream->close();
+    }
     return new NetCircuit(stream.release());
 }
 

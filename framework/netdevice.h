@@ -23,7 +23,8 @@ public:
     NetDevice() = default;
     ~NetDevice() override = default;
 
-    // mode 1 (connect): arg is "host:port"; a circuit is returned even when connecting failed
+    // mode 1 (connect): arg is "host:port", extra null or an ACE_Time_Value* that bounds the
+    // connect (null: no limit); a circuit is returned even when connecting failed or timed out
     // (err 1). Otherwise (accept): arg is a port number, extra an ACE_Time_Value* to wait for a
     // connection (null: do not wait); null with err 1 when none arrived. err 3: invalid port,
     // or no ":" in connect mode.
@@ -34,7 +35,7 @@ public:
     static ACE_Time_Value AcceptWait() { return ACE_Time_Value(3600, 1000000); }
 
 private:
-    CircuitInterface* Connect(const std::string& arg, int* err);
+    CircuitInterface* Connect(const std::string& arg, ACE_Time_Value* timeout, int* err);
     CircuitInterface* Accept(const std::string& arg, ACE_Time_Value* timeout, int* err);
     _NetServerInfo* ServerFor(unsigned short port);
 

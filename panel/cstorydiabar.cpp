@@ -1,5 +1,8 @@
 #include "panel/cstorydiabar.h"
 
+#include "commands/commandids.h"
+#include "commands/postedmessage.h"
+#include "commands/writingmenu.h"
 #include "eventview/cdiasetupview.h"
 #include "panel/cdiaevent.h"
 #include "panel/cdiagroup.h"
@@ -17,8 +20,6 @@
 #include "panel/recentfiles.h"
 #include "panel/treelabeldelegate.h"
 #include "panel/writingtools.h"
-#include "resources/commandids.h"
-#include "resources/postedmessage.h"
 #include "story/storymodel.h"
 
 #include <QCheckBox>
@@ -207,16 +208,11 @@ QWidget* CStoryDiaBar::buildSideArea()
 QMenu* CStoryDiaBar::buildWritingMenu()
 {
     auto* menu = new QMenu(QStringLiteral("写作菜单"), this);
-    const auto add = [this, menu](const char* caption, int id) {
-        QAction* action = menu->addAction(QString::fromUtf8(caption));
+    fillWritingMenu(menu, [this, menu](int id, const QString& text) {
+        auto* action = new QAction(text, menu);
         connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
-    };
-    add("设置综合视图", ID_SETUP_COMPOSITE);
-    add("刷新综合视图", ID_REFRESH_COMPOSITE);
-    menu->addSeparator();
-    add("统计当前章字数", ID_COUNT_CHAPTER);
-    menu->addSeparator();
-    add("导出作品", ID_EXPORT_STORY);
+        return action;
+    });
     return menu;
 }
 

@@ -1,5 +1,6 @@
 #include "panel/panelprompts.h"
 
+#include "commands/apptitle.h"
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -12,7 +13,7 @@ const char* const kStoryFilter = "db Fliex(*.db);;All Files (*)";
 
 QString PanelPrompts::title()
 {
-    return QStringLiteral("Velmora写作助手");
+    return appTitle();
 }
 
 void PanelPrompts::message(QWidget* parent, const QString& text)

@@ -136,7 +136,7 @@ int StoryFindPanel::search()
         m_hooks.message(QStringLiteral("正则表达式有误：%1").arg(QString::fromStdString(error)));
         return 0;
     }
-    const StoryData& data = story.Data();
+    const StoryData& storyData = story.Data();
     QTreeWidgetItem* group = nullptr;
     int groupPart = -2, groupChapter = -2, groupCount = 0;
     const auto closeGroup = [&] {
@@ -148,8 +148,9 @@ int StoryFindPanel::search()
         if (!group || hit.part != groupPart || hit.chapter != groupChapter) {
             closeGroup();
             group = new QTreeWidgetItem(m_pResults);
-            group->setText(
-                0, inText ? chapterTitle(data, hit.part, hit.chapter) : QStringLiteral("作品设定"));
+            group->setText(0,
+                inText ? chapterTitle(storyData, hit.part, hit.chapter)
+                       : QStringLiteral("作品设定"));
             groupPart = hit.part;
             groupChapter = hit.chapter;
             groupCount = 0;
@@ -192,11 +193,11 @@ int StoryFindPanel::applyPlan(ReplacePlan& plan)
         m_hooks.message(QStringLiteral("没有可以替换的文字"));
         return 0;
     }
-    const StoryData& data = m_hooks.story().Data();
+    const StoryData& storyData = m_hooks.story().Data();
     std::vector<ReplacePreview::Row> rows;
     for (const ReplaceChange& change : plan.changes) {
         rows.push_back(
-            { chapterTitle(data, change.where.part, change.where.chapter), change.where.line,
+            { chapterTitle(storyData, change.where.part, change.where.chapter), change.where.line,
                 GbkText::decodeLines(change.before), GbkText::decodeLines(change.after) });
     }
     ReplacePreview preview(rows, this);

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-    build-essential cmake pkg-config
+    build-essential cmake pkg-config clang-format
     qt6-base-dev qt6-webengine-dev qt6-tools-dev-tools
     libdb5.3++-dev db5.3-util
     libace-dev libloki-dev nlohmann-json3-dev qt6-charts-dev

@@ -1,5 +1,6 @@
 #include "shell/caboutdlg.h"
 
+#include "commands/apptitle.h"
 #include "shell/shellsettings.h"
 
 #include <QApplication>
@@ -11,13 +12,13 @@
 CAboutDlg::CAboutDlg(QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("关于 Velmora写作助手"));
+    setWindowTitle(QStringLiteral("关于 ") + appTitle());
     auto* layout = new QGridLayout(this);
     auto* icon = new QLabel(this);
     icon->setPixmap(QApplication::windowIcon().pixmap(48, 48));
     layout->addWidget(icon, 0, 0, 4, 1, Qt::AlignTop);
     const QString lines[] = {
-        QStringLiteral("Velmora写作助手 1.0 版"),
+        appTitle() + QStringLiteral(" 1.0 版"),
         QStringLiteral("官方网站：") + ShellSettings::homePage(),
         QStringLiteral("联系我们：support@velmora.cn"),
         QStringLiteral("版权所有 (C) Velmora 工作室，保留所有权利。"),

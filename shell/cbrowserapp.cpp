@@ -1,7 +1,8 @@
 #include "shell/cbrowserapp.h"
 
+#include "commands/apptitle.h"
+#include "commands/commandids.h"
 #include "framework/tovask.h"
-#include "resources/commandids.h"
 #include "shell/caboutdlg.h"
 #include "shell/cbrowserview.h"
 #include "shell/cchildframe.h"
@@ -163,8 +164,8 @@ void CbrowserApp::startUpdateCheck(std::chrono::milliseconds delay)
         QMetaObject::invokeMethod(
             owner,
             [owner, host] {
-                QMessageBox::information(owner, QStringLiteral("Velmora写作助手"),
-                    UpdateCheck::outdatedMessage(host), QMessageBox::Ok);
+                QMessageBox::information(
+                    owner, appTitle(), UpdateCheck::outdatedMessage(host), QMessageBox::Ok);
             },
             Qt::QueuedConnection);
     });

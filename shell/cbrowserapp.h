@@ -1,6 +1,6 @@
 #pragma once
 
-#include "resources/commandhandler.h"
+#include "commands/commandhandler.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "shell/cbrowserview.h"
 
-#include "resources/commandids.h"
-#include "resources/postedmessage.h"
+#include "commands/commandids.h"
+#include "commands/postedmessage.h"
 #include "shell/cbrowserapp.h"
 #include "shell/cchildframe.h"
 #include "shell/cmainframe.h"
@@ -114,8 +114,13 @@ CbrowserView::~CbrowserView()
     QMetaObject::invokeMethod(
         app,
         [app] {
-            if (!app->isShuttingDown())
-                app->OpenBrowserWindow();
+            if (app->isShuttingDown())
+                return;
+            // The MDI area would maximize it because the window closed last was maximized.
+            CChildFrame* fresh = app->OpenBrowserWindow();
+            if (!fresh)
+                return;
+            fresh->showNormal();
         },
         Qt::QueuedConnection);
 }

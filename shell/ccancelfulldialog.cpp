@@ -1,6 +1,6 @@
 #include "shell/ccancelfulldialog.h"
 
-#include "resources/commandids.h"
+#include "commands/commandids.h"
 
 #include <QHBoxLayout>
 #include <QStyle>

@@ -1,17 +1,20 @@
 #include "shell/cmainframe.h"
 
-#include "resources/commandids.h"
-#include "resources/postedmessage.h"
+#include "commands/apptitle.h"
+#include "commands/commandids.h"
+#include "commands/postedmessage.h"
 #include "shell/browsetoolbar.h"
 #include "shell/cbrowserapp.h"
 #include "shell/cbrowserview.h"
-#include "shell/ccancelfulldialog.h"
 #include "shell/cchildframe.h"
 #include "shell/cdiaprogras.h"
 #include "shell/cmsgdiabar.h"
 #include "shell/ctitlestatic.h"
-#include "shell/diaaddscj.h"
-#include "shell/favouritelist.h"
+#include "shell/downloadmanager.h"
+#include "shell/favouritesmenu.h"
+#include "shell/framecommands.h"
+#include "shell/framesizing.h"
+#include "shell/fullscreenmode.h"
 #include "shell/shellsettings.h"
 
 #include <QAbstractScrollArea>
@@ -20,158 +23,23 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
-#include <QDir>
 #include <QDockWidget>
-#include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QMessageBox>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPixmap>
-#include <QPolygonF>
-#include <QScreen>
-#include <QShortcut>
-#include <QSizeGrip>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
-#include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
-#include <QWindow>
-#include <QtMath>
-
-#include <cmath>
 
 namespace {
 
 CMainFrame* runningFrame = nullptr;
 
-const QString appTitle = QStringLiteral("Velmora写作助手");
-const QString favouritesFile = QStringLiteral("scj.txt");
-
-constexpr int frameWidth = 800;
-constexpr int frameHeight = 600;
 constexpr int historyLimit = 64;
 constexpr int commandUpdateInterval = 250;
-constexpr int sizingBorder = 4;
-
-struct CommandText {
-    int id;
-    const char* menuText;
-    const char* toolTip;
-    QStyle::StandardPixmap icon;
-    bool checkable;
-};
-
-// Menu texts, tooltips and icons of the frame's commands.
-const CommandText commandTexts[] = {
-    { ID_MAIN_MENU, "主菜单", "主菜单", QStyle::SP_FileDialogListView, false },
-    { ID_GO_BACK, "后退", "后退", QStyle::SP_ArrowBack, false },
-    { ID_GO_FORWARD, "前进", "前进", QStyle::SP_ArrowForward, false },
-    { ID_NEW_WINDOW_NAVIGATE, "开新窗口并导航", "开新窗口并导航", QStyle::SP_FileDialogNewFolder,
-        false },
-    { ID_REFRESH, "刷新", "刷新", QStyle::SP_BrowserReload, false },
-    { ID_STOP, "停止", "停止", QStyle::SP_BrowserStop, false },
-    { ID_HOME_PAGE, "官网主页", "主页", QStyle::SP_DirHomeIcon, false },
-    { ID_OPEN_FAVOURITES, "打开收藏夹", "打开收藏夹", QStyle::SP_DirOpenIcon, false },
-    { ID_ADD_FAVOURITE, "加入收藏夹", "加入收藏夹", QStyle::SP_DialogSaveButton, false },
-    { ID_EDIT_FAVOURITES, "编辑收藏夹", "编辑收藏夹", QStyle::SP_CustomBase, false },
-    { ID_FORBID_NEW_WINDOWS, "禁止衍生新窗口", "禁止衍生新窗口", QStyle::SP_CustomBase, true },
-    { ID_ALLOW_NEW_WINDOWS, "允许衍生新窗口", "允许衍生新窗口", QStyle::SP_CustomBase, true },
-    { ID_BLOCK_IMAGES, "屏蔽图片", "屏蔽图片", QStyle::SP_CustomBase, true },
-    { ID_BLOCK_SCRIPTS, "屏蔽脚本", "屏蔽脚本", QStyle::SP_CustomBase, true },
-    { ID_BLOCK_JAVA, "屏蔽Java ", "屏蔽Java", QStyle::SP_CustomBase, true },
-    { ID_BLOCK_ACTIVEX, "屏蔽活动对象", "屏蔽活动对象", QStyle::SP_CustomBase, true },
-    { ID_FULL_SCREEN, "全屏显示", "全屏显示", QStyle::SP_TitleBarMaxButton, false },
-    { ID_WINDOW_CASCADE, "层叠窗口", "层叠窗口", QStyle::SP_FileDialogDetailedView, false },
-    { ID_WINDOW_TILE_HORZ, "平铺窗口（垂直）", "平铺窗口（垂直）", QStyle::SP_CustomBase, false },
-    { ID_WINDOW_TILE_VERT, "平铺窗口（水平）", "平铺窗口（水平）", QStyle::SP_CustomBase, false },
-    { ID_HELP_DOCUMENT, "帮助及免责声明", "帮助文档", QStyle::SP_DialogHelpButton, false },
-    { ID_APP_ABOUT, "关于 Velmora写作助手...", "关于", QStyle::SP_CustomBase, false },
-    { ID_APP_EXIT, "退出(&X)", "退出", QStyle::SP_CustomBase, false },
-    { ID_CLOSE_PAGE, "关闭当前网页", "关闭当前网页", QStyle::SP_DialogCloseButton, false },
-    { ID_SHOW_WRITING_PANEL, "显示写作面板", "写作面板", QStyle::SP_CustomBase, true },
-    { ID_WINDOW_CLOSE_BUTTON, "X", "关闭", QStyle::SP_TitleBarCloseButton, false },
-    { ID_WINDOW_MAXIMIZE_BUTTON, "口", "最大化", QStyle::SP_TitleBarMaxButton, false },
-    { ID_WINDOW_MINIMIZE_BUTTON, "_", "最小化", QStyle::SP_TitleBarMinButton, false },
-    { ID_SETUP_COMPOSITE, "设置综合视图", "设置综合视图", QStyle::SP_CustomBase, false },
-    { ID_REFRESH_COMPOSITE, "刷新综合视图", "刷新综合视图", QStyle::SP_CustomBase, false },
-    { ID_COUNT_CHAPTER, "统计当前章字数", "统计当前章字数", QStyle::SP_CustomBase, false },
-    { ID_EXPORT_STORY, "导出作品", "导出作品", QStyle::SP_CustomBase, false },
-    { ID_FILE_NEW, "新建浏览窗口", "新建浏览窗口", QStyle::SP_CustomBase, false },
-    { ID_FILE_OPEN, "打开文件", "打开文件", QStyle::SP_CustomBase, false },
-    { ID_FILE_SAVE, "保存", "保存", QStyle::SP_CustomBase, false },
-    { ID_FILE_PRINT, "打印", "打印", QStyle::SP_CustomBase, false },
-};
-
-QPolygonF starShape(const QPointF& centre, qreal outer, qreal inner)
-{
-    QPolygonF star;
-    for (int i = 0; i < 10; ++i) {
-        const qreal radius = i % 2 ? inner : outer;
-        const qreal angle = qDegreesToRadians(-90.0 + 36.0 * i);
-        star << centre + QPointF(radius * std::cos(angle), radius * std::sin(angle));
-    }
-    return star;
-}
-
-// Pictures for the buttons the style has nothing recognisable for (home, favourites, help),
-// drawn at twice the button size. A null icon for every other command.
-QIcon drawnIcon(int id)
-{
-    if (id != ID_HOME_PAGE && id != ID_OPEN_FAVOURITES && id != ID_ADD_FAVOURITE
-        && id != ID_HELP_DOCUMENT)
-        return QIcon();
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor outline(60, 60, 90);
-    painter.setPen(QPen(outline, 1.5));
-    switch (id) {
-    case ID_HOME_PAGE:
-        painter.setBrush(QColor(200, 70, 60));
-        painter.drawPolygon(QPolygonF({ QPointF(2, 16), QPointF(16, 3), QPointF(30, 16) }));
-        painter.setBrush(QColor(240, 230, 200));
-        painter.drawRect(QRectF(7, 16, 18, 13));
-        painter.setBrush(QColor(120, 80, 50));
-        painter.drawRect(QRectF(13.5, 20, 5, 9));
-        break;
-    case ID_OPEN_FAVOURITES:
-        painter.setBrush(QColor(250, 200, 40));
-        painter.drawPolygon(starShape(QPointF(16, 17), 14, 6));
-        break;
-    case ID_ADD_FAVOURITE:
-        painter.setBrush(QColor(250, 200, 40));
-        painter.drawPolygon(starShape(QPointF(13, 15), 12, 5));
-        painter.setPen(QPen(QColor(30, 140, 50), 4));
-        painter.drawLine(QPointF(24, 18), QPointF(24, 30));
-        painter.drawLine(QPointF(18, 24), QPointF(30, 24));
-        break;
-    case ID_HELP_DOCUMENT: {
-        painter.setBrush(QColor(50, 110, 200));
-        painter.drawEllipse(QRectF(2, 2, 28, 28));
-        QFont font;
-        font.setPixelSize(22);
-        font.setBold(true);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(QRectF(2, 2, 28, 28), Qt::AlignCenter, QStringLiteral("?"));
-        break;
-    }
-    default:
-        break;
-    }
-    painter.end();
-    return QIcon(pixmap);
-}
 
 // Commands the frame and the application handle themselves (after the panel and the child).
 bool isFrameCommand(int id)
@@ -205,11 +73,6 @@ bool isFrameCommand(int id)
     }
 }
 
-void showMessage(QWidget* parent, const QString& text)
-{
-    QMessageBox::warning(parent, appTitle, text, QMessageBox::Ok);
-}
-
 // Lays the visible, non-minimized children out in one column or one row.
 void tileInLine(QMdiArea* area, bool stacked)
 {
@@ -240,52 +103,44 @@ void tileInLine(QMdiArea* area, bool stacked)
 
 } // namespace
 
-CMainFrame::CMainFrame(CbrowserApp& app, QWidget* parent)
+CMainFrame::CMainFrame(CbrowserApp& application, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::FramelessWindowHint)
-    , app(app)
-    , m_pFavourites(std::make_unique<FavouriteList>())
+    , app(application)
 {
     runningFrame = this;
     setObjectName(QStringLiteral("mainFrame"));
-    setWindowTitle(appTitle);
-    setMinimumSize(frameWidth, frameHeight);
+    setWindowTitle(appTitle());
 
-    buildActions();
-    buildMenus();
+    m_pCommands = new FrameCommands(this, [this](int id) { runCommand(id); });
+    for (int position :
+        { POPUP_MAIN_MENU, POPUP_FAVOURITES, POPUP_IMAGE_SEARCH, POPUP_WRITING_MENU })
+        connect(m_pCommands->popupMenu(position), &QMenu::aboutToShow, this,
+            &CMainFrame::updateCommands);
+    m_pFavourites = new FavouritesMenu(*this, *m_pCommands);
 
     m_pToolBar = new BrowseToolBar([this](int id) { return commandAction(id); }, this);
     setMenuWidget(m_pToolBar);
     connect(m_pToolBar->titleText(), &CTitleStatic::doubleClicked, this, [this] {
-        if (!fullScreen)
+        if (!isFullScreenMode())
             runCommand(ID_WINDOW_MAXIMIZE_BUTTON);
     });
-    QLineEdit* edit = m_pToolBar->addressBox()->lineEdit();
-    connect(edit, &QLineEdit::returnPressed, this, &CMainFrame::navigateAddressText);
-    connect(m_pToolBar->addressBox(), QOverload<int>::of(&QComboBox::activated), this,
-        &CMainFrame::pickHistoryEntry);
+    connect(m_pToolBar, &BrowseToolBar::addressEntered, this, &CMainFrame::navigateAddressText);
+    connect(m_pToolBar, &BrowseToolBar::historyPicked, this, &CMainFrame::pickHistoryEntry);
 
     m_pMdiArea = new QMdiArea(this);
     m_pMdiArea->setObjectName(QStringLiteral("mdiArea"));
     setCentralWidget(m_pMdiArea);
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* child) {
-        if (!child)
+        // While a command looks for its window the address box keeps what it is sending.
+        if (!child || m_choosingTarget)
             return;
         auto* browser = qobject_cast<CChildFrame*>(child);
         if (browser && browser->view())
             SetAddressText(browser->view()->url().toString());
     });
 
-    // A link to a file asks where to keep it; without an answer the engine drops the download.
-    connect(QWebEngineProfile::defaultProfile(), &QWebEngineProfile::downloadRequested, this,
-        &CMainFrame::saveDownload);
-
-    m_pCancelFullWindow = new CCancelFullDialog(this);
-    connect(m_pCancelFullWindow, &CCancelFullDialog::returnRequested, this,
-        &CMainFrame::leaveFullScreen);
-    // Escape leaves full screen as the "返回" button does; it is left alone at other times.
-    m_pLeaveFullScreenKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    m_pLeaveFullScreenKey->setEnabled(false);
-    connect(m_pLeaveFullScreenKey, &QShortcut::activated, this, &CMainFrame::leaveFullScreen);
+    m_pDownloads = new DownloadManager(
+        this, QWebEngineProfile::defaultProfile(), [this] { return this->app.isShuttingDown(); });
 
     m_pWritingDock = new QDockWidget(QStringLiteral("写作面板"), this);
     m_pWritingDock->setObjectName(QStringLiteral("writingPanel"));
@@ -301,14 +156,13 @@ CMainFrame::CMainFrame(CbrowserApp& app, QWidget* parent)
     m_pProgressWindow = new CDiaProgras(this);
     m_pProgressWindow->hide();
 
-    // The window has no border of its own to drag; the grip sizes it while it is not zoomed.
-    auto* grip = new QSizeGrip(this);
-    grip->setObjectName(QStringLiteral("sizeGrip"));
-    grip->resize(grip->sizeHint());
-
-    placeInitially();
-    setMouseTracking(true);
-    updateSizingBorder();
+    m_pSizing = new FrameSizing(*this);
+    connect(m_pSizing, &FrameSizing::zoomChanged, this, [this](bool zoomed) {
+        m_pToolBar->setMaximizeShowsRestore(zoomed);
+        updateCommands();
+    });
+    m_pFullScreen = new FullScreenMode(*this, *m_pSizing);
+    m_pSizing->placeInitially();
 
     auto* idleUpdate = new QTimer(this);
     connect(idleUpdate, &QTimer::timeout, this, &CMainFrame::updateCommands);
@@ -333,110 +187,14 @@ CMainFrame* CMainFrame::current()
     return runningFrame;
 }
 
-void CMainFrame::placeInitially()
+QMenu* CMainFrame::popupMenu(int position) const
 {
-    const QScreen* screen = QApplication::primaryScreen();
-    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, frameWidth, frameHeight);
-    const int w = work.width();
-    const int h = work.height();
-    QPoint topLeft(0, 0);
-    if (w + 1 >= 1024 || h + 1 >= 768)
-        topLeft = QPoint((w - 799) / 2, (h - 599) / 2);
-    setGeometry(QRect(work.topLeft() + topLeft, QSize(frameWidth, frameHeight)));
-    restoreRect = geometry();
-}
-
-void CMainFrame::buildActions()
-{
-    for (const CommandText& text : commandTexts) {
-        QAction* action = commandAction(text.id);
-        action->setText(QString::fromUtf8(text.menuText));
-        action->setToolTip(QString::fromUtf8(text.toolTip));
-        action->setStatusTip(QString::fromUtf8(text.toolTip));
-        action->setCheckable(text.checkable);
-        const QIcon drawn = drawnIcon(text.id);
-        if (!drawn.isNull())
-            action->setIcon(drawn);
-        else if (text.icon != QStyle::SP_CustomBase)
-            action->setIcon(style()->standardIcon(text.icon));
-        action->setIconVisibleInMenu(false);
-    }
-    // The toolbar button shows its own caption; the menu item says what it does.
-    commandAction(ID_SHOW_WRITING_PANEL)->setIconText(QStringLiteral("写作面板"));
-    const QList<QPair<int, QList<QKeySequence>>> accelerators = {
-        { ID_FILE_NEW, { QKeySequence(Qt::CTRL | Qt::Key_N) } },
-        { ID_FILE_OPEN, { QKeySequence(Qt::CTRL | Qt::Key_O) } },
-        { ID_FILE_SAVE, { QKeySequence(Qt::CTRL | Qt::Key_S) } },
-        { ID_FILE_PRINT, { QKeySequence(Qt::CTRL | Qt::Key_P) } },
-    };
-    for (const auto& [id, keys] : accelerators) {
-        QAction* action = commandAction(id);
-        action->setShortcuts(keys);
-        action->setShortcutContext(Qt::WindowShortcut);
-        addAction(action);
-    }
+    return m_pCommands->popupMenu(position);
 }
 
 QAction* CMainFrame::commandAction(int id)
 {
-    QAction* action = actions.value(id, nullptr);
-    if (action)
-        return action;
-    action = new QAction(this);
-    action->setData(id);
-    action->setEnabled(false);
-    connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
-    actions.insert(id, action);
-    return action;
-}
-
-void CMainFrame::buildMenus()
-{
-    auto* mainMenu = new QMenu(QStringLiteral("主菜单"), this);
-    m_pFavouritesMenu = new QMenu(QStringLiteral("打开收藏夹"), this);
-    auto* imageSearch = new QMenu(QStringLiteral("相似图片（人脸）搜索"), this);
-    auto* writingMenu = new QMenu(QStringLiteral("写作菜单"), this);
-    popupMenus = { mainMenu, m_pFavouritesMenu, imageSearch, writingMenu };
-
-    mainMenu->addAction(commandAction(ID_SHOW_WRITING_PANEL));
-    mainMenu->addSeparator();
-    mainMenu->addMenu(m_pFavouritesMenu);
-    mainMenu->addAction(commandAction(ID_ADD_FAVOURITE));
-    mainMenu->addAction(commandAction(ID_EDIT_FAVOURITES));
-    mainMenu->addSeparator();
-    mainMenu->addAction(commandAction(ID_FORBID_NEW_WINDOWS));
-    mainMenu->addAction(commandAction(ID_ALLOW_NEW_WINDOWS));
-    mainMenu->addSeparator();
-    for (int id : { ID_BLOCK_IMAGES, ID_BLOCK_SCRIPTS, ID_BLOCK_JAVA, ID_BLOCK_ACTIVEX })
-        mainMenu->addAction(commandAction(id));
-    mainMenu->addSeparator();
-    mainMenu->addAction(commandAction(ID_FULL_SCREEN));
-    mainMenu->addSeparator();
-    for (int id : { ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_TILE_VERT })
-        mainMenu->addAction(commandAction(id));
-    mainMenu->addSeparator();
-    mainMenu->addAction(commandAction(ID_HELP_DOCUMENT));
-    mainMenu->addAction(commandAction(ID_HOME_PAGE));
-    mainMenu->addAction(commandAction(ID_APP_ABOUT));
-    mainMenu->addSeparator();
-    mainMenu->addAction(commandAction(ID_APP_EXIT));
-
-    writingMenu->addAction(commandAction(ID_SETUP_COMPOSITE));
-    writingMenu->addAction(commandAction(ID_REFRESH_COMPOSITE));
-    writingMenu->addSeparator();
-    writingMenu->addAction(commandAction(ID_COUNT_CHAPTER));
-    writingMenu->addSeparator();
-    writingMenu->addAction(commandAction(ID_EXPORT_STORY));
-
-    for (QMenu* menu : popupMenus)
-        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::updateCommands);
-}
-
-QMenu* CMainFrame::popupMenu(int position) const
-{
-    if (position < 0 || position >= popupMenus.size())
-        return nullptr;
-    return popupMenus[position];
+    return m_pCommands->action(id);
 }
 
 void CMainFrame::setWritingPanel(QWidget* panel, CommandHandler* handler)
@@ -510,11 +268,6 @@ QMdiArea* CMainFrame::mdiArea() const
     return m_pMdiArea;
 }
 
-CCancelFullDialog* CMainFrame::cancelFullWindow() const
-{
-    return m_pCancelFullWindow;
-}
-
 QMdiSubWindow* CMainFrame::activeChild() const
 {
     return m_pMdiArea->currentSubWindow();
@@ -552,7 +305,42 @@ CbrowserView* CMainFrame::activeBrowserView() const
 
 const FavouriteList& CMainFrame::favourites() const
 {
-    return *m_pFavourites;
+    return m_pFavourites->list();
+}
+
+void CMainFrame::OpenFavourite(int id)
+{
+    m_pFavourites->open(id);
+}
+
+CCancelFullDialog* CMainFrame::cancelFullWindow() const
+{
+    return m_pFullScreen->cancelWindow();
+}
+
+bool CMainFrame::isZoomed() const
+{
+    return m_pSizing->isZoomed();
+}
+
+bool CMainFrame::isFullScreenMode() const
+{
+    return m_pFullScreen->isOn();
+}
+
+bool CMainFrame::arePopupsSuspended() const
+{
+    return m_pFullScreen->arePopupsSuspended();
+}
+
+QRect CMainFrame::restoreRectangle() const
+{
+    return m_pSizing->restoreRectangle();
+}
+
+Qt::Edges CMainFrame::sizingEdgesAt(const QPoint& pos) const
+{
+    return m_pSizing->sizingEdgesAt(pos);
 }
 
 CommandHandler* CMainFrame::activeChildHandler() const
@@ -591,14 +379,8 @@ bool CMainFrame::updateCommand(int id, bool& enabled, bool& checked)
 
 void CMainFrame::updateCommands()
 {
-    for (auto it = actions.cbegin(); it != actions.cend(); ++it) {
-        bool enabled = false;
-        bool checked = false;
-        updateCommand(it.key(), enabled, checked);
-        it.value()->setEnabled(enabled);
-        if (it.value()->isCheckable())
-            it.value()->setChecked(checked);
-    }
+    m_pCommands->updateAll(
+        [this](int id, bool& enabled, bool& checked) { updateCommand(id, enabled, checked); });
 }
 
 bool CMainFrame::frameUpdate(int id, bool& enabled, bool& checked)
@@ -609,7 +391,7 @@ bool CMainFrame::frameUpdate(int id, bool& enabled, bool& checked)
     if (id == ID_SHOW_WRITING_PANEL)
         checked = m_panelVisible;
     else if (id == ID_WINDOW_MAXIMIZE_BUTTON)
-        checked = zoomed;
+        checked = isZoomed();
     return true;
 }
 
@@ -630,13 +412,13 @@ bool CMainFrame::frameCommand(int id)
         showFavouritesMenu();
         return true;
     case ID_ADD_FAVOURITE:
-        addFavourite();
+        m_pFavourites->add();
         return true;
     case ID_EDIT_FAVOURITES:
-        editFavourites();
+        m_pFavourites->edit();
         return true;
     case ID_FULL_SCREEN:
-        toggleFullScreen();
+        m_pFullScreen->toggle();
         return true;
     case ID_WINDOW_CASCADE:
         m_pMdiArea->cascadeSubWindows();
@@ -658,7 +440,7 @@ bool CMainFrame::frameCommand(int id)
         closeProgram();
         return true;
     case ID_WINDOW_MAXIMIZE_BUTTON:
-        toggleZoom();
+        m_pSizing->toggleZoom();
         return true;
     case ID_WINDOW_MINIMIZE_BUTTON:
         showMinimized();
@@ -732,16 +514,18 @@ void CMainFrame::navigateTo(const QString& address, bool addToHistory)
 {
     // What was typed has been sent; the page's own address may take its place now.
     m_pToolBar->addressBox()->lineEdit()->setModified(false);
+    m_choosingTarget = true;
     CbrowserView* view = navigatingTarget();
+    m_choosingTarget = false;
     if (view)
         view->setUrl(QUrl::fromUserInput(address));
     if (addToHistory)
         AddToHistory(address);
 }
 
-void CMainFrame::navigateAddressText()
+void CMainFrame::navigateAddressText(const QString& typed)
 {
-    const QString text = m_pToolBar->addressBox()->currentText().trimmed();
+    const QString text = typed.trimmed();
     if (text.isEmpty())
         return;
     navigateTo(text, true);
@@ -826,257 +610,18 @@ QStringList CMainFrame::history() const
 
 void CMainFrame::showMainMenu()
 {
-    fillFavouritesMenu(m_pFavouritesMenu);
+    m_pFavourites->fill();
     updateCommands();
     QToolButton* button = m_pToolBar->button(ID_MAIN_MENU);
-    popupMenus[POPUP_MAIN_MENU]->popup(button->mapToGlobal(button->rect().bottomLeft()));
+    popupMenu(POPUP_MAIN_MENU)->popup(button->mapToGlobal(button->rect().bottomLeft()));
 }
 
 void CMainFrame::showFavouritesMenu()
 {
-    fillFavouritesMenu(m_pFavouritesMenu);
+    m_pFavourites->fill();
     updateCommands();
     QToolButton* button = m_pToolBar->button(ID_OPEN_FAVOURITES);
-    m_pFavouritesMenu->popup(button->mapToGlobal(button->rect().bottomLeft()));
-}
-
-void CMainFrame::fillFavouritesMenu(QMenu* menu)
-{
-    for (QAction* item : menu->actions()) {
-        const int id = item->data().toInt();
-        menu->removeAction(item);
-        if (actions.value(id) == item)
-            actions.remove(id);
-        item->deleteLater();
-    }
-    m_pFavourites->load(favouritesFile);
-    const QStringList& titles = m_pFavourites->favouriteTitles();
-    for (int i = 0; i < titles.size(); ++i) {
-        const int id = ID_FAVOURITE_FIRST + i;
-        auto* item = new QAction(titles[i], menu);
-        item->setData(id);
-        connect(item, &QAction::triggered, this, [this, id] { runCommand(id); });
-        bool enabled = false;
-        bool checked = false;
-        updateCommand(id, enabled, checked);
-        item->setEnabled(enabled);
-        menu->addAction(item);
-        if (id <= ID_FAVOURITE_LAST)
-            actions.insert(id, item);
-    }
-    // An empty menu would not open at all, and the click would seem lost.
-    if (titles.isEmpty()) {
-        QAction* empty = menu->addAction(QStringLiteral("（收藏夹是空的）"));
-        empty->setEnabled(false);
-    }
-}
-
-void CMainFrame::OpenFavourite(int id)
-{
-    const int index = id - ID_FAVOURITE_FIRST;
-    if (index < 0 || index >= m_pFavourites->count())
-        return;
-    CbrowserView* view = actingTarget();
-    if (!view)
-        return;
-    const QString url = m_pFavourites->favouriteUrls()[index];
-    view->setUrl(QUrl::fromUserInput(url));
-    AddToHistory(url);
-}
-
-void CMainFrame::addFavourite()
-{
-    CbrowserView* view = actingTarget();
-    if (!view)
-        return;
-    QString address = FavouriteList::normalizedUrl(view->url().toString());
-    // The file holds GBK only; an address with other characters is kept in its encoded form.
-    if (!FavouriteList::fitsFile(address))
-        address = FavouriteList::normalizedUrl(view->url().toString(QUrl::FullyEncoded));
-    DiaAddScj dialog(view->title(), this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QString name = dialog.name();
-    // An entry without a name would end the list when the file is read back.
-    if (name.trimmed().isEmpty()) {
-        showMessage(this, QStringLiteral("收藏名称不能为空。"));
-        return;
-    }
-    if (!FavouriteList::fitsFile(name)) {
-        showMessage(this,
-            QStringLiteral("收藏名称里有收藏夹文件存不下的字符（例如表情符号），请换一个名称。"));
-        return;
-    }
-    m_pFavourites->load(favouritesFile);
-    const int existing = m_pFavourites->findUrl(address);
-    if (existing < 0) {
-        m_pFavourites->append(name, address);
-    } else {
-        const auto answer
-            = QMessageBox::question(nullptr, appTitle, QStringLiteral("网址已经收藏，覆盖吗？"),
-                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
-        if (answer != QMessageBox::Ok)
-            return;
-        m_pFavourites->replace(existing, name, address);
-    }
-    if (!m_pFavourites->save(favouritesFile))
-        showMessage(this,
-            QStringLiteral("无法写入收藏夹文件“%1”，收藏没有保存。")
-                .arg(QDir::current().absoluteFilePath(favouritesFile)));
-}
-
-void CMainFrame::editFavourites()
-{
-    const QString path = QDir::current().absoluteFilePath(favouritesFile);
-    if (!QFileInfo::exists(path)) {
-        QFile created(path);
-        if (!created.open(QIODevice::WriteOnly)) {
-            showMessage(this, QStringLiteral("无法创建收藏夹文件“%1”。").arg(path));
-            return;
-        }
-    }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        showMessage(this, QStringLiteral("无法打开收藏夹文件“%1”。").arg(path));
-}
-
-void CMainFrame::toggleZoom()
-{
-    zoomed = !zoomed;
-    if (zoomed) {
-        restoreRect = geometry();
-        const QScreen* display = screen() ? screen() : QApplication::primaryScreen();
-        if (display)
-            setGeometry(display->availableGeometry());
-    } else {
-        setGeometry(restoreRect);
-    }
-    m_pToolBar->setMaximizeShowsRestore(zoomed);
-    updateSizingBorder();
-    updateCommands();
-}
-
-void CMainFrame::updateSizingBorder()
-{
-    const int border = zoomed || fullScreen ? 0 : sizingBorder;
-    setContentsMargins(border, border, border, border);
-    if (border == 0)
-        unsetCursor();
-}
-
-Qt::Edges CMainFrame::sizingEdgesAt(const QPoint& pos) const
-{
-    Qt::Edges edges;
-    if (zoomed || fullScreen || !rect().contains(pos))
-        return edges;
-    if (pos.x() < sizingBorder)
-        edges |= Qt::LeftEdge;
-    if (pos.x() >= width() - sizingBorder)
-        edges |= Qt::RightEdge;
-    if (pos.y() < sizingBorder)
-        edges |= Qt::TopEdge;
-    if (pos.y() >= height() - sizingBorder)
-        edges |= Qt::BottomEdge;
-    return edges;
-}
-
-void CMainFrame::mouseMoveEvent(QMouseEvent* event)
-{
-    QMainWindow::mouseMoveEvent(event);
-    const Qt::Edges edges = sizingEdgesAt(event->position().toPoint());
-    const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
-    const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
-    if (horizontal && vertical) {
-        const bool falling
-            = edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge);
-        setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
-    } else if (horizontal) {
-        setCursor(Qt::SizeHorCursor);
-    } else if (vertical) {
-        setCursor(Qt::SizeVerCursor);
-    } else {
-        unsetCursor();
-    }
-}
-
-void CMainFrame::mousePressEvent(QMouseEvent* event)
-{
-    const Qt::Edges edges = sizingEdgesAt(event->position().toPoint());
-    if (event->button() != Qt::LeftButton || !edges || !windowHandle()) {
-        QMainWindow::mousePressEvent(event);
-        return;
-    }
-    windowHandle()->startSystemResize(edges);
-    event->accept();
-}
-
-void CMainFrame::toggleFullScreen()
-{
-    if (fullScreen)
-        leaveFullScreen();
-    else
-        enterFullScreen();
-}
-
-void CMainFrame::enterFullScreen()
-{
-    QMdiSubWindow* child = activeChild();
-    if (!child)
-        return;
-    m_pToolBar->hide();
-    savedRect = geometry();
-    childWasMaximized = child->isMaximized();
-    showFullScreen();
-    child->showNormal();
-    child->setWindowFlag(Qt::FramelessWindowHint, true);
-    child->showMaximized();
-    fullScreen = true;
-    updateSizingBorder();
-    m_pLeaveFullScreenKey->setEnabled(true);
-    const QScreen* display = screen() ? screen() : QApplication::primaryScreen();
-    m_pCancelFullWindow->adjustSize();
-    m_pCancelFullWindow->show();
-    m_pCancelFullWindow->raise();
-    if (display)
-        m_pCancelFullWindow->move(display->geometry().topLeft());
-    CbrowserView* view = activeBrowserView();
-    if (view && view->allowsNewWindows()) {
-        popupsSuspended = true;
-        view->setAllowNewWindows(false);
-    }
-    updateCommands();
-}
-
-void CMainFrame::leaveFullScreen()
-{
-    if (!fullScreen)
-        return;
-    m_pToolBar->show();
-    showNormal();
-    setGeometry(savedRect);
-    for (QMdiSubWindow* child : m_pMdiArea->subWindowList()) {
-        if (!(child->windowFlags() & Qt::FramelessWindowHint))
-            continue;
-        const bool hidden = child->isHidden();
-        child->setWindowFlag(Qt::FramelessWindowHint, false);
-        if (!hidden)
-            child->show();
-    }
-    if (QMdiSubWindow* child = activeChild()) {
-        if (childWasMaximized)
-            child->showMaximized();
-        else
-            child->showNormal();
-    }
-    fullScreen = false;
-    updateSizingBorder();
-    m_pLeaveFullScreenKey->setEnabled(false);
-    m_pCancelFullWindow->hide();
-    if (popupsSuspended) {
-        popupsSuspended = false;
-        if (CbrowserView* view = activeBrowserView())
-            view->setAllowNewWindows(true);
-    }
-    updateCommands();
+    m_pFavourites->menu()->popup(button->mapToGlobal(button->rect().bottomLeft()));
 }
 
 void CMainFrame::notifyAboutToClose()
@@ -1104,16 +649,6 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-void CMainFrame::resizeEvent(QResizeEvent* event)
-{
-    QMainWindow::resizeEvent(event);
-    if (auto* grip = findChild<QSizeGrip*>(QStringLiteral("sizeGrip"))) {
-        grip->move(width() - grip->width(), height() - grip->height());
-        grip->setVisible(!zoomed && !fullScreen);
-        grip->raise();
-    }
-}
-
 bool CMainFrame::event(QEvent* event)
 {
     const PostedMessage* posted = PostedMessage::from(event);
@@ -1138,36 +673,6 @@ void CMainFrame::handlePostedMessage(int message, qintptr wParam, qintptr lParam
     default:
         break;
     }
-}
-
-void CMainFrame::saveDownload(QWebEngineDownloadRequest* download)
-{
-    // Only what the user went to is offered for saving; a file that an embedded object of a page
-    // asks for is not downloaded.
-    const CbrowserView* view = CbrowserView::ofPage(download->page());
-    if (app.isShuttingDown() || !view || !view->navigatedTo(download->url())) {
-        download->cancel();
-        return;
-    }
-    const QString suggested
-        = QDir(download->downloadDirectory()).filePath(download->downloadFileName());
-    const QString path
-        = QFileDialog::getSaveFileName(this, QStringLiteral("保存下载的文件"), suggested);
-    if (path.isEmpty()) {
-        download->cancel();
-        return;
-    }
-    const QFileInfo target(path);
-    download->setDownloadDirectory(target.absolutePath());
-    download->setDownloadFileName(target.fileName());
-    connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download] {
-        if (download->state() != QWebEngineDownloadRequest::DownloadInterrupted)
-            return;
-        showMessage(this,
-            QStringLiteral("“%1”没有下载完：%2")
-                .arg(download->downloadFileName(), download->interruptReasonString()));
-    });
-    download->accept();
 }
 
 void CMainFrame::reopenBrowser(qintptr wParam, qintptr lParam)

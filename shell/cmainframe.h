@@ -1,6 +1,6 @@
 #pragma once
 
-#include "resources/commandhandler.h"
+#include "commands/commandhandler.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -17,18 +17,24 @@ class CbrowserView;
 class CCancelFullDialog;
 class CDiaProgras;
 class CMsgDiaBar;
+class DownloadManager;
 class FavouriteList;
+class FavouritesMenu;
+class FrameCommands;
+class FrameSizing;
+class FullScreenMode;
 class QAction;
 class QDockWidget;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
-class QShortcut;
-class QWebEngineDownloadRequest;
 
 // The program's one top-level window: a caption-less MDI frame whose toolbar is its title bar,
 // address box and menu bar. It hosts the browser windows and the composite view as MDI children,
 // docks the writing panel at its bottom, and routes every command to the writing panel first.
+// Its jobs are in classes of their own: the actions and menus (FrameCommands), the favourites
+// (FavouritesMenu), downloads (DownloadManager), its size and place (FrameSizing) and full screen
+// (FullScreenMode); the frame keeps the MDI area, the routing and the posted messages.
 //
 // Hooks for the writing side (wired in app/velmora/writingside.cpp):
 // - setWritingPanel: the panel goes into the bottom dock (hidden until ID_SHOW_WRITING_PANEL) and
@@ -94,17 +100,23 @@ public:
     virtual void OpenFavourite(int id);
     const FavouriteList& favourites() const;
 
-    bool isZoomed() const { return zoomed; }
-    bool isFullScreenMode() const { return fullScreen; }
-    bool arePopupsSuspended() const { return popupsSuspended; }
+    bool isZoomed() const;
+    bool isFullScreenMode() const;
+    bool arePopupsSuspended() const;
 
     // The frame's saved rectangle before its own maximize, and the rectangle it was created at.
-    QRect restoreRectangle() const { return restoreRect; }
+    QRect restoreRectangle() const;
 
     // The edges that a press at pos (frame coordinates) drags to size the window: the window has
     // no border of its own, so the frame keeps a thin sizing border while it is neither zoomed nor
     // in full screen. None elsewhere.
     Qt::Edges sizingEdgesAt(const QPoint& pos) const;
+
+    // Which window a browser command acts on. Acting commands (back, favourites): the active
+    // browser window, nothing over the composite view. Navigating commands (an address, home,
+    // help): a new browser window over the composite view or when there is none.
+    CbrowserView* actingTarget();
+    CbrowserView* navigatingTarget();
 
 signals:
     // The program is about to quit through the close button or the exit command.
@@ -113,9 +125,6 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     bool frameCommand(int id);
@@ -124,55 +133,31 @@ private:
     void activateRecentChild();
     void handlePostedMessage(int message, qintptr wParam, qintptr lParam);
 
-    void buildMenus();
-    void buildActions();
-    void placeInitially();
-
-    void toggleZoom();
-    void updateSizingBorder();
-    void toggleFullScreen();
-    void enterFullScreen();
-    void leaveFullScreen();
     void closeProgram();
     void notifyAboutToClose();
 
     void showMainMenu();
     void showFavouritesMenu();
-    void fillFavouritesMenu(QMenu* menu);
-    void addFavourite();
-    void editFavourites();
 
-    // Browser command targets (which window a browser command acts on).
-    CbrowserView* navigatingTarget();
-    CbrowserView* actingTarget();
     void navigateTo(const QString& address, bool addToHistory);
-    void navigateAddressText();
+    void navigateAddressText(const QString& typed);
     void newWindowAndNavigate();
     void pickHistoryEntry(int index);
     void showHelp();
     void goHome();
-
-    void saveDownload(QWebEngineDownloadRequest* download);
 
     void reopenBrowser(qintptr wParam, qintptr lParam);
     void refreshComposite();
     void showProgress(qintptr percent);
 
     CbrowserApp& app;
+    FrameCommands* m_pCommands = nullptr;
+    FrameSizing* m_pSizing = nullptr;
+    FullScreenMode* m_pFullScreen = nullptr;
+    FavouritesMenu* m_pFavourites = nullptr;
+    DownloadManager* m_pDownloads = nullptr;
     BrowseToolBar* m_pToolBar = nullptr;
     QMdiArea* m_pMdiArea = nullptr;
-    bool zoomed = false;
-    bool popupsSuspended = false;
-    std::unique_ptr<FavouriteList> m_pFavourites;
-    QList<QMenu*> popupMenus;
-    QMenu* m_pFavouritesMenu = nullptr;
-    QHash<int, QAction*> actions;
-    bool fullScreen = false;
-    QRect savedRect;
-    QRect restoreRect;
-    bool childWasMaximized = false;
-    CCancelFullDialog* m_pCancelFullWindow = nullptr;
-    QShortcut* m_pLeaveFullScreenKey = nullptr;
     QDockWidget* m_pWritingDock = nullptr;
     QPointer<QWidget> m_pWritingPanel;
     CommandHandler* m_pPanelHandler = nullptr;
@@ -180,6 +165,7 @@ private:
     CDiaProgras* m_pProgressWindow = nullptr;
     bool m_panelVisible = false;
     bool closeNotified = false;
+    bool m_choosingTarget = false;
     std::function<QWidget*()> eventViewFactory;
     QPointer<QMdiSubWindow> eventViewChild;
     QPointer<QWidget> eventView;

@@ -2,11 +2,11 @@
 
 #include <QUrl>
 
-ContentBlocker::ContentBlocker(bool blockImages, bool blockJava, bool blockObjects, QObject* parent)
+ContentBlocker::ContentBlocker(bool images, bool java, bool objects, QObject* parent)
     : QWebEngineUrlRequestInterceptor(parent)
-    , blockImages(blockImages)
-    , blockJava(blockJava)
-    , blockObjects(blockObjects)
+    , blockImages(images)
+    , blockJava(java)
+    , blockObjects(objects)
 {
 }
 

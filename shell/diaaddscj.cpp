@@ -1,5 +1,6 @@
 #include "shell/diaaddscj.h"
 
+#include "commands/apptitle.h"
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,7 +12,7 @@ DiaAddScj::DiaAddScj(const QString& name, QWidget* parent)
     : QDialog(parent)
     , edit(new QLineEdit(this))
 {
-    setWindowTitle(QStringLiteral("Velmora写作助手"));
+    setWindowTitle(appTitle());
     edit->setObjectName(QStringLiteral("favouriteName"));
     edit->setText(name);
     edit->setMinimumWidth(260);

@@ -13,11 +13,11 @@ constexpr int connectMode = 1;
 
 } // namespace
 
-UpdateCheck::UpdateCheck(std::string host, int port, std::chrono::seconds timeout)
-    : host(std::move(host))
-    , port(port)
-    , timeout(timeout)
-    , state(std::make_shared<State>())
+UpdateCheck::UpdateCheck(std::string serverHost, int serverPort, std::chrono::seconds limit)
+    : m_host(std::move(serverHost))
+    , m_port(serverPort)
+    , m_timeout(limit)
+    , m_state(std::make_shared<State>())
 {
 }
 
@@ -52,7 +52,7 @@ QString UpdateCheck::outdatedMessage(const QString& host)
 
 UpdateCheck::Result UpdateCheck::run()
 {
-    return check(host, port, timeout);
+    return check(m_host, m_port, m_timeout);
 }
 
 UpdateCheck::Result UpdateCheck::check(
@@ -62,51 +62,74 @@ UpdateCheck::Result UpdateCheck::check(
     try {
         const std::string address = host + ":" + std::to_string(port);
         int error = 0;
+        // A server that takes no connection (its accept queue full) would hold a connect without
+        // a time-out for minutes.
+        ACE_Time_Value connectTimeout(static_cast<time_t>(timeout.count()), 0);
         std::unique_ptr<Tovask::CircuitInterface> circuit(
             Tovask::DeviceManagerHolder::Instance().CreateCircuit(
-                Tovask::kNetDevicePath, address, connectMode, nullptr, &error));
+                Tovask::kNetDevicePath, address, connectMode, &connectTimeout, &error));
         // A circuit that could not connect would only wait out the receive time-out.
         if (!circuit || error != 0)
             return Result::NoReply;
-        const auto seconds = static_cast<time_t>(timeout.count());
         QByteArray out = request();
-        ACE_Time_Value sendTimeout(seconds, 0);
+        ACE_Time_Value sendTimeout(static_cast<time_t>(timeout.count()), 0);
         circuit->Write(out.data(), out.size(), &sendTimeout);
-        QByteArray buffer(replyLimit + 1, '\0');
-        ACE_Time_Value receiveTimeout(seconds, 0);
-        const int received = circuit->Read(buffer.data(), replyLimit, &receiveTimeout);
-        if (received > 0)
-            reply = buffer.left(received);
+        reply = receive(*circuit, timeout);
     } catch (...) {
         return Result::NoReply;
     }
     return judge(reply);
 }
 
+// A server sends its reply in as many pieces as it likes (the headers first, the body later):
+// the reply is what came until the flag was seen, the server closed, the limit was reached or
+// the time-out passed, counted from the first receive.
+QByteArray UpdateCheck::receive(Tovask::CircuitInterface& circuit, std::chrono::seconds timeout)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + timeout;
+    QByteArray reply;
+    char buffer[replyLimit];
+    while (reply.size() < replyLimit && judge(reply) != Result::Current) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            break;
+        ACE_Time_Value wait(static_cast<time_t>(left.count() / 1000000),
+            static_cast<suseconds_t>(left.count() % 1000000));
+        const int received
+            = circuit.Read(buffer, replyLimit - static_cast<int>(reply.size()), &wait);
+        if (received <= 0)
+            break;
+        reply.append(buffer, received);
+    }
+    return reply;
+}
+
 void UpdateCheck::start(std::chrono::milliseconds delay, std::function<void(Result)> done)
 {
-    if (worker.joinable())
+    if (m_worker.joinable())
         return;
-    worker
-        = std::thread(&UpdateCheck::threadMain, host, port, timeout, state, delay, std::move(done));
+    m_worker = std::thread(
+        &UpdateCheck::threadMain, m_host, m_port, m_timeout, m_state, delay, std::move(done));
 }
 
 bool UpdateCheck::stop(std::chrono::milliseconds patience)
 {
-    std::unique_lock<std::mutex> lock(state->mutex);
-    state->cancelled = true;
-    state->wake.notify_all();
-    if (!worker.joinable())
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    m_state->cancelled = true;
+    m_state->wake.notify_all();
+    if (!m_worker.joinable())
         return true;
-    if (!state->wake.wait_for(lock, patience, [this] { return state->finished; })) {
+    if (!m_state->wake.wait_for(lock, patience, [this] { return m_state->finished; })) {
         // A connection that hangs must not hold up the program's exit.
-        state->abandoned = true;
+        m_state->abandoned = true;
         lock.unlock();
-        worker.detach();
+        m_worker.detach();
         return false;
     }
     lock.unlock();
-    worker.join();
+    m_worker.join();
     return true;
 }
 

@@ -11,6 +11,10 @@
 #include <string>
 #include <thread>
 
+namespace Tovask {
+class CircuitInterface;
+}
+
 // Asks the vendor's web server once whether this build is current, through a circuit of the
 // framework's network device. Runs on a thread of its own after a delay; the result is reported
 // through a callback on that thread.
@@ -22,7 +26,8 @@ public:
         NoReply, // no connection, no data, a time-out or an error: nothing is shown
     };
 
-    // host:port is the circuit's argument; timeout bounds the send and the receive each.
+    // host:port is the circuit's argument; timeout bounds the connect, the send and the receive
+    // each.
     UpdateCheck(
         std::string host, int port, std::chrono::seconds timeout = std::chrono::seconds(16));
     ~UpdateCheck();
@@ -38,7 +43,8 @@ public:
     // The message shown when the build is not current.
     static QString outdatedMessage(const QString& host);
 
-    // One check, on the calling thread: connect, send once, receive once.
+    // One check, on the calling thread: connect, send the request, then receive until the flag
+    // is seen, the server closes, 4096 bytes have come or the time-out has passed.
     Result run();
 
     // Starts the check on its own thread after delay; done runs on that thread. Only once.
@@ -59,13 +65,14 @@ private:
     };
 
     static Result check(const std::string& host, int port, std::chrono::seconds timeout);
+    static QByteArray receive(Tovask::CircuitInterface& circuit, std::chrono::seconds timeout);
     static void threadMain(std::string host, int port, std::chrono::seconds timeout,
         std::shared_ptr<State> state, std::chrono::milliseconds delay,
         std::function<void(Result)> done);
 
-    std::string host;
-    int port;
-    std::chrono::seconds timeout;
-    std::shared_ptr<State> state;
-    std::thread worker;
+    std::string m_host;
+    int m_port;
+    std::chrono::seconds m_timeout;
+    std::shared_ptr<State> m_state;
+    std::thread m_worker;
 };

@@ -2,6 +2,7 @@
 #include "app/velmora/screenshot.h"
 #include "app/velmora/userfolder.h"
 #include "app/velmora/writingside.h"
+#include "commands/apptitle.h"
 #include "shell/cbrowserapp.h"
 #include "shell/cbrowserview.h"
 #include "shell/cmainframe.h"
@@ -80,7 +81,7 @@ int main(int argc, char** argv)
     QString folderError;
     if (!UserFolder::enter(folderError)) {
         printText(stderr, QStringLiteral("velmora: %1\n").arg(folderError));
-        QMessageBox::critical(nullptr, QStringLiteral("Velmora写作助手"), folderError);
+        QMessageBox::critical(nullptr, appTitle(), folderError);
         return 1;
     }
     // Without a configuration the framework complains on every start; a new folder gets one.

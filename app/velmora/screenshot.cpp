@@ -8,9 +8,9 @@
 #include <cstdio>
 
 Screenshot::Screenshot(
-    QWidget* window, QWebEngineView* startPage, QString path, int timeoutMs, int settleMs)
-    : window(window)
-    , path(std::move(path))
+    QWidget* shotWindow, QWebEngineView* startPage, QString shotPath, int timeoutMs, int settleMs)
+    : window(shotWindow)
+    , path(std::move(shotPath))
 {
     settle.setSingleShot(true);
     settle.setInterval(settleMs);

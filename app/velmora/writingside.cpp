@@ -1,10 +1,10 @@
 #include "app/velmora/writingside.h"
 
+#include "commands/commandids.h"
+#include "commands/postedmessage.h"
 #include "eventview/ceventviewview.h"
 #include "panel/cstorydiabar.h"
 #include "panel/printedprompts.h"
-#include "resources/commandids.h"
-#include "resources/postedmessage.h"
 #include "shell/cmainframe.h"
 
 #include <QMenu>

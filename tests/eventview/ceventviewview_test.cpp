@@ -2,8 +2,8 @@
 #include "eventview/ceventviewview.h"
 #include "eventview/eventpainter.h"
 
+#include "commands/commandids.h"
 #include "pixels.h"
-#include "resources/commandids.h"
 #include "storyfixture.h"
 
 #include <QDateTimeEdit>

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/tovask.h"
-#include "tests/framework/tempdir.h"
+#include "tests/common/tempdir.h"
 
 using namespace Tovask;
 
@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConfigFileTest,
         ConfigCase { "RawBytesKept", "/config/system/logname \xd0\xb4\xd7\xf7", // GBK text
             "/config/system/logname", "\xd0\xb4\xd7\xf7" },
         ConfigCase { "EmptyFile", "", "/config/system/log", "" }),
-    [](const ::testing::TestParamInfo<ConfigCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ConfigCase>& testInfo) { return testInfo.param.name; });
 
 TEST(ConfigTest, MissingFileGivesEmptyStoreAndMessage)
 {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/common/timelimits.h"
 #include <gtest/gtest.h>
 
 #include "framework/tovask.h"
@@ -101,8 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DataGrowTest,
         GrowCase { 10, 0, 10, 20 }, // 0 changes nothing
         GrowCase { 10, -4, 10, 20 }, // negative changes nothing
         GrowCase { 0, 0, 0, 0 }),
-    [](const ::testing::TestParamInfo<GrowCase>& info) {
-        return "Grow" + std::to_string(info.index);
+    [](const ::testing::TestParamInfo<GrowCase>& testInfo) {
+        return "Grow" + std::to_string(testInfo.index);
     });
 
 TEST(DataTest, GrowFromSizeTenCapacityTwentyThenAgain)
@@ -142,10 +143,10 @@ TEST(QueueTest, EventStaysSignalledWhileElementsRemain)
 
     // Each waiting Pop consumes the event; one that leaves elements behind signals it again,
     // so every later waiter returns at once with the next element.
-    ACE_Time_Value longWait(5);
+    ACE_Time_Value longWait(kLongWaitSeconds);
     for (int i = 1; i <= 3; ++i) {
         Counted* element = nullptr;
-        EXPECT_LT(SecondsOf([&] { element = queue.Pop(&longWait); }), 1.0);
+        EXPECT_LT(SecondsOf([&] { element = queue.Pop(&longWait); }), kPromptSeconds);
         ASSERT_NE(nullptr, element);
         EXPECT_EQ(i, element->value);
         delete element;
@@ -157,7 +158,7 @@ TEST(QueueTest, EventStaysSignalledWhileElementsRemain)
     const double waited = SecondsOf([&] { none = queue.Pop(&shortWait); });
     EXPECT_EQ(nullptr, none);
     EXPECT_GE(waited, 0.18);
-    EXPECT_LT(waited, 2.0);
+    EXPECT_LT(waited, kPromptSeconds);
 }
 
 TEST(QueueTest, DestroysElementsLeftInIt)
@@ -174,8 +175,8 @@ TEST(QueueTest, WakeEndsAWaitWithoutAnElement)
 {
     Queue<Counted> queue;
     queue.Wake();
-    ACE_Time_Value longWait(10);
-    EXPECT_LT(SecondsOf([&] { EXPECT_EQ(nullptr, queue.Pop(&longWait)); }), 1.0);
+    ACE_Time_Value longWait(kLongWaitSeconds);
+    EXPECT_LT(SecondsOf([&] { EXPECT_EQ(nullptr, queue.Pop(&longWait)); }), kPromptSeconds);
 }
 
 TEST(SingletonTest, DeadReferenceThrowsOnceThenRecreates)

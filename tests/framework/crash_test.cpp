@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "framework/tovask.h"
-#include "tests/framework/tempdir.h"
+#include "tests/common/tempdir.h"
 
 using namespace Tovask;
 
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, CrashDumpTest,
                 worker.join();
             },
             nullptr }),
-    [](const ::testing::TestParamInfo<CrashCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<CrashCase>& testInfo) { return testInfo.param.name; });
 
 TEST(CrashDumpFileTest, MissingOutputFolderWritesNothingAndStillEnds)
 {

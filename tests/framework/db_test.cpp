@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "framework/tovask.h"
-#include "tests/framework/tempdir.h"
+#include "tests/common/tempdir.h"
 
 using namespace Tovask;
 

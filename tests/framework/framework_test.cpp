@@ -10,7 +10,8 @@
 #include <unistd.h>
 
 #include "framework/tovask.h"
-#include "tests/framework/tempdir.h"
+#include "tests/common/tempdir.h"
+#include "tests/common/timelimits.h"
 #include "tests/framework/threadcount.h"
 
 using namespace Tovask;
@@ -115,7 +116,7 @@ TEST_F(FrameworkTest, InitRegistersTheThreeDevicesAndFiniEndsPromptlyLeavingNoTh
     MyFrameworkHolder::Instance().Fini();
     const double seconds
         = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 0.5);
+    EXPECT_LT(seconds, kPromptSeconds);
     EXPECT_EQ(threadsBefore, SettledThreadCount(threadsBefore));
 
     int err = -1;

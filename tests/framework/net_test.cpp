@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "framework/tovask.h"
-#include "tests/framework/tempdir.h"
+#include "tests/common/fullacceptqueue.h"
+#include "tests/common/tempdir.h"
+#include "tests/common/timelimits.h"
 #include "tests/framework/threadcount.h"
 
 using namespace Tovask;
@@ -150,11 +152,31 @@ TEST_F(NetDeviceTest, ConnectionRefusedStillGivesACircuit)
     ASSERT_TRUE(circuit);
     EXPECT_EQ(1, err);
     char buffer[8];
-    ACE_Time_Value wait(10);
+    ACE_Time_Value wait(kLongWaitSeconds);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(-1, circuit->Read(buffer, sizeof buffer, &wait));
-    EXPECT_LT(SecondsSince(start), 1.0);
+    EXPECT_LT(SecondsSince(start), kPromptSeconds);
     EXPECT_EQ(0, circuit->Write(buffer, sizeof buffer, nullptr));
+}
+
+TEST_F(NetDeviceTest, ConnectEndsAfterItsTimeOutWhenTheServerTakesNoConnection)
+{
+    FullAcceptQueue server;
+    ASSERT_TRUE(server.full());
+    NetDevice device;
+    int err = -1;
+    ACE_Time_Value connectWait(0, 300000);
+    const auto start = std::chrono::steady_clock::now();
+    auto circuit
+        = Circuit(device, "127.0.0.1:" + std::to_string(server.port()), 1, &connectWait, &err);
+    EXPECT_GE(SecondsSince(start), 0.25);
+    EXPECT_LT(SecondsSince(start), kPromptSeconds);
+    ASSERT_TRUE(circuit);
+    EXPECT_EQ(1, err);
+    char buffer[8];
+    ACE_Time_Value wait(kLongWaitSeconds);
+    EXPECT_EQ(-1, circuit->Read(buffer, sizeof buffer, &wait));
+    EXPECT_LT(SecondsSince(start), kPromptSeconds);
 }
 
 TEST_F(NetDeviceTest, AcceptHandsOutConnectionsInOrderWithPeerAddress)
@@ -189,7 +211,7 @@ TEST_F(NetDeviceTest, AcceptHandsOutConnectionsInOrderWithPeerAddress)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(Circuit(device, std::to_string(port), 0, nullptr, &err));
     EXPECT_EQ(1, err);
-    EXPECT_LT(SecondsSince(start), 0.5);
+    EXPECT_LT(SecondsSince(start), kPromptSeconds);
 }
 
 TEST_F(NetDeviceTest, AcceptPortIsCutToSixteenBitsAndMinusOneIsInvalid)
@@ -248,7 +270,7 @@ TEST_F(NetDeviceTest, DestroyingTheDeviceStopsBlockedAcceptThreadsPromptly)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const auto start = std::chrono::steady_clock::now();
     device.reset();
-    EXPECT_LT(SecondsSince(start), 0.5);
+    EXPECT_LT(SecondsSince(start), kPromptSeconds);
     EXPECT_EQ(before, SettledThreadCount(before));
 }
 

@@ -11,7 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/tovask.h"
-#include "tests/framework/tempdir.h"
+#include "tests/common/tempdir.h"
+#include "tests/common/timelimits.h"
 #include "tests/framework/threadcount.h"
 
 using namespace Tovask;
@@ -108,7 +109,7 @@ TEST_F(ThreadDeviceTest, ReleaseWaitsForARunningTaskButNotForAnIdleWorker)
 
     start = std::chrono::steady_clock::now();
     Borrow(device).reset();
-    EXPECT_LT(SecondsSince(start), 0.5); // a wait for an idle worker would never end
+    EXPECT_LT(SecondsSince(start), kPromptSeconds); // a wait for an idle worker would never end
 }
 
 TEST_F(ThreadDeviceTest, WriteRefusalsAndTaskOwnership)
@@ -162,7 +163,7 @@ TEST_F(ThreadDeviceTest, DestroyingTheDeviceStopsItsWaitingWorkersPromptly)
     std::this_thread::sleep_for(std::chrono::milliseconds(20)); // let them block on their queues
     const auto start = std::chrono::steady_clock::now();
     device.reset();
-    EXPECT_LT(SecondsSince(start), 0.5);
+    EXPECT_LT(SecondsSince(start), kPromptSeconds);
     EXPECT_EQ(before, SettledThreadCount(before));
 }
 
@@ -180,5 +181,5 @@ TEST_F(ThreadDeviceTest, ClearedRunningFlagEndsWorkersAndReleaseDoesNotHang)
     g_bRunning = 0;
     const auto start = std::chrono::steady_clock::now();
     circuit.reset();
-    EXPECT_LT(SecondsSince(start), 1.0);
+    EXPECT_LT(SecondsSince(start), kPromptSeconds);
 }

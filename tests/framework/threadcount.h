@@ -31,11 +31,12 @@ inline int ThreadCount()
     return count;
 }
 
-// Threads that were just started or joined may take a moment to show in /proc.
+// Threads that were just started or joined may take a moment to show in /proc (longer on a loaded
+// machine): wait up to ten seconds for the count expected.
 inline int SettledThreadCount(int expected)
 {
     int count = ThreadCount();
-    for (int attempt = 0; attempt < 100 && count != expected; ++attempt) {
+    for (int attempt = 0; attempt < 1000 && count != expected; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         count = ThreadCount();
     }

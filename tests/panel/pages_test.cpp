@@ -265,7 +265,9 @@ const RefusalCase kRefusals[] = {
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Pages, PageRefusalTest, ::testing::ValuesIn(kRefusals),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RefusalCase>& testInfo) {
+        return std::string(testInfo.param.name);
+    });
 
 TEST_F(PageTest, PlacesAreAddedOnceAndTheirRemovalClearsReferences)
 {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "commands/commandids.h"
+#include "commands/postedmessage.h"
 #include "panel/cdiastorynew.h"
 #include "panel/cstorydiabar.h"
 #include "panel/panelprompts.h"
-#include "resources/commandids.h"
-#include "resources/postedmessage.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
@@ -103,14 +104,13 @@ public:
 
 // One panel on the offscreen platform, with its prompts answered by the test.
 class PanelTest : public ::testing::Test {
-public:
-    static void setFilesFolder(const QString& folder) { filesFolder() = folder; }
-
 protected:
-    static QString& filesFolder()
+    // The database device keeps its files open until it is destroyed, after the last test: the
+    // folder that holds them outlives it (removed at exit).
+    static QString filesFolder()
     {
-        static QString folder;
-        return folder;
+        static QTemporaryDir folder;
+        return folder.path();
     }
 
     void SetUp() override

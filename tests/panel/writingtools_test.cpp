@@ -339,8 +339,9 @@ TEST_F(WritingToolsTest, TypingCountsTowardsTodaysStatistics)
     Tovask::ConfigHolder::Instance().Set("/config/writing/dailygoal", "");
 }
 
-// The autosave child: types into a new story and then waits to be killed.
-TEST_F(WritingToolsTest, AutosaveChild)
+// The autosave child, run only by KillAfterAutosaveKeepsTheTypedText: types into a new story
+// and then waits to be killed.
+TEST_F(WritingToolsTest, DISABLED_AutosaveChild)
 {
     const QString path = qEnvironmentVariable("VELMORA_AUTOSAVE_CHILD");
     if (path.isEmpty())
@@ -366,7 +367,8 @@ TEST_F(WritingToolsTest, KillAfterAutosaveKeepsTheTypedText)
     environment.insert(QStringLiteral("VELMORA_AUTOSAVE_CHILD"), path);
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(),
-        { QStringLiteral("--gtest_filter=WritingToolsTest.AutosaveChild") });
+        { QStringLiteral("--gtest_also_run_disabled_tests"),
+            QStringLiteral("--gtest_filter=WritingToolsTest.DISABLED_AutosaveChild") });
     ASSERT_TRUE(child.waitForStarted());
     QElapsedTimer waited;
     waited.start();

@@ -1,6 +1,9 @@
 #include "shell/updatecheck.h"
 
 #include "framework/tovask.h"
+#include "tests/common/casename.h"
+#include "tests/common/fullacceptqueue.h"
+#include "tests/common/timelimits.h"
 
 #include <gtest/gtest.h>
 
@@ -15,33 +18,50 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
-// A one-connection server on 127.0.0.1 that records what it received and sends a fixed reply.
+// One piece of a reply, sent after a pause.
+struct Piece {
+    QByteArray bytes;
+    int pauseMs = 0;
+};
+
+// A one-connection server on 127.0.0.1 that records the request and sends its reply in pieces;
+// then it closes the connection, or with holdOpen keeps it until the client goes.
 class OneShotServer {
 public:
     explicit OneShotServer(QByteArray reply, bool answer = true)
-        : reply(std::move(reply))
-        , answer(answer)
+        : OneShotServer(
+            answer ? std::vector<Piece> { { std::move(reply) } } : std::vector<Piece> {})
     {
-        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    }
+
+    explicit OneShotServer(std::vector<Piece> pieces, bool holdOpen = false)
+        : m_pieces(std::move(pieces))
+        , m_holdOpen(holdOpen)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener, 1);
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener, 1);
         socklen_t length = sizeof address;
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
         port = ntohs(address.sin_port);
-        worker = std::thread([this] { serve(); });
+        m_worker = std::thread([this] { serve(); });
     }
 
     ~OneShotServer()
     {
-        ::shutdown(listener, SHUT_RDWR);
-        ::close(listener);
-        worker.join();
+        ::shutdown(m_listener, SHUT_RDWR);
+        const int connection = m_connection.load();
+        if (connection >= 0)
+            ::shutdown(connection, SHUT_RDWR);
+        m_worker.join();
+        ::close(m_listener);
     }
 
     int port = 0;
@@ -50,9 +70,10 @@ public:
 private:
     void serve()
     {
-        const int connection = ::accept(listener, nullptr, nullptr);
+        const int connection = ::accept(m_listener, nullptr, nullptr);
         if (connection < 0)
             return;
+        m_connection = connection;
         timeval wait { 2, 0 };
         ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
         char buffer[256];
@@ -62,15 +83,25 @@ private:
                 break;
             received.append(buffer, static_cast<int>(count));
         }
-        if (answer)
-            ::send(connection, reply.constData(), static_cast<size_t>(reply.size()), 0);
+        for (const Piece& piece : m_pieces) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(piece.pauseMs));
+            ::send(connection, piece.bytes.constData(), static_cast<size_t>(piece.bytes.size()),
+                MSG_NOSIGNAL);
+        }
+        if (m_holdOpen) {
+            timeval hold { kLongWaitSeconds, 0 };
+            ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &hold, sizeof hold);
+            while (::recv(connection, buffer, sizeof buffer, 0) > 0) { }
+        }
+        m_connection = -1;
         ::close(connection);
     }
 
-    QByteArray reply;
-    bool answer;
-    int listener = -1;
-    std::thread worker;
+    std::vector<Piece> m_pieces;
+    bool m_holdOpen;
+    int m_listener = -1;
+    std::atomic<int> m_connection { -1 };
+    std::thread m_worker;
 };
 
 // A port on 127.0.0.1 where nothing listens.
@@ -197,17 +228,81 @@ TEST_F(UpdateCheckTest, AHangingCheckDoesNotHoldUpTheOwner)
 
     std::atomic<bool> reported { false };
     {
-        UpdateCheck check("127.0.0.1", ntohs(address.sin_port), std::chrono::seconds(1));
+        UpdateCheck check(
+            "127.0.0.1", ntohs(address.sin_port), std::chrono::seconds(kLongWaitSeconds));
         check.start(std::chrono::milliseconds(0), [&](UpdateCheck::Result) { reported = true; });
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const auto started = std::chrono::steady_clock::now();
         EXPECT_FALSE(check.stop(std::chrono::milliseconds(100)));
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+        EXPECT_LT(std::chrono::steady_clock::now() - started,
+            std::chrono::duration<double>(kPromptSeconds));
     }
-    // Let the abandoned check run out before the framework goes.
+    // Closing the listener resets the connection it never took: the abandoned check ends before
+    // the framework goes.
+    ::close(listener);
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     EXPECT_FALSE(reported.load());
-    ::close(listener);
+}
+
+const QByteArray headers = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n";
+const QByteArray currentBody = "<update><flag>penvar.exe1.0.0.1</flag></update>";
+
+struct ReplyCase {
+    const char* what;
+    std::vector<Piece> pieces;
+    bool holdOpen;
+    UpdateCheck::Result expected;
+};
+
+class UpdateCheckReplyTest : public UpdateCheckTest,
+                             public ::testing::WithParamInterface<ReplyCase> { };
+
+// Each reply is judged whole, and the check ends as soon as it can be: the time-out it is given
+// is far longer than the test may take.
+TEST_P(UpdateCheckReplyTest, ReplyIsReadUntilTheFlagTheCloseOrTheLimit)
+{
+    const ReplyCase& row = GetParam();
+    OneShotServer server(row.pieces, row.holdOpen);
+    UpdateCheck check("127.0.0.1", server.port, std::chrono::seconds(kLongWaitSeconds));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(check.run(), row.expected);
+    EXPECT_LT(
+        std::chrono::steady_clock::now() - started, std::chrono::duration<double>(kPromptSeconds));
+    EXPECT_EQ(server.received, UpdateCheck::request());
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, UpdateCheckReplyTest,
+    ::testing::Values(
+        ReplyCase { "flag in the body after the headers", { { headers }, { currentBody, 300 } },
+            false, UpdateCheck::Result::Current },
+        ReplyCase { "error page in two pieces",
+            { { "HTTP/1.1 404 Not Found\r\n\r\n" }, { "<html>missing</html>", 300 } }, false,
+            UpdateCheck::Result::Outdated },
+        ReplyCase { "flag seen while the server keeps the connection",
+            { { headers + currentBody } }, true, UpdateCheck::Result::Current },
+        ReplyCase { "flag after the first 4096 bytes",
+            { { headers + QByteArray(4096, 'x') }, { currentBody, 300 } }, true,
+            UpdateCheck::Result::Outdated }),
+    CaseNameOfWhat());
+
+TEST_F(UpdateCheckTest, ReplyCutShortByTheTimeOutIsJudgedAsItCame)
+{
+    OneShotServer server(std::vector<Piece> { { headers } }, true);
+    UpdateCheck check("127.0.0.1", server.port, std::chrono::seconds(1));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(check.run(), UpdateCheck::Result::Outdated);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+}
+
+TEST_F(UpdateCheckTest, ServerThatTakesNoConnectionMeansNoReplyAfterTheTimeOut)
+{
+    FullAcceptQueue server;
+    ASSERT_TRUE(server.full());
+    UpdateCheck check("127.0.0.1", server.port(), std::chrono::seconds(1));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(check.run(), UpdateCheck::Result::NoReply);
+    EXPECT_LT(
+        std::chrono::steady_clock::now() - started, std::chrono::duration<double>(kPromptSeconds));
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "story/chapteroverview.h"
 #include "story/newstorybuilder.h"
 #include "story/storymodel.h"
-#include "tests/story/storytestutil.h"
+#include "tests/common/storytestutil.h"
 
 namespace {
 

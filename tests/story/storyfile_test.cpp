@@ -17,7 +17,8 @@
 #include "framework/devicemanager.h"
 #include "story/newstorybuilder.h"
 #include "story/story.h"
-#include "tests/story/storytestutil.h"
+#include "tests/common/storytestutil.h"
+#include "tests/common/tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -27,15 +28,11 @@ class StoryFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/velmora-story-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        folder = m_dir.path();
+        ASSERT_FALSE(folder.empty());
     }
-    void TearDown() override
-    {
-        ReopenDevice();
-        fs::remove_all(folder);
-    }
+    // Closes the files before the folder that holds them goes.
+    void TearDown() override { ReopenDevice(); }
 
     std::string PathOf(const std::string& name) const { return folder + "/" + name; }
 
@@ -119,6 +116,7 @@ protected:
         return std::system(command.c_str()) == 0;
     }
 
+    TempDir m_dir;
     std::string folder;
 };
 

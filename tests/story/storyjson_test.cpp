@@ -3,7 +3,8 @@
 #include "story/newstorybuilder.h"
 #include "story/storyjson.h"
 #include "story/storymodel.h"
-#include "tests/story/storytestutil.h"
+#include "tests/common/casename.h"
+#include "tests/common/storytestutil.h"
 
 namespace {
 
@@ -101,12 +102,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoryJsonRefuses,
         BadCase { "hex", "/title", nlohmann::json { { "gbkHex", "zz" } }, "not a hex digit" },
         BadCase { "repeated key", "/parts/1/chapters/0/key", "第0部第2章",
             "parts[1].chapters[0].key: is the key of an earlier chapter" }),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    CaseNameOfWhat());
 
 } // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "story/storymodel.h"
-#include "tests/story/storytestutil.h"
+#include "tests/common/storytestutil.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "story/gbkcodec.h"
 #include "story/text64.h"
+#include "tests/common/casename.h"
 
 namespace {
 
@@ -45,13 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Text64Cut,
         CutCase { "32 characters", Repeat(kZhong, 32), 62 },
         CutCase { "character across byte 62", "a" + Repeat(kZhong, 31), 61 },
         CutCase { "stops at NUL", std::string("ab\0cd", 5), 2 }),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    CaseNameOfWhat());
 
 TEST(Text64, NamesThatDifferOnlyAfterTheLimitAreEqual)
 {

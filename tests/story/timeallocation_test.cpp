@@ -2,7 +2,7 @@
 
 #include "story/newstorybuilder.h"
 #include "story/timeallocation.h"
-#include "tests/story/storytestutil.h"
+#include "tests/common/storytestutil.h"
 
 namespace {
 

@@ -11,7 +11,8 @@
 #include <db_cxx.h>
 
 #include "story/newstorybuilder.h"
-#include "tests/story/storytestutil.h"
+#include "tests/common/storytestutil.h"
+#include "tests/common/tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -23,23 +24,13 @@ struct Result {
     std::string err;
 };
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 class VelmoraStoryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/velmora-cli-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        folder = m_dir.path();
+        ASSERT_FALSE(folder.empty());
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     // Runs the command in the test folder; arguments are quoted for the shell.
     Result Run(const std::vector<std::string>& args, const std::string& input = "")
@@ -50,7 +41,8 @@ protected:
             command += " '" + arg + "'";
         command += " <stdin >stdout 2>stderr";
         const int status = std::system(command.c_str());
-        return { WEXITSTATUS(status), ReadFile(folder / "stdout"), ReadFile(folder / "stderr") };
+        return { WEXITSTATUS(status), ReadTextFile(folder / "stdout"),
+            ReadTextFile(folder / "stderr") };
     }
 
     std::string Dump(const std::string& file) { return Run({ "dump", file }).out; }
@@ -65,6 +57,7 @@ protected:
             0);
     }
 
+    TempDir m_dir;
     fs::path folder;
 };
 
@@ -165,7 +158,7 @@ TEST_F(VelmoraStoryTest, FilesThatAreNotStoriesAreRefusedUntouched)
     EXPECT_EQ(result.code, 1);
     EXPECT_NE(
         result.err.find("无法打开数据库，可能数据库损坏或者不是有效的类型"), std::string::npos);
-    EXPECT_EQ(ReadFile(folder / "notes.db"), "just some notes\n");
+    EXPECT_EQ(ReadTextFile(folder / "notes.db"), "just some notes\n");
     EXPECT_EQ(Run({ "info", "absent.db" }).code, 1);
     EXPECT_FALSE(fs::exists(folder / "absent.db"));
 }
@@ -173,7 +166,7 @@ TEST_F(VelmoraStoryTest, FilesThatAreNotStoriesAreRefusedUntouched)
 TEST_F(VelmoraStoryTest, AStoryOpenInAnotherProgramIsRefusedUntouched)
 {
     NewStory();
-    const std::string before = ReadFile(folder / "s.db");
+    const std::string before = ReadTextFile(folder / "s.db");
     // Another program holding the story has its journal folder locked.
     fs::create_directory(folder / "s.db.journal");
     const int lock = ::open((folder / "s.db.journal").c_str(), O_RDONLY | O_DIRECTORY);
@@ -182,7 +175,7 @@ TEST_F(VelmoraStoryTest, AStoryOpenInAnotherProgramIsRefusedUntouched)
     const Result result = Run({ "add", "place", "s.db", "江南" });
     EXPECT_EQ(result.code, 1);
     EXPECT_NE(result.err.find("open in another program"), std::string::npos) << result.err;
-    EXPECT_EQ(ReadFile(folder / "s.db"), before);
+    EXPECT_EQ(ReadTextFile(folder / "s.db"), before);
     ::close(lock);
 
     EXPECT_EQ(Run({ "add", "place", "s.db", "江南" }).code, 0);
@@ -219,7 +212,7 @@ TEST_F(VelmoraStoryTest, ChapterTextsAreStoredCountedAndExported)
     fs::create_directory(folder / "out");
     EXPECT_EQ(Run({ "export", "s.db", "out" }).code, 0);
     // The stored GBK bytes, unchanged: no doubled carriage returns.
-    EXPECT_EQ(ReadFile(folder / "out" / "第1部第2章.txt"), G("你好，世界！") + "\r\n");
+    EXPECT_EQ(ReadTextFile(folder / "out" / "第1部第2章.txt"), G("你好，世界！") + "\r\n");
     EXPECT_EQ(Run({ "export", "s.db", "missing" }).code, 1);
 }
 

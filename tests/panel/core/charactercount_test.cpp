@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "panel/core/charactercount.h"
-#include "tests/story/storytestutil.h"
+#include "tests/common/storytestutil.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "panel/core/compositeselection.h"
 #include "story/storymodel.h"
-#include "tests/story/storytestutil.h"
+#include "tests/common/storytestutil.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "panel/core/editorchecks.h"
 #include "story/newstorybuilder.h"
-#include "tests/story/storytestutil.h"
+#include "tests/common/storytestutil.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "panel/core/charactercount.h"
 #include "panel/core/livecount.h"
-#include "tests/story/storytestutil.h"
+#include "tests/common/storytestutil.h"
 
 namespace {
 

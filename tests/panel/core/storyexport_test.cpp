@@ -7,7 +7,7 @@
 #include "panel/core/storyexport.h"
 #include "story/newstorybuilder.h"
 #include "story/story.h"
-#include "tests/story/storytestutil.h"
+#include "tests/common/storytestutil.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include "story/newstorybuilder.h"
 #include "story/story.h"
 #include "story/storymodel.h"
-#include "tests/story/storytestutil.h"
+#include "tests/common/storytestutil.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 
 #include "panel/core/structureedit.h"
 #include "story/newstorybuilder.h"
-#include "tests/story/storytestutil.h"
+#include "tests/common/storytestutil.h"
 
 namespace {
 

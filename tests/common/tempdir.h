@@ -13,7 +13,7 @@ public:
     TempDir()
     {
         std::string pattern
-            = (std::filesystem::temp_directory_path() / "tovask-test-XXXXXX").string();
+            = (std::filesystem::temp_directory_path() / "velmora-test-XXXXXX").string();
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         if (mkdtemp(buffer.data()))

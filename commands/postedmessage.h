@@ -8,11 +8,11 @@
 // are always posted, never sent: the receiver handles them after the poster's handler returned.
 class PostedMessage : public QEvent {
 public:
-    PostedMessage(int message, qintptr wParam, qintptr lParam)
+    PostedMessage(int messageId, qintptr wordParam, qintptr longParam)
         : QEvent(eventType())
-        , message(message)
-        , wParam(wParam)
-        , lParam(lParam)
+        , message(messageId)
+        , wParam(wordParam)
+        , lParam(longParam)
     {
     }
 

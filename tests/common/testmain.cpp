@@ -1,0 +1,43 @@
+// The one main of every GoogleTest program. Compiled into each program with the options it needs:
+//   VELMORA_TEST_DATABASE_DEVICE  the registry holds a database device for the whole run
+//   VELMORA_TEST_QAPPLICATION     a QApplication (on the offscreen platform unless QT_QPA_PLATFORM
+//                                 names another), with settings kept in a folder of the process's
+//                                 own
+#include <gtest/gtest.h>
+
+#ifdef VELMORA_TEST_DATABASE_DEVICE
+#include "tests/common/databasedeviceenvironment.h"
+#endif
+
+#ifdef VELMORA_TEST_QAPPLICATION
+#include <QApplication>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#endif
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    // Listing the cases (ctest's discovery at build time) runs no test: it needs no display.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
+#ifdef VELMORA_TEST_DATABASE_DEVICE
+    ::testing::AddGlobalTestEnvironment(new DatabaseDeviceEnvironment);
+#endif
+#ifdef VELMORA_TEST_QAPPLICATION
+    // ctest runs cases of one program side by side: each process gets settings of its own.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir settingsFolder;
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
+    // And a user folder of its own (the writing statistics go there).
+    qputenv("VELMORA_HOME", (settingsFolder.path() + QStringLiteral("/home")).toLocal8Bit());
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("VelmoraTest"));
+    QCoreApplication::setApplicationName(QStringLiteral("velmora-test"));
+#endif
+    return RUN_ALL_TESTS();
+}
