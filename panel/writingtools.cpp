@@ -1,6 +1,10 @@
 #include "panel/writingtools.h"
 
+#include "panel/cdiaevent.h"
+#include "panel/cdiagroup.h"
+#include "panel/cdiarole.h"
 #include "panel/cdiaspace.h"
+#include "panel/core/recordrename.h"
 #include "panel/core/storystructure.h"
 #include "panel/core/writingsettings.h"
 #include "panel/core/writingstats.h"
@@ -9,6 +13,7 @@
 #include "panel/findbar.h"
 #include "panel/gbktext.h"
 #include "panel/panelprompts.h"
+#include "panel/renamedialog.h"
 #include "panel/storyfindpanel.h"
 #include "panel/writingstatsdialog.h"
 
@@ -16,6 +21,7 @@
 #include <QDockWidget>
 #include <QDropEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -114,11 +120,86 @@ WritingTools::WritingTools(CStoryDiaBar& panel)
             QTimer::singleShot(0, this, &WritingTools::refillTreeCounts);
     });
 
+    // Each editor page's list offers to rename the selected record.
+    const std::pair<EditorPage*, int> pages[] = { { panel.spacePage(), CStoryDiaBar::TabSpace },
+        { panel.rolePage(), CStoryDiaBar::TabRole }, { panel.groupPage(), CStoryDiaBar::TabGroup },
+        { panel.eventPage(), CStoryDiaBar::TabEvent } };
+    for (const auto& [page, tab] : pages) {
+        QListWidget* list = page->list();
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(list, &QWidget::customContextMenuRequested, this,
+            [this, list, tab = tab](const QPoint& at) {
+                if (!list->itemAt(at))
+                    return;
+                QMenu menu(list);
+                menu.addAction(
+                    QStringLiteral("改名…"), this, [this, tab] { renameSelectedRecord(tab); });
+                menu.exec(list->viewport()->mapToGlobal(at));
+            });
+    }
+
     resetLiveCount();
     updateStatus();
 }
 
 WritingTools::~WritingTools() = default;
+
+bool WritingTools::renameSelectedRecord(int tab)
+{
+    EditorPage* pages[]
+        = { m_panel.spacePage(), m_panel.rolePage(), m_panel.groupPage(), m_panel.eventPage() };
+    const RecordRename::Kind kinds[] = { RecordRename::Place, RecordRename::Person,
+        RecordRename::Organisation, RecordRename::Event };
+    const int k = tab - CStoryDiaBar::TabSpace;
+    if (k < 0 || k > 3)
+        return false;
+    EditorPage* page = pages[k];
+    const QList<QListWidgetItem*> selected = page->list()->selectedItems();
+    if (selected.isEmpty())
+        return false;
+    QListWidgetItem* item = selected.front();
+    const QString oldName = item->text();
+    const std::string oldGbk = GbkText::encode(oldName).value_or(std::string());
+    const int index = kinds[k] == RecordRename::Event ? m_panel.story().FindEventByName(oldGbk)
+                                                      : page->list()->row(item);
+    RenameDialog dialog(oldName, &m_panel);
+    if (m_panel.prompts().execDialog(dialog) != QDialog::Accepted)
+        return false;
+    const QString newName = dialog.newName();
+    const std::optional<std::string> newGbk = GbkText::encode(newName);
+    if (!newGbk) {
+        m_panel.prompts().message(&m_panel, QStringLiteral("新名称中有GBK无法表示的字符"));
+        return false;
+    }
+    commitBeforeEdit();
+    const RenameResult result = RecordRename::Rename(m_panel.data(), kinds[k], index, *newGbk);
+    if (result != RenameResult::Ok) {
+        if (result != RenameResult::Unchanged)
+            m_panel.prompts().message(&m_panel, QString::fromUtf8(RecordRename::Message(result)));
+        return false;
+    }
+    if (!m_panel.story().Path().empty() && m_panel.story().SaveStory() != 0)
+        m_panel.prompts().message(&m_panel, QStringLiteral("保存作品失败，修改仍在内存中"));
+    m_panel.RefreshStoryTree();
+    m_panel.tabs()->setCurrentIndex(tab);
+    const QString stored = GbkText::decodeField([&]() -> const Text64& {
+        const StoryData& data = m_panel.data();
+        switch (kinds[k]) {
+        case RecordRename::Place:
+            return data.spaces[index].name;
+        case RecordRename::Person:
+            return data.roles[index].name;
+        case RecordRename::Organisation:
+            return data.groups[index].name;
+        default:
+            return data.events[index].name;
+        }
+    }());
+    page->selectByName(stored);
+    m_panel.RefreshComposite();
+    offerRenameThroughTexts(oldName, stored);
+    return true;
+}
 
 StoryFindPanel* WritingTools::storyFind()
 {

@@ -62,6 +62,9 @@ public:
     void openHit(int part, int chapter, qulonglong offset, qulonglong length);
     // After a record was renamed from oldName: offers to replace it in every chapter text.
     int offerRenameThroughTexts(const QString& oldName, const QString& newName);
+    // Renames the record selected on a page (tab TabSpace to TabEvent) after asking for the
+    // new name, then offers to rename it through the texts. False when nothing changed.
+    bool renameSelectedRecord(int tab);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

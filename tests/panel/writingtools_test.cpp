@@ -1,10 +1,12 @@
 #include "panelfixture.h"
 
 #include "framework/config.h"
+#include "panel/cdiarole.h"
 #include "panel/core/charactercount.h"
 #include "panel/core/writingstats.h"
 #include "panel/findbar.h"
 #include "panel/gbktext.h"
+#include "panel/renamedialog.h"
 #include "panel/replacepreview.h"
 #include "panel/storyfindpanel.h"
 #include "panel/writingstatsdialog.h"
@@ -15,6 +17,7 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -206,6 +209,32 @@ TEST_F(WritingToolsTest, RenamingOffersToReplaceTheOldNameInEveryText)
     prompts->confirmAnswers.push_back(false);
     EXPECT_EQ(tools().offerRenameThroughTexts(QStringLiteral("林枫"), QStringLiteral("X")), 0);
     EXPECT_EQ(GbkText::decodeLines(stored(0, 1)), QStringLiteral("林枫拔剑"));
+}
+
+TEST_F(WritingToolsTest, RenamingAPersonOnItsPageRenamesThroughTheTexts)
+{
+    createSmallStory(file("renameperson.db"));
+    typeInto(0, 0, QStringLiteral("林风拔剑"));
+    panel->tabs()->setCurrentIndex(CStoryDiaBar::TabRole);
+    ASSERT_EQ(panel->rolePage()->list()->selectedItems().size(), 1);
+    ASSERT_EQ(panel->rolePage()->list()->selectedItems().front()->text(), QStringLiteral("林风"));
+    prompts->dialogs.push_back([](QDialog& dialog) {
+        auto& rename = dynamic_cast<RenameDialog&>(dialog);
+        rename.nameEdit()->setText(QStringLiteral("林枫"));
+        return int(QDialog::Accepted);
+    });
+    answerPreview();
+    ASSERT_TRUE(tools().renameSelectedRecord(CStoryDiaBar::TabRole));
+    EXPECT_EQ(GbkText::decodeField(panel->data().roles[0].name), QStringLiteral("林枫"));
+    EXPECT_GE(
+        panel->story().FindEventByName(GbkText::encode(QStringLiteral("林枫进入剧情")).value()), 0);
+    ASSERT_EQ(panel->rolePage()->list()->selectedItems().size(), 1);
+    EXPECT_EQ(panel->rolePage()->list()->selectedItems().front()->text(), QStringLiteral("林枫"));
+    EXPECT_EQ(GbkText::decodeLines(stored(0, 0)), QStringLiteral("林枫拔剑"));
+
+    CStory reader;
+    ASSERT_EQ(reader.LoadStory(file("renameperson.db").toStdString()), 0);
+    EXPECT_EQ(GbkText::decodeField(reader.Data().roles[0].name), QStringLiteral("林枫"));
 }
 
 TEST_F(WritingToolsTest, StructureEditsKeepTextsWithTheirChaptersAfterReopening)
