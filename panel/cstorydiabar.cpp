@@ -338,6 +338,8 @@ QString CStoryDiaBar::loadChapterText(int part, int chapter)
 void CStoryDiaBar::storeChapterText(int part, int chapter, const std::string& gbk)
 {
     StoryChapter& record = data().parts[part].chapters[chapter];
+    // The block on disk does not know yet that the chapter has a text.
+    m_hasTextUnsaved = m_hasTextUnsaved || record.hasText != 1;
     record.hasText = 1;
     const std::string key = record.key.str();
     if (m_pStory->SaveChapterText(key, gbk) == 0) {
@@ -391,6 +393,7 @@ bool CStoryDiaBar::saveStory()
         return false;
     }
     RecentFiles::add(QString::fromStdString(m_pStory->Path()));
+    m_hasTextUnsaved = false;
     if (!flushPendingTexts()) {
         reportSaveFailure(QStringLiteral("章节文字"));
         return false;
@@ -435,12 +438,7 @@ bool CStoryDiaBar::saveChanges()
 {
     if (m_pStory->Path().empty())
         return false;
-    const bool chapter = m_textDirty && m_selectedPart >= 0 && m_selectedPart < data().partCount
-        && m_selectedChapter >= 0 && m_selectedChapter < data().parts[m_selectedPart].chapterCount;
-    const bool hadText
-        = chapter && data().parts[m_selectedPart].chapters[m_selectedChapter].hasText == 1;
-    const bool blockChanged = commitEditorText() || (chapter && !hadText);
-    if (blockChanged)
+    if (commitEditorText() || m_hasTextUnsaved)
         return saveStory();
     if (!flushPendingTexts() || !m_pendingTexts.empty())
         return false;
@@ -586,6 +584,7 @@ void CStoryDiaBar::newStory()
         return;
     m_pStory->Clear();
     m_pendingTexts.clear();
+    m_hasTextUnsaved = false;
     m_pActiveSelection = nullptr;
     RefreshStoryTree();
     postCompositeRefresh();
@@ -651,6 +650,7 @@ bool CStoryDiaBar::loadStoryFile(const QString& path)
         return false;
     }
     m_pStory = std::move(candidate);
+    m_hasTextUnsaved = false;
     m_pendingTexts.clear();
     RecentFiles::add(path);
     RefreshStoryTree();

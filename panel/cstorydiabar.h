@@ -167,6 +167,7 @@ private:
     int m_selectedChapter = -1;
     bool m_fillingTree = false;
     bool m_loadingEditor = false;
+    bool m_hasTextUnsaved = false; // a chapter got its first text since the last save
     // Chapter texts that could not be written yet (no file, a failed write), by chapter key;
     // the editor shows them and the next save writes them.
     std::map<std::string, std::string> m_pendingTexts;

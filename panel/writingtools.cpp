@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QDropEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -29,6 +30,7 @@
 #include <QTabBar>
 #include <QTextBlock>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -56,9 +58,17 @@ WritingTools::WritingTools(CStoryDiaBar& panel)
         editor->parentWidget());
     m_pStatus = new QLabel(editor->parentWidget());
     m_pStatus->setObjectName(QStringLiteral("status"));
+    auto* statsButton = new QToolButton(editor->parentWidget());
+    statsButton->setObjectName(QStringLiteral("statistics"));
+    statsButton->setText(QStringLiteral("写作统计"));
+    statsButton->setAutoRaise(true);
+    connect(statsButton, &QToolButton::clicked, this, &WritingTools::showStatistics);
     if (layout) {
         layout->insertWidget(0, m_pFindBar);
-        layout->addWidget(m_pStatus);
+        auto* statusRow = new QHBoxLayout;
+        statusRow->addWidget(m_pStatus, 1);
+        statusRow->addWidget(statsButton);
+        layout->addLayout(statusRow);
     }
 
     m_pStatusTimer = new QTimer(this);

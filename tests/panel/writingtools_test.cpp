@@ -330,7 +330,15 @@ TEST_F(WritingToolsTest, AutosaveAfterAPauseAndOnFocusLossWithAMarkerMeanwhile)
     ASSERT_EQ(reader.LoadStory(file("autosave.db").toStdString()), 0);
     EXPECT_EQ(reader.Data().parts[0].chapters[0].hasText, 1) << "the block records the first text";
 
+    // A text committed by leaving its chapter: the next autosave writes the block that marks it.
+    typeInto(1, 0, QStringLiteral("乙"));
+    select(chapterItem(0, 0));
+    tools().autosave();
+    ASSERT_EQ(reader.LoadStory(file("autosave.db").toStdString()), 0);
+    EXPECT_EQ(reader.Data().parts[1].chapters[0].hasText, 1);
+
     Tovask::ConfigHolder::Instance().Set("/config/writing/autosave", "0");
+    panel->editor()->moveCursor(QTextCursor::End);
     typeText(panel->editor(), QStringLiteral("再"));
     EXPECT_FALSE(tools().autosaveTimer()->isActive()) << "0 turns saving after a pause off";
     Tovask::ConfigHolder::Instance().Set("/config/writing/autosave", "");
