@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "framework/config.h"
+#include "framework/threadsignalstacks.h"
 
 namespace Tovask {
 
@@ -369,10 +370,13 @@ void CrashDumpFilter::Install()
     void* frame[1];
     backtrace(frame, 1);
 
+    // The handler runs on an alternate stack, so that it also runs when the stack is exhausted:
+    // this one for the installing thread, one of their own for the threads started later.
     stack_t stack {};
     stack.ss_sp = g_alternateStack;
     stack.ss_size = sizeof g_alternateStack;
     sigaltstack(&stack, nullptr);
+    EnableThreadSignalStacks();
 
     struct sigaction action { };
     action.sa_sigaction = &CrashDumpFilter::OnSignal;

@@ -9,7 +9,8 @@ namespace Tovask {
 // std::terminate. The file, named "<outputpath>dump_<dumpname>_Y_M_D_h_m_s.dmp" after the local
 // time of the crash, holds the signal, the faulting address and instruction, the crashing thread
 // and its name, a backtrace and the memory map. A thread that crashes while another one writes
-// the dump waits for it. Then the process ends with the signal's usual status.
+// the dump waits for it. Then the process ends with the signal's usual status. A stack overflow
+// is caught on every thread: each runs the handler on an alternate stack of its own.
 class CrashDumpFilter {
 public:
     // Reads "/config/system/dumpname" and "/config/system/outputpath" and installs the

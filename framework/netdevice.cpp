@@ -7,6 +7,7 @@
 #include <ace/SOCK_Connector.h>
 #include <ace/SOCK_Stream.h>
 
+#include "framework/alternatesignalstack.h"
 #include "framework/log.h"
 #include "framework/netcircuit.h"
 #include "framework/running.h"
@@ -96,6 +97,7 @@ CircuitInterface* NetDevice::Accept(const std::string& arg, ACE_Time_Value* time
 ACE_THR_FUNC_RETURN NetDevice::ProcThread(void* arg)
 {
     auto* server = static_cast<_NetServerInfo*>(arg);
+    AlternateSignalStack signalStack; // a stack overflow here still gets its crash dump
     try {
         AcceptLoop(*server);
     } catch (...) {

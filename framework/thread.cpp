@@ -4,6 +4,7 @@
 
 #include <ace/Thread.h>
 
+#include "framework/alternatesignalstack.h"
 #include "framework/log.h"
 #include "framework/running.h"
 
@@ -73,6 +74,8 @@ bool Thread::Busy() const
 
 ACE_THR_FUNC_RETURN Thread::Entry(void* self)
 {
+    // A task that overflows the stack still gets its crash dump.
+    AlternateSignalStack signalStack;
     static_cast<Thread*>(self)->Run();
     return 0;
 }

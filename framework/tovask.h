@@ -1,6 +1,7 @@
 #pragma once
 
 // The whole public interface of the framework.
+#include "framework/alternatesignalstack.h"
 #include "framework/appframework.h"
 #include "framework/base.h"
 #include "framework/circuitinterface.h"
@@ -29,5 +30,6 @@
 #include "framework/thread.h"
 #include "framework/threadcircuit.h"
 #include "framework/threaddevice.h"
+#include "framework/threadsignalstacks.h"
 #include "framework/threadtask.h"
 #include "framework/waitpolicy.h"

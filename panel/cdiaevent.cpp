@@ -1,6 +1,7 @@
 #include "panel/cdiaevent.h"
 
 #include "panel/core/editorchecks.h"
+#include "panel/core/storychange.h"
 #include "panel/cstorydiabar.h"
 #include "panel/datefield.h"
 #include "panel/gbktext.h"
@@ -178,11 +179,9 @@ void CDiaEvent::addEvent()
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.AddEvent(readFields())))
         return;
-    m_panel.SaveAll();
     appendAndSelect(m_pList, m_pName->text());
     m_pMembers->clear();
-    m_panel.RefreshComposite();
-    m_panel.storyChanged();
+    m_panel.storyChanged(StoryChange::added(StoryChange::Events), this);
 }
 
 void CDiaEvent::removeEvent()
@@ -193,9 +192,7 @@ void CDiaEvent::removeEvent()
     if (!accepted(checks, checks.DeleteEvent(GbkText::encode(selected).value_or(""))))
         return;
     removeRow(m_pList, row);
-    m_panel.SaveAll();
-    m_panel.RefreshComposite();
-    m_panel.storyChanged();
+    m_panel.storyChanged(StoryChange::removed(StoryChange::Events), this);
 }
 
 void CDiaEvent::saveEvent()
@@ -204,7 +201,5 @@ void CDiaEvent::saveEvent()
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.SaveEvent(selected, readFields())))
         return;
-    m_panel.SaveAll();
-    m_panel.RefreshComposite();
-    m_panel.storyChanged();
+    m_panel.storyChanged(StoryChange::saved(StoryChange::Events), this);
 }

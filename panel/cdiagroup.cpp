@@ -1,6 +1,7 @@
 #include "panel/cdiagroup.h"
 
 #include "panel/core/editorchecks.h"
+#include "panel/core/storychange.h"
 #include "panel/cstorydiabar.h"
 #include "panel/datefield.h"
 #include "panel/gbktext.h"
@@ -140,11 +141,9 @@ void CDiaGroup::addGroup()
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.AddGroup(readFields())))
         return;
-    m_panel.SaveAll();
     appendAndSelect(m_pList, m_pName->text());
     m_pMembers->clear();
-    m_panel.RefreshComposite();
-    m_panel.storyChanged();
+    m_panel.storyChanged(StoryChange::added(StoryChange::Organisations), this);
 }
 
 void CDiaGroup::removeGroup()
@@ -154,10 +153,7 @@ void CDiaGroup::removeGroup()
     if (!accepted(checks, checks.DeleteGroup(row)))
         return;
     removeRow(m_pList, row);
-    m_panel.SaveAll();
-    m_panel.RefreshComposite();
-    m_panel.reloadOtherPages(this);
-    m_panel.storyChanged();
+    m_panel.storyChanged(StoryChange::removed(StoryChange::Organisations), this);
 }
 
 void CDiaGroup::saveGroup()
@@ -165,7 +161,5 @@ void CDiaGroup::saveGroup()
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.SaveGroup(selectedRow(m_pList), readFields())))
         return;
-    m_panel.SaveAll();
-    m_panel.RefreshComposite();
-    m_panel.storyChanged();
+    m_panel.storyChanged(StoryChange::saved(StoryChange::Organisations), this);
 }

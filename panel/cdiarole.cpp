@@ -1,6 +1,7 @@
 #include "panel/cdiarole.h"
 
 #include "panel/core/editorchecks.h"
+#include "panel/core/storychange.h"
 #include "panel/cstorydiabar.h"
 #include "panel/datefield.h"
 #include "panel/gbktext.h"
@@ -147,10 +148,8 @@ void CDiaRole::addRole()
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.AddRole(readFields())))
         return;
-    m_panel.SaveAll();
     appendAndSelect(m_pList, m_pName->text());
-    m_panel.RefreshComposite();
-    m_panel.storyChanged();
+    m_panel.storyChanged(StoryChange::added(StoryChange::People), this);
 }
 
 void CDiaRole::removeRole()
@@ -160,10 +159,7 @@ void CDiaRole::removeRole()
     if (!accepted(checks, checks.DeleteRole(row)))
         return;
     removeRow(m_pList, row);
-    m_panel.SaveAll();
-    m_panel.RefreshComposite();
-    m_panel.reloadOtherPages(this);
-    m_panel.storyChanged();
+    m_panel.storyChanged(StoryChange::removed(StoryChange::People), this);
 }
 
 void CDiaRole::saveRole()
@@ -171,7 +167,5 @@ void CDiaRole::saveRole()
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.SaveRole(selectedRow(m_pList), readFields())))
         return;
-    m_panel.SaveAll();
-    m_panel.RefreshComposite();
-    m_panel.storyChanged();
+    m_panel.storyChanged(StoryChange::saved(StoryChange::People), this);
 }

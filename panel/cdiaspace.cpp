@@ -1,6 +1,7 @@
 #include "panel/cdiaspace.h"
 
 #include "panel/core/editorchecks.h"
+#include "panel/core/storychange.h"
 #include "panel/cstorydiabar.h"
 #include "panel/gbktext.h"
 
@@ -52,8 +53,7 @@ void CDiaSpace::addSpace()
     if (!accepted(checks, checks.AddSpace(gbk(m_pName), gbkLines(m_pDesc))))
         return;
     m_pList->addItem(m_pName->text());
-    m_panel.SaveAll();
-    m_panel.storyChanged();
+    m_panel.storyChanged(StoryChange::added(StoryChange::Places), this);
 }
 
 void CDiaSpace::removeSpace()
@@ -63,9 +63,7 @@ void CDiaSpace::removeSpace()
     if (!accepted(checks, checks.DeleteSpace(row)))
         return;
     removeRow(m_pList, row);
-    m_panel.SaveAll();
-    m_panel.reloadOtherPages(this);
-    m_panel.storyChanged();
+    m_panel.storyChanged(StoryChange::removed(StoryChange::Places), this);
 }
 
 void CDiaSpace::saveSpace()
@@ -73,6 +71,5 @@ void CDiaSpace::saveSpace()
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.SaveSpace(selectedRow(m_pList), gbk(m_pName), gbkLines(m_pDesc))))
         return;
-    m_panel.SaveAll();
-    m_panel.storyChanged();
+    m_panel.storyChanged(StoryChange::saved(StoryChange::Places), this);
 }

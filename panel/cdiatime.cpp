@@ -1,6 +1,7 @@
 #include "panel/cdiatime.h"
 
 #include "panel/core/editorchecks.h"
+#include "panel/core/storychange.h"
 #include "panel/cstorydiabar.h"
 #include "panel/datefield.h"
 #include "panel/panelprompts.h"
@@ -60,6 +61,5 @@ void CDiaTime::SaveTimes()
     }
     if (!checks.Changed())
         return;
-    m_panel.SaveAll();
-    m_panel.timesSaved();
+    m_panel.storyChanged(StoryChange::saved(StoryChange::Times), this);
 }

@@ -13,7 +13,7 @@
 #include "panel/core/charactercount.h"
 #include "panel/core/compositeselection.h"
 #include "panel/core/iictclas.h"
-#include "panel/core/storyexport.h"
+#include "panel/core/storychange.h"
 #include "panel/gbkfieldguard.h"
 #include "panel/gbktext.h"
 #include "panel/panelprompts.h"
@@ -25,8 +25,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,7 +32,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStorageInfo>
 #include <QTabBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -76,9 +73,9 @@ const char* const kPartOverview = "部涉及的元素太多，不显示。点击
 
 } // namespace
 
-CStoryDiaBar::CStoryDiaBar(QWidget* parent)
+CStoryDiaBar::CStoryDiaBar(QWidget* parent, bool backgroundSaves)
     : QWidget(parent)
-    , m_pStory(std::make_unique<CStory>())
+    , m_pSession(std::make_unique<StorySession>(backgroundSaves))
     , m_pSelection(std::make_unique<CompositeSelection>())
     , m_pPrompts(std::make_unique<PanelPrompts>())
     , m_pLexer(std::make_unique<Iictclas>())
@@ -131,13 +128,23 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent)
              m_pOverview, m_pTimePage, m_pSpacePage, m_pRolePage, m_pGroupPage, m_pEventPage })
         m_pStack->addWidget(page);
 
+    m_pReadOnlyNotice = new QLabel(QStringLiteral("只读"), this);
+    m_pReadOnlyNotice->setObjectName(QStringLiteral("readOnly"));
+    m_pReadOnlyNotice->setToolTip(QStringLiteral("这个作品只能阅读：保存时会请您另选一个文件"));
+    m_pReadOnlyNotice->setStyleSheet(QStringLiteral("color: #b00; font-weight: bold"));
+    m_pReadOnlyNotice->hide();
+    m_pSaveStatus = new QLabel(this);
+    m_pSaveStatus->setObjectName(QStringLiteral("saveStatus"));
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(new QLabel(QStringLiteral("写作面板"), this));
     buttons->addWidget(newButton);
     buttons->addWidget(m_pOpenButton);
     buttons->addWidget(saveButton);
     buttons->addWidget(m_pOtherButton);
+    buttons->addWidget(m_pReadOnlyNotice);
     buttons->addStretch();
+    buttons->addWidget(m_pSaveStatus);
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -153,6 +160,11 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent)
     m_pTree->setMinimumWidth(160);
     m_pTabs->setExpanding(false);
 
+    // The worker says so from its thread; the panel looks on its own.
+    m_pSession->setSaveNotify([this] {
+        QMetaObject::invokeMethod(this, &CStoryDiaBar::collectSaves, Qt::QueuedConnection);
+    });
+
     m_pOwnWritingMenu = buildWritingMenu();
     m_pWritingMenu = m_pOwnWritingMenu;
     resetSelection();
@@ -163,6 +175,8 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent)
 // The child widgets go after the story; their last signals must not reach the panel.
 CStoryDiaBar::~CStoryDiaBar()
 {
+    m_pSession->setSaveNotify(nullptr);
+    m_pSession->finishSaves();
     m_pTree->blockSignals(true);
     m_pEditor->blockSignals(true);
 }
@@ -326,35 +340,33 @@ void CStoryDiaBar::RefreshStoryTree()
 
 QString CStoryDiaBar::loadChapterText(int part, int chapter)
 {
-    const std::string key = data().parts[part].chapters[chapter].key.str();
-    const auto pending = m_pendingTexts.find(key);
-    if (pending != m_pendingTexts.end())
-        return GbkText::decodeLines(pending->second);
     std::string text;
-    m_pStory->LoadChapterText(key, text);
+    const SessionResult result = m_pSession->chapterText(part, chapter, text);
+    m_damagedChapter = result.failed();
+    if (m_damagedChapter) {
+        // An empty editor that saves would overwrite what may still be recovered.
+        const StoryPart& record = data().parts[part];
+        m_pPrompts->message(this,
+            QStringLiteral("第%1部“%2”的文字无法读取：%3。\n为了不覆盖它，这一章现在只能阅读。")
+                .arg(part + 1)
+                .arg(GbkText::decodeField(record.chapters[chapter].name))
+                .arg(QString::fromStdString(result.reason)));
+    }
     return GbkText::decodeLines(text);
 }
 
 void CStoryDiaBar::storeChapterText(int part, int chapter, const std::string& gbk)
 {
-    StoryChapter& record = data().parts[part].chapters[chapter];
-    // The block on disk does not know yet that the chapter has a text.
-    m_hasTextUnsaved = m_hasTextUnsaved || record.hasText != 1;
-    record.hasText = 1;
-    const std::string key = record.key.str();
-    if (m_pStory->SaveChapterText(key, gbk) == 0) {
-        m_pendingTexts.erase(key);
-        return;
-    }
-    // Kept until the story has a file that takes it; the editor shows it meanwhile.
-    m_pendingTexts[key] = gbk;
-    if (!m_pStory->Path().empty())
-        reportSaveFailure(QStringLiteral("章节文字"));
+    // Without a file the text waits in the session; the editor shows it meanwhile.
+    report(m_pSession->storeChapterText(part, chapter, gbk));
 }
 
 bool CStoryDiaBar::commitEditorText()
 {
     if (!m_textDirty || m_selectedPart < 0 || m_selectedPart >= data().partCount)
+        return false;
+    // Nothing overwrites a chapter record that could not be read.
+    if (m_damagedChapter && m_selectedChapter >= 0)
         return false;
     m_textDirty = false;
     const std::string gbk = GbkText::encodeLines(m_pEditor->toPlainText()).value_or(std::string());
@@ -363,72 +375,90 @@ bool CStoryDiaBar::commitEditorText()
         return false;
     }
     data().parts[m_selectedPart].text.assign(gbk);
+    m_pSession->markChanged();
     return true;
 }
 
-bool CStoryDiaBar::flushPendingTexts()
+StorySession::AskFileName CStoryDiaBar::askFileName()
 {
-    for (auto it = m_pendingTexts.begin(); it != m_pendingTexts.end();) {
-        if (m_pStory->SaveChapterText(it->first, it->second) != 0)
-            return false;
-        it = m_pendingTexts.erase(it);
-    }
-    return true;
-}
-
-bool CStoryDiaBar::saveStory()
-{
-    const bool hadTitle = !data().title.empty();
-    bool cancelled = false;
-    const CStory::AskFileName ask = [this, &cancelled](
-                                        const std::string& suggested, std::string& path) {
+    return [this](const std::string& suggested, std::string& path) {
         const QString chosen = m_pPrompts->saveStoryPath(this, QString::fromStdString(suggested));
-        cancelled = chosen.isEmpty();
         path = chosen.toStdString();
-        return !cancelled;
+        return !chosen.isEmpty();
     };
-    if (m_pStory->SaveStory(ask) != 0) {
-        if (!cancelled && (hadTitle || !m_pStory->Path().empty()))
-            reportSaveFailure(QStringLiteral("作品"));
-        return false;
-    }
-    RecentFiles::add(QString::fromStdString(m_pStory->Path()));
-    m_hasTextUnsaved = false;
-    if (!flushPendingTexts()) {
-        reportSaveFailure(QStringLiteral("章节文字"));
-        return false;
-    }
-    emit saved();
-    return true;
 }
 
-void CStoryDiaBar::reportSaveFailure(const QString& what)
+bool CStoryDiaBar::showSaved(const SessionResult& result)
 {
-    const QFileInfo file(QString::fromStdString(m_pStory->Path()));
-    const QFileInfo folder(file.absolutePath());
-    QString reason;
-    if (!folder.isDir())
-        reason = QStringLiteral("文件夹“%1”不存在").arg(folder.absoluteFilePath());
-    else if (file.exists() && !file.isWritable())
-        reason = QStringLiteral("没有写入文件“%1”的权限").arg(file.absoluteFilePath());
-    else if (!file.exists() && !folder.isWritable())
-        reason = QStringLiteral("没有在文件夹“%1”中创建文件的权限").arg(folder.absoluteFilePath());
-    else if (QStorageInfo(folder.absoluteFilePath()).bytesAvailable() < qint64(kStoryDataSize) * 2)
-        reason = QStringLiteral("磁盘空间不足");
+    showSaveState(result);
+    showReadOnly();
+    // The block reached the file also when only chapter texts kept in memory failed after it.
+    const bool blockSaved
+        = result.ok() || (result.failed() && result.subject == SessionResult::Subject::ChapterText);
+    if (blockSaved && !m_pSession->path().empty())
+        RecentFiles::add(QString::fromStdString(m_pSession->path()));
+    report(result);
+    return result.ok() || result.status == SessionResult::Status::Saving;
+}
+
+bool CStoryDiaBar::saveStory(bool wait)
+{
+    const StorySession::AskFileName ask = askFileName();
+    return showSaved(wait ? m_pSession->save(ask) : m_pSession->saveSoon(ask));
+}
+
+void CStoryDiaBar::collectSaves()
+{
+    for (const SessionResult& result : m_pSession->collect()) {
+        showSaveState(result);
+        report(result);
+    }
+}
+
+void CStoryDiaBar::showSaveState(const SessionResult& result)
+{
+    const QString now = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    switch (result.status) {
+    case SessionResult::Status::Saving:
+        m_pSaveStatus->setText(QStringLiteral("正在保存…"));
+        return;
+    case SessionResult::Status::Failed:
+        if (result.subject != SessionResult::Subject::Export)
+            m_pSaveStatus->setText(QStringLiteral("保存失败 %1").arg(now));
+        return;
+    case SessionResult::Status::Ok:
+        if (!m_pSession->dirty())
+            emit saved();
+        break;
+    default:
+        return;
+    }
+    if (result.subject == SessionResult::Subject::Export)
+        return;
+    // After a commit the story is safe in the journal; the file alone holds it once whole.
+    if (result.whole || !m_pSession->saving())
+        m_pSaveStatus->setText(QStringLiteral("已保存 %1，文件已完整").arg(now));
     else
-        reason = QStringLiteral("文件“%1”无法作为作品数据库写入").arg(file.absoluteFilePath());
-    m_pPrompts->message(this,
-        QStringLiteral("保存%1失败：%2。\n作品仍在内存中，下次保存时会再试。").arg(what, reason));
+        m_pSaveStatus->setText(QStringLiteral("已保存 %1，正在写入文件…").arg(now));
+}
+
+void CStoryDiaBar::showReadOnly()
+{
+    m_pReadOnlyNotice->setVisible(m_pSession->readOnly());
+}
+
+void CStoryDiaBar::report(const SessionResult& result)
+{
+    if (result.failed() || result.status == SessionResult::Status::Missing
+        || result.status == SessionResult::Status::NotAStory) {
+        m_pPrompts->message(this, QString::fromStdString(result.message()));
+    }
 }
 
 bool CStoryDiaBar::saveBeforeReplacing()
 {
     commitEditorText();
-    if (saveStory())
-        return true;
-    const bool hasContent
-        = !data().title.empty() || data().partCount > 0 || !m_pendingTexts.empty();
-    if (!hasContent)
+    if (saveStory(true) || !m_pSession->hasContent())
         return true;
     return m_pPrompts->confirm(
         this, QStringLiteral("当前作品没有保存到文件，继续将失去未保存的内容。仍要继续吗？"));
@@ -436,13 +466,20 @@ bool CStoryDiaBar::saveBeforeReplacing()
 
 bool CStoryDiaBar::saveChanges()
 {
-    if (m_pStory->Path().empty())
+    if (m_pSession->path().empty() || m_pSession->readOnly())
         return false;
-    if (commitEditorText() || m_hasTextUnsaved)
+    // A text alone goes to its record; the block is written when it changed, also when the
+    // text is a chapter's first (its flag is in the block).
+    bool blockChanged = m_pSession->dirty();
+    if (m_textDirty && m_selectedPart >= 0 && m_selectedPart < data().partCount
+        && m_selectedChapter >= 0 && m_selectedChapter < data().parts[m_selectedPart].chapterCount)
+        blockChanged
+            = blockChanged || data().parts[m_selectedPart].chapters[m_selectedChapter].hasText != 1;
+    blockChanged = commitEditorText() || blockChanged;
+    if (blockChanged)
         return saveStory();
-    if (!flushPendingTexts() || !m_pendingTexts.empty())
-        return false;
-    emit saved();
+    if (!m_pSession->dirty())
+        emit saved();
     return true;
 }
 
@@ -483,6 +520,7 @@ void CStoryDiaBar::loadItem(QTreeWidgetItem* item)
         m_loadingEditor = true;
         m_pEditor->setPlainText(loadChapterText(p, c));
         m_loadingEditor = false;
+        m_pEditor->setReadOnly(m_damagedChapter);
         m_pTimePage->showSpan(chapter.span.Start(), chapter.span.End());
         m_selectedPart = p;
         m_selectedChapter = c;
@@ -521,7 +559,7 @@ void CStoryDiaBar::refreshOverview()
         return;
     const std::string key = data().parts[m_selectedPart].chapters[m_selectedChapter].key.str();
     std::string text;
-    m_pStory->BuildChapterOverview(key, text);
+    story().BuildChapterOverview(key, text);
     m_pOverview->setPlainText(GbkText::decodeLines(text));
 }
 
@@ -534,33 +572,32 @@ void CStoryDiaBar::onTreeLabelEdited(QTreeWidgetItem* item)
     const int p = itemPart(item);
     const int c = itemChapter(item);
     const bool renamed = c < 0 ? model.RenamePart(p, name) : model.RenameChapter(p, c, name);
-    if (renamed)
-        saveStory();
+    if (!renamed)
+        return;
+    m_pSession->markChanged();
+    saveStory();
 }
 
-void CStoryDiaBar::storyChanged()
+void CStoryDiaBar::storyChanged(const StoryChange& change, const QWidget* source)
 {
-    refreshOverview();
-}
-
-void CStoryDiaBar::reloadOtherPages(const QWidget* source)
-{
-    for (EditorPage* page : std::initializer_list<EditorPage*> { m_pGroupPage, m_pEventPage }) {
-        if (page != source)
-            page->reload();
-    }
-}
-
-void CStoryDiaBar::timesSaved()
-{
-    if (m_selectedPart >= 0 && m_selectedPart < data().partCount) {
+    m_pSession->markChanged();
+    SaveAll();
+    if (change.refreshesComposite())
+        RefreshComposite();
+    const unsigned reload = change.pagesToReload();
+    if ((reload & StoryChange::Organisations) && source != m_pGroupPage)
+        m_pGroupPage->reload();
+    if ((reload & StoryChange::Events) && source != m_pEventPage)
+        m_pEventPage->reload();
+    // Re-timing the selection moves its span; the time page shows the new one.
+    if (change.touches(StoryChange::Times) && m_selectedPart >= 0
+        && m_selectedPart < data().partCount) {
         const StoryPart& part = data().parts[m_selectedPart];
         const SpanText& span
             = m_selectedChapter >= 0 ? part.chapters[m_selectedChapter].span : part.span;
         m_pTimePage->showSpan(span.Start(), span.End());
     }
     refreshOverview();
-    RefreshComposite();
 }
 
 void CStoryDiaBar::rebuildActiveSelection(const SpanText& period)
@@ -582,9 +619,7 @@ void CStoryDiaBar::newStory()
 {
     if (!saveBeforeReplacing())
         return;
-    m_pStory->Clear();
-    m_pendingTexts.clear();
-    m_hasTextUnsaved = false;
+    m_pSession->clear();
     m_pActiveSelection = nullptr;
     RefreshStoryTree();
     postCompositeRefresh();
@@ -595,11 +630,11 @@ void CStoryDiaBar::newStory()
         return;
     auto block = std::make_unique<StoryData>();
     NewStoryBuilder::Build(dialog.answers(), *block);
-    data() = *block;
+    m_pSession->replaceBlock(*block);
     block.reset();
 
     RefreshStoryTree();
-    saveStory();
+    saveStory(true);
     rebuildActiveSelection(data().span);
     postCompositeRefresh();
     emit storyReplaced();
@@ -634,25 +669,20 @@ bool CStoryDiaBar::openStory(const QString& path)
 
 bool CStoryDiaBar::loadStoryFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        RecentFiles::remove(path);
-        m_pPrompts->message(this, QStringLiteral("无法打开数据库，可能数据库文件不存在"));
-        return false;
-    }
-    file.close();
     // The current story stays open unless the new one loads.
-    auto candidate = std::make_unique<CStory>();
-    if (candidate->LoadStory(path.toStdString()) != 0) {
-        postProgress(100);
-        m_pPrompts->message(
-            this, QStringLiteral("无法打开数据库，可能数据库损坏或者不是有效的类型"));
+    const SessionResult result = m_pSession->open(path.toStdString());
+    if (result.status == SessionResult::Status::Missing) {
+        RecentFiles::remove(path);
+        report(result);
         return false;
     }
-    m_pStory = std::move(candidate);
-    m_hasTextUnsaved = false;
-    m_pendingTexts.clear();
+    if (!result.ok()) {
+        postProgress(100);
+        report(result);
+        return false;
+    }
     RecentFiles::add(path);
+    showReadOnly();
     RefreshStoryTree();
     postProgress(90);
     rebuildActiveSelection(data().span);
@@ -685,7 +715,6 @@ void CStoryDiaBar::exportStory()
 {
     // What is in the editor belongs in the export.
     commitEditorText();
-    flushPendingTexts();
 
     QString folder = m_pPrompts->exportFolder(this);
     if (folder.isEmpty()) {
@@ -694,19 +723,8 @@ void CStoryDiaBar::exportStory()
         m_pPrompts->message(
             this, QStringLiteral("因为无法显示目录选择对话框，所以会输出到目录\n%1").arg(folder));
     }
-    int withText = 0;
-    for (int p = 0; p < data().partCount; ++p) {
-        for (int c = 0; c < data().parts[p].chapterCount; ++c)
-            withText += data().parts[p].chapters[c].hasText == 1 ? 1 : 0;
-    }
-    const int written = StoryExport::ExportChapters(
-        *m_pStory, folder.toStdString(), [this](int percent) { postProgress(percent); });
-    if (written < withText) {
-        m_pPrompts->message(this,
-            QStringLiteral("有%1个章节无法写入文件，请检查目录“%2”是否存在并且可以写入")
-                .arg(withText - written)
-                .arg(folder));
-    }
+    report(m_pSession->exportChapters(
+        folder.toStdString(), [this](int percent) { postProgress(percent); }));
 }
 
 void CStoryDiaBar::SelectEventByName(const QString& name)
@@ -785,5 +803,5 @@ bool CStoryDiaBar::onUpdateCommand(int id, bool& enabled, bool& checked)
 void CStoryDiaBar::aboutToClose()
 {
     commitEditorText();
-    saveStory();
+    showSaved(m_pSession->close(askFileName()));
 }

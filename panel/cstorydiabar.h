@@ -1,12 +1,12 @@
 #pragma once
 
 #include "commands/commandhandler.h"
+#include "panel/core/storysession.h"
 #include "story/story.h"
 
 #include <QString>
 #include <QWidget>
 
-#include <map>
 #include <memory>
 #include <string>
 
@@ -20,6 +20,7 @@ class GbkFieldGuard;
 class Iictclas;
 class WritingTools;
 class PanelPrompts;
+class StoryChange;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -39,12 +40,15 @@ class CStoryDiaBar : public QWidget, public CommandHandler {
 public:
     enum Tab { TabEditor, TabOverview, TabTime, TabSpace, TabRole, TabGroup, TabEvent, TabCount };
 
-    explicit CStoryDiaBar(QWidget* parent = nullptr);
+    // backgroundSaves: saves after changes run on a worker thread (the window's way); without,
+    // each save ends before the call returns.
+    explicit CStoryDiaBar(QWidget* parent = nullptr, bool backgroundSaves = true);
     ~CStoryDiaBar() override;
 
-    CStory& story() { return *m_pStory; }
-    const CStory& story() const { return *m_pStory; }
-    StoryData& data() { return m_pStory->Data(); }
+    StorySession& session() { return *m_pSession; }
+    CStory& story() { return m_pSession->story(); }
+    const CStory& story() const { return m_pSession->story(); }
+    StoryData& data() { return m_pSession->data(); }
     // Null until a story was created or opened or a view period was set.
     const CompositeSelection* activeSelection() const { return m_pActiveSelection; }
 
@@ -64,8 +68,8 @@ public:
 
     // Commits the chapter editor's text, then saves the story with progress.
     void SaveAll();
-    // Saves what changed, without progress: the typed text, and the story when its block
-    // changed (a part's text, a chapter's first text). True when everything reached the file.
+    // Saves what changed, without progress (on the worker thread): the typed text, and the
+    // block when it changed. False when there is no file to save to.
     bool saveChanges();
     // True while the panel itself puts a text into the chapter editor (loading, clearing).
     bool loadingEditor() const { return m_loadingEditor; }
@@ -90,14 +94,10 @@ public:
     void countChapter();
     void exportStory();
 
-    // After a page changed the model: the overview of the selected chapter follows.
-    void storyChanged();
-    // After a removal whose cascade may have touched them: the organisation and event pages
-    // reload the records they show, except the page that removed.
-    void reloadOtherPages(const QWidget* source);
-    // After the time page re-timed the selection: the page, the overview and the composite
-    // view show the new spans.
-    void timesSaved();
+    // A page changed the model: the story is saved, and the composite view, the other pages
+    // the change reached, the time page and the overview show it. source is the page that
+    // changed it (it shows the change already).
+    void storyChanged(const StoryChange& change, const QWidget* source);
 
     bool onCommand(int id) override;
     bool onUpdateCommand(int id, bool& enabled, bool& checked) override;
@@ -108,6 +108,10 @@ public:
     QPlainTextEdit* editor() const { return m_pEditor; }
     QPlainTextEdit* overview() const { return m_pOverview; }
     QLabel* limitLabel() const { return m_pLimitLabel; }
+    // How the last save went ("正在保存…", "已保存 …", "保存失败 …").
+    QLabel* saveStatus() const { return m_pSaveStatus; }
+    // "只读", shown while the story may only be read.
+    QLabel* readOnlyNotice() const { return m_pReadOnlyNotice; }
     CDiaTime* timePage() const { return m_pTimePage; }
     CDiaSpace* spacePage() const { return m_pSpacePage; }
     CDiaRole* rolePage() const { return m_pRolePage; }
@@ -119,7 +123,7 @@ public:
 
 signals:
     void storyReplaced();
-    // The story and the typed text are on disk.
+    // A save reached the file and nothing else waits to be saved.
     void saved();
 
 private:
@@ -133,19 +137,26 @@ private:
     void postCompositeRefresh();
     void rebuildActiveSelection(const SpanText& period);
 
-    // Saves the story, asking for a file name when it has none. Failures other than a cancelled
-    // file dialog are reported with their reason. True when the story reached its file.
-    bool saveStory();
+    // Saves the story, asking for a file name when it has none (on the worker thread when it
+    // has one, unless wait). Failures other than a cancelled file dialog are reported with
+    // their reason. True when the story reached its file or is on its way there.
+    bool saveStory(bool wait = false);
+    // Shows what the worker finished.
+    void collectSaves();
+    void showSaveState(const SessionResult& result);
+    void showReadOnly();
+    StorySession::AskFileName askFileName();
+    // Shows the outcome of a save; true when the story reached its file.
+    bool showSaved(const SessionResult& result);
+    void report(const SessionResult& result);
     // The save before the story is replaced; false when the user keeps the story open instead.
     bool saveBeforeReplacing();
     // Replaces the story with the one in the file; the current one stays when that fails.
     bool loadStoryFile(const QString& path);
-    void reportSaveFailure(const QString& what);
     // Commits the editor text of the selected item when it was typed into. For a part the
     // text is kept in the block; true when the block changed and must be saved.
     bool commitEditorText();
     void storeChapterText(int part, int chapter, const std::string& gbk);
-    bool flushPendingTexts();
     QString loadChapterText(int part, int chapter);
 
     void onTreeSelection(QTreeWidgetItem* current, QTreeWidgetItem* previous);
@@ -155,7 +166,7 @@ private:
     void showEditorLimit(int bytes, int limit);
     void resetSelection();
 
-    std::unique_ptr<CStory> m_pStory;
+    std::unique_ptr<StorySession> m_pSession;
     std::unique_ptr<CompositeSelection> m_pSelection;
     const CompositeSelection* m_pActiveSelection = nullptr;
     std::unique_ptr<PanelPrompts> m_pPrompts;
@@ -167,10 +178,6 @@ private:
     int m_selectedChapter = -1;
     bool m_fillingTree = false;
     bool m_loadingEditor = false;
-    bool m_hasTextUnsaved = false; // a chapter got its first text since the last save
-    // Chapter texts that could not be written yet (no file, a failed write), by chapter key;
-    // the editor shows them and the next save writes them.
-    std::map<std::string, std::string> m_pendingTexts;
 
     QTreeWidget* m_pTree = nullptr;
     QTabBar* m_pTabs = nullptr;
@@ -178,6 +185,10 @@ private:
     QPlainTextEdit* m_pEditor = nullptr;
     GbkFieldGuard* m_pEditorGuard = nullptr;
     QLabel* m_pLimitLabel = nullptr;
+    QLabel* m_pSaveStatus = nullptr;
+    QLabel* m_pReadOnlyNotice = nullptr;
+    // The chapter whose stored text cannot be read: the editor shows it read-only.
+    bool m_damagedChapter = false;
     QPlainTextEdit* m_pOverview = nullptr;
     CDiaTime* m_pTimePage = nullptr;
     CDiaSpace* m_pSpacePage = nullptr;

@@ -219,7 +219,7 @@ int StoryFindPanel::applyPlan(ReplacePlan& plan)
     m_undo = std::move(undo);
     m_pUndo->setEnabled(true);
     // The chapters that got their first text are marked in the block.
-    m_hooks.story().SaveStory();
+    m_hooks.saveBlock();
     m_hooks.textsChanged();
     return count;
 }

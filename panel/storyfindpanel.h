@@ -27,6 +27,8 @@ public:
         std::function<CStory&()> story;
         // Puts the typed text on disk before the texts are read or written.
         std::function<void()> commit;
+        // Writes the block (chapters that got their first text).
+        std::function<void()> saveBlock;
         // After a replace or its undo changed chapter texts.
         std::function<void()> textsChanged;
         // Runs a dialog modally; QDialog::Accepted or Rejected.

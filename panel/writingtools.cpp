@@ -83,7 +83,8 @@ WritingTools::WritingTools(CStoryDiaBar& panel)
         editor->document(), &QTextDocument::contentsChange, this, &WritingTools::onContentsChange);
     connect(editor, &QPlainTextEdit::selectionChanged, this, &WritingTools::updateSelectionCount);
     connect(&panel, &CStoryDiaBar::saved, this, [this] {
-        setUnsaved(false);
+        // What was typed while the save ran is still to come.
+        setUnsaved(m_panel.textDirty());
         if (m_pStats && m_pStats->Dirty())
             m_pStats->Save();
     });
@@ -188,8 +189,7 @@ bool WritingTools::renameSelectedRecord(int tab)
             m_panel.prompts().message(&m_panel, QString::fromUtf8(RecordRename::Message(result)));
         return false;
     }
-    if (!m_panel.story().Path().empty() && m_panel.story().SaveStory() != 0)
-        m_panel.prompts().message(&m_panel, QStringLiteral("保存作品失败，修改仍在内存中"));
+    saveBlock();
     m_panel.RefreshStoryTree();
     m_panel.tabs()->setCurrentIndex(tab);
     const QString stored = GbkText::decodeField([&]() -> const Text64& {
@@ -217,7 +217,12 @@ StoryFindPanel* WritingTools::storyFind()
         return m_pStoryFind;
     StoryFindPanel::Hooks hooks;
     hooks.story = [this]() -> CStory& { return m_panel.story(); };
-    hooks.commit = [this] { m_panel.saveChanges(); };
+    hooks.commit = [this] {
+        m_panel.saveChanges();
+        // The texts are read and written here: the worker must be done with the file.
+        m_panel.session().finishSaves();
+    };
+    hooks.saveBlock = [this] { saveBlock(); };
     hooks.textsChanged = [this] { textsChanged(); };
     hooks.runDialog = [this](QDialog& dialog) { return m_panel.prompts().execDialog(dialog); };
     hooks.message = [this](const QString& text) { m_panel.prompts().message(&m_panel, text); };
@@ -384,24 +389,22 @@ void WritingTools::onStoryReplaced()
 void WritingTools::recountStory()
 {
     m_counts.clear();
-    CStory& story = m_panel.story();
-    if (story.Path().empty())
-        return;
-    const StoryData& data = story.Data();
+    StorySession& session = m_panel.session();
+    session.finishSaves();
+    const StoryData& data = session.data();
     const bool spaces = WritingSettings::CountFullWidthSpaces();
     std::string text;
     for (int p = 0; p < data.partCount; ++p) {
         for (int c = 0; c < data.parts[p].chapterCount; ++c) {
-            const StoryChapter& chapter = data.parts[p].chapters[c];
-            if (story.LoadChapterText(chapter.key.view(), text) == 0)
-                m_counts[chapter.key.str()] = LiveCount::Count(text, spaces);
+            if (session.chapterText(p, c, text).ok() && !text.empty())
+                m_counts[data.parts[p].chapters[c].key.str()] = LiveCount::Count(text, spaces);
         }
     }
 }
 
 void WritingTools::ensureStats()
 {
-    const std::string path = m_panel.story().Path();
+    const std::string path = m_panel.session().path();
     if (path.empty() || path == m_statsPath)
         return;
     if (m_pStats && m_pStats->Dirty())
@@ -510,13 +513,22 @@ int WritingTools::offerRenameThroughTexts(const QString& oldName, const QString&
 
 bool WritingTools::commitBeforeEdit()
 {
-    if (m_panel.story().Path().empty()) {
-        // The typed text is kept by the panel until the story gets a file.
+    // The typed text goes to the session first (in memory when the story has no file yet).
+    if (!m_panel.saveChanges())
         m_panel.SaveAll();
-        return true;
-    }
-    m_panel.saveChanges();
+    m_panel.session().finishSaves();
     return true;
+}
+
+void WritingTools::saveBlock()
+{
+    StorySession& session = m_panel.session();
+    session.markChanged();
+    if (session.path().empty())
+        return;
+    const SessionResult result = session.save(nullptr);
+    if (result.failed())
+        m_panel.prompts().message(&m_panel, QString::fromStdString(result.message()));
 }
 
 bool WritingTools::finishEdit(StructureResult result, int part, int chapter)
@@ -525,8 +537,7 @@ bool WritingTools::finishEdit(StructureResult result, int part, int chapter)
         m_panel.prompts().message(&m_panel, QString::fromUtf8(StoryStructure::Message(result)));
         return false;
     }
-    if (!m_panel.story().Path().empty() && m_panel.story().SaveStory() != 0)
-        m_panel.prompts().message(&m_panel, QStringLiteral("保存作品失败，修改仍在内存中"));
+    saveBlock();
     m_panel.RefreshStoryTree();
     selectChapter(part, chapter);
     recountStory();

@@ -81,6 +81,9 @@ private:
     void refillTreeCounts();
     void showTreeMenu(const QPoint& at);
     bool commitBeforeEdit();
+    // Writes the block after a change made here (at once, waiting for the saves that run);
+    // a story without a file keeps the change for its first save.
+    void saveBlock();
     bool finishEdit(StructureResult result, int part, int chapter);
     void selectChapter(int part, int chapter);
     void textsChanged();

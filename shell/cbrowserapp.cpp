@@ -155,17 +155,18 @@ void CbrowserApp::showAbout()
 void CbrowserApp::startUpdateCheck(std::chrono::milliseconds delay)
 {
     const QString host = ShellSettings::vendorHost();
-    updateCheck = std::make_unique<UpdateCheck>(host.toStdString(), ShellSettings::vendorPort());
+    const int port = ShellSettings::vendorPort();
+    updateCheck = std::make_unique<UpdateCheck>(host.toStdString(), port);
     CMainFrame* owner = frame.get();
-    updateCheck->start(delay, [owner, host](UpdateCheck::Result result) {
+    updateCheck->start(delay, [owner, host, port](UpdateCheck::Result result) {
         if (result != UpdateCheck::Result::Outdated)
             return;
         // The answer arrives on the check's thread; the message belongs to the GUI thread.
         QMetaObject::invokeMethod(
             owner,
-            [owner, host] {
+            [owner, host, port] {
                 QMessageBox::information(
-                    owner, appTitle(), UpdateCheck::outdatedMessage(host), QMessageBox::Ok);
+                    owner, appTitle(), UpdateCheck::outdatedMessage(host, port), QMessageBox::Ok);
             },
             Qt::QueuedConnection);
     });

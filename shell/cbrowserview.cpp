@@ -7,6 +7,7 @@
 #include "shell/cmainframe.h"
 #include "shell/contentblocker.h"
 #include "shell/shellsettings.h"
+#include "shell/startpagefallback.h"
 
 #include <QMdiArea>
 #include <QPrintDialog>
@@ -168,7 +169,9 @@ void CbrowserView::OnInitialUpdate()
     }
     if (number != 2)
         return;
-    setUrl(QUrl::fromUserInput(ShellSettings::startAddress()));
+    const QUrl startPage = QUrl::fromUserInput(ShellSettings::startAddress());
+    setUrl(startPage);
+    StartPageFallback::watch(this, startPage);
     if (maximize && childFrame())
         QMetaObject::invokeMethod(
             childFrame(), [child = childFrame()] { maximizeKeepingActive(child); },

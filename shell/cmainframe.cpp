@@ -15,6 +15,7 @@
 #include "shell/framecommands.h"
 #include "shell/framesizing.h"
 #include "shell/fullscreenmode.h"
+#include "shell/programfiles.h"
 #include "shell/shellsettings.h"
 
 #include <QAbstractScrollArea>
@@ -553,15 +554,7 @@ void CMainFrame::pickHistoryEntry(int index)
 
 void CMainFrame::showHelp()
 {
-    const QString besideProgram
-        = QCoreApplication::applicationDirPath() + QStringLiteral("/help.txt");
-    QString path = besideProgram;
-    if (!QFileInfo::exists(path)) {
-        const QString installed
-            = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/velmora/help.txt");
-        if (QFileInfo::exists(installed))
-            path = QFileInfo(installed).canonicalFilePath();
-    }
+    const QString path = ProgramFiles::path(QStringLiteral("help.txt"));
     CbrowserView* view = navigatingTarget();
     if (view)
         view->setUrl(QUrl::fromLocalFile(path));

@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSettings>
 
 namespace {
 
@@ -68,4 +69,14 @@ bool ShellSettings::writeDefaultConfig(const QString& path, QString& error)
         return false;
     }
     return true;
+}
+
+void ShellSettings::keepSettingsIn(const QString& folder)
+{
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    for (const QSettings::Format format : { QSettings::IniFormat, QSettings::NativeFormat }) {
+        QSettings::setPath(format, QSettings::UserScope, folder);
+        // The system-wide fallback would be shared by every user folder as well.
+        QSettings::setPath(format, QSettings::SystemScope, folder + QStringLiteral("/system"));
+    }
 }

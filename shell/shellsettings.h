@@ -22,4 +22,9 @@ public:
     // leaves a configuration the user can edit. False, with the reason in error, when it cannot
     // be written.
     static bool writeDefaultConfig(const QString& path, QString& error);
+
+    // Makes every QSettings of the process (the program's own, such as the recent files, and
+    // Qt's, such as the file dialog's) an INI file in folder, the user folder, so that nothing
+    // is kept where another user folder would see it.
+    static void keepSettingsIn(const QString& folder);
 };

@@ -1,5 +1,6 @@
 #include "shell/updatecheck.h"
 
+#include "framework/alternatesignalstack.h"
 #include "framework/tovask.h"
 
 #include <ace/Time_Value.h>
@@ -45,9 +46,10 @@ UpdateCheck::Result UpdateCheck::judge(const QByteArray& reply)
     return text.contains(versionFlag()) ? Result::Current : Result::Outdated;
 }
 
-QString UpdateCheck::outdatedMessage(const QString& host)
+QString UpdateCheck::outdatedMessage(const QString& host, int port)
 {
-    return QStringLiteral("有新的版本，请到官网http://") + host + QStringLiteral("/下载");
+    const QString address = port == 80 ? host : host + QStringLiteral(":%1").arg(port);
+    return QStringLiteral("有新的版本，请到官网http://") + address + QStringLiteral("/下载");
 }
 
 UpdateCheck::Result UpdateCheck::run()
@@ -136,6 +138,7 @@ bool UpdateCheck::stop(std::chrono::milliseconds patience)
 void UpdateCheck::threadMain(std::string host, int port, std::chrono::seconds timeout,
     std::shared_ptr<State> state, std::chrono::milliseconds delay, std::function<void(Result)> done)
 {
+    Tovask::AlternateSignalStack signalStack; // a stack overflow here still gets its crash dump
     {
         std::unique_lock<std::mutex> lock(state->mutex);
         if (state->wake.wait_for(lock, delay, [&state] { return state->cancelled; })) {

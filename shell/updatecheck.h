@@ -40,8 +40,9 @@ public:
     static QByteArray versionFlag();
     // Judges a reply: its text up to the first NUL byte.
     static Result judge(const QByteArray& reply);
-    // The message shown when the build is not current.
-    static QString outdatedMessage(const QString& host);
+    // The message shown when the build is not current: the server's address, with its port
+    // unless that is 80.
+    static QString outdatedMessage(const QString& host, int port = 80);
 
     // One check, on the calling thread: connect, send the request, then receive until the flag
     // is seen, the server closes, 4096 bytes have come or the time-out has passed.

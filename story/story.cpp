@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,37 +175,139 @@ int Flush(const StoryFile& file)
     return 0;
 }
 
+// Closes the cursor, commits and makes the commit durable: 0, or the code of the failure (the
+// errno of a log write that failed at the commit: a full disk).
+int CommitWrite(Cursor& cursor, Tovask::DbTransaction& txn, const StoryFile& file)
+{
+    const int closed = cursor.close();
+    if (closed != 0)
+        return closed;
+    errno = 0;
+    if (txn.Commit() != 0)
+        return errno != 0 ? errno : EIO;
+    errno = 0;
+    if (Flush(file) != 0)
+        return errno != 0 ? errno : EIO;
+    return 0;
+}
+
 bool FileExists(const std::string& path)
 {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Why the database device could not open path: the first step of the opening that the system
+// refuses (the folder, the file, its journal folder beside it). errno, with where set to the
+// path refused; -1 when every step is allowed, so that the file itself is not one the library
+// opens.
+int WhyNotOpened(const std::string& path, bool forWriting, std::string& where)
+{
+    const std::string folder = FolderOf(path);
+    const std::string journal = Tovask::DbEnvironment::HomeOf(path);
+    struct stat info;
+    where = folder;
+    if (::stat(folder.c_str(), &info) != 0)
+        return errno;
+    where = path;
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    if (exists) {
+        const int fd = ::open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+        if (fd < 0)
+            return errno;
+        ::close(fd);
+    }
+    const bool journalExists = ::stat(journal.c_str(), &info) == 0;
+    if (journalExists) {
+        where = journal;
+        const int fd = ::open(journal.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return errno;
+        const int locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+        ::close(fd);
+        if (locked != 0)
+            return locked;
+    }
+    where = folder;
+    if ((forWriting || journalExists) && ::access(folder.c_str(), W_OK) != 0)
+        return errno;
+    where = path;
+    return -1;
+}
+
 } // namespace
+
+int CStory::Fault(StoryError::Fault fault, const std::string& message)
+{
+    m_error.fault = fault;
+    m_error.message = message;
+    return -1;
+}
+
+int CStory::Fail(int why, const std::string& where, const std::string& file)
+{
+    const bool isFile = where == file;
+    switch (why) {
+    case -1:
+        return Fault(StoryError::NotAStory, "不是有效的故事文件");
+    case ENOENT:
+    case ENOTDIR:
+        return Fault(StoryError::WriteFailed, (isFile ? "文件“" : "文件夹“") + where + "”不存在");
+    case EACCES:
+    case EPERM:
+        return Fault(StoryError::ReadOnly,
+            isFile ? "没有写入文件“" + where + "”的权限"
+                   : "没有在文件夹“" + where + "”中创建文件的权限");
+    case EROFS:
+        return Fault(StoryError::ReadOnly, "“" + where + "”在只读的磁盘上");
+    case ENOSPC:
+    case EDQUOT:
+        return Fault(StoryError::DiskFull, "磁盘空间不足");
+    case EWOULDBLOCK:
+        return Fault(StoryError::InUse, "作品正由另一个程序使用");
+    default:
+        return Fault(StoryError::WriteFailed,
+            "文件“" + where + "”无法作为作品数据库写入（" + DbEnv::strerror(why) + "）");
+    }
+}
 
 int CStory::LoadStory(const std::string& path)
 {
+    m_error = StoryError();
     Clear();
     // The database device would create a missing file; opening never should.
-    if (path.empty() || !FileExists(path))
+    if (path.empty())
         return -1;
+    if (!FileExists(path))
+        return Fault(StoryError::Missing, "无法打开数据库，可能数据库文件不存在");
     StoryFile file(path);
-    if (!file.ok())
-        return -1;
+    if (!file.ok()) {
+        std::string where;
+        const int why = WhyNotOpened(path, false, where);
+        return Fail(why, where, path);
+    }
     Tovask::DbTransaction txn(file.env());
     Cursor cursor(file.db(), txn.get());
     if (!cursor.get())
-        return -1;
+        return Fail(-1, path, path);
 
     StoryDbHeader header;
     std::size_t length = 0;
     if (GetRecord(cursor.get(), kHeaderKey, &header, sizeof header, true, length) != 0
         || length < sizeof header) {
-        return -1;
+        return Fail(-1, path, path);
     }
     if (std::memcmp(header.identity, kIdentity, std::strlen(kIdentity) + 1) != 0
         || std::memcmp(header.version, kVersion, std::strlen(kVersion) + 1) != 0) {
-        return -1;
+        return Fail(-1, path, path);
     }
     const bool read
         = GetRecord(cursor.get(), kBlockKey, m_data.get(), sizeof(StoryData), false, length) == 0;
@@ -212,7 +316,7 @@ int CStory::LoadStory(const std::string& path)
     // A block of another length, or one whose counts exceed its arrays, is not a story.
     if (!read || length != sizeof(StoryData) || !StoryModel::CountsValid(*m_data)) {
         Clear();
-        return -1;
+        return Fail(-1, path, path);
     }
     m_header = header;
     m_path = path;
@@ -221,6 +325,7 @@ int CStory::LoadStory(const std::string& path)
 
 int CStory::SaveStory(const AskFileName& ask)
 {
+    m_error = StoryError();
     bool asked = false;
     if (m_path.empty() && !m_data->title.empty()) {
         std::string chosen;
@@ -234,6 +339,8 @@ int CStory::SaveStory(const AskFileName& ask)
         return -1;
     StoryFile file(m_path);
     if (!file.ok()) {
+        std::string where;
+        Fail(WhyNotOpened(m_path, true, where), where, m_path);
         // A file just chosen that cannot be made is forgotten, so that the next save asks again
         // instead of failing on it every time.
         if (asked)
@@ -250,39 +357,50 @@ int CStory::SaveStory(const AskFileName& ask)
     // Saving to a file the user chose replaces what it held: a story written there before
     // would otherwise lend its chapter texts to chapters of this one that share their keys.
     u_int32_t removed = 0;
-    if (asked && file.db()->truncate(txn.get(), &removed, 0) != 0)
-        return -1;
+    int result = asked ? file.db()->truncate(txn.get(), &removed, 0) : 0;
+    if (result != 0)
+        return Fail(result, m_path, m_path);
     Cursor cursor(file.db(), txn.get());
     if (!cursor.get())
-        return -1;
-    if (PutRecord(file.db(), txn.get(), cursor.get(), kHeaderKey, &m_header, sizeof m_header) != 0)
-        return -1;
-    if (PutRecord(file.db(), txn.get(), cursor.get(), kBlockKey, m_data.get(), sizeof(StoryData))
-        != 0) {
-        return -1;
+        return Fail(-1, m_path, m_path);
+    result = PutRecord(file.db(), txn.get(), cursor.get(), kHeaderKey, &m_header, sizeof m_header);
+    if (result == 0) {
+        result = PutRecord(
+            file.db(), txn.get(), cursor.get(), kBlockKey, m_data.get(), sizeof(StoryData));
     }
-    if (cursor.close() != 0 || txn.Commit() != 0)
-        return -1;
-    return Flush(file);
+    if (result != 0)
+        return Fail(result, m_path, m_path);
+    const int committed = CommitWrite(cursor, txn, file);
+    return committed == 0 ? 0 : Fail(committed, m_path, m_path);
 }
 
 int CStory::LoadChapterText(std::string_view key, std::string& text)
 {
+    m_error = StoryError();
     text.clear();
     if (m_path.empty())
         return -1;
     StoryFile file(m_path);
-    if (!file.ok())
-        return -1;
+    if (!file.ok()) {
+        std::string where;
+        const int why = WhyNotOpened(m_path, false, where);
+        return Fail(why, where, m_path);
+    }
     Tovask::DbTransaction txn(file.env());
     Cursor cursor(file.db(), txn.get());
     if (!cursor.get())
-        return -1;
+        return Fail(-1, m_path, m_path);
     Dbt dbKey = KeyOf(ChapterRecordKey(key));
     Dbt value;
     value.set_flags(DB_DBT_MALLOC);
-    if (cursor.get()->get(&dbKey, &value, DB_SET) != 0)
+    const int found = cursor.get()->get(&dbKey, &value, DB_SET);
+    if (found == DB_NOTFOUND)
         return -1;
+    if (found != 0) {
+        std::free(value.get_data());
+        return Fault(StoryError::Damaged,
+            std::string("章节文字已损坏，无法读取（") + DbEnv::strerror(found) + "）");
+    }
     std::unique_ptr<void, void (*)(void*)> owned(value.get_data(), std::free);
     if (value.get_size() > 0)
         text.assign(static_cast<const char*>(value.get_data()), value.get_size());
@@ -293,23 +411,25 @@ int CStory::LoadChapterText(std::string_view key, std::string& text)
 
 int CStory::SaveChapterText(std::string_view key, std::string_view text)
 {
+    m_error = StoryError();
     if (m_path.empty())
         return -1;
     StoryFile file(m_path);
-    if (!file.ok())
-        return -1;
+    if (!file.ok()) {
+        std::string where;
+        const int why = WhyNotOpened(m_path, true, where);
+        return Fail(why, where, m_path);
+    }
     Tovask::DbTransaction txn(file.env());
     Cursor cursor(file.db(), txn.get());
     if (!cursor.get())
-        return -1;
-    if (PutRecord(
-            file.db(), txn.get(), cursor.get(), ChapterRecordKey(key), text.data(), text.size())
-        != 0) {
-        return -1;
-    }
-    if (cursor.close() != 0 || txn.Commit() != 0)
-        return -1;
-    return Flush(file);
+        return Fail(-1, m_path, m_path);
+    const int result = PutRecord(
+        file.db(), txn.get(), cursor.get(), ChapterRecordKey(key), text.data(), text.size());
+    if (result != 0)
+        return Fail(result, m_path, m_path);
+    const int committed = CommitWrite(cursor, txn, file);
+    return committed == 0 ? 0 : Fail(committed, m_path, m_path);
 }
 
 int CStory::BuildChapterOverview(std::string_view key, std::string& text) const

@@ -7,6 +7,24 @@
 
 #include "story/storydata.h"
 
+// Why the last file operation of a CStory failed. message is UTF-8, for the user.
+struct StoryError {
+    enum Fault {
+        None,
+        Missing, // no such file
+        NotAStory, // not a story file ("不是有效的故事文件")
+        Damaged, // the file, or one chapter's record, cannot be read: never shown as empty
+        InUse, // another program has the story open
+        ReadOnly, // the file, its folder or its disk cannot be written
+        DiskFull, // no room left on the disk ("磁盘空间不足")
+        WriteFailed, // a save failed: the file holds the last successful save
+        NotWhole, // saved in the journal, but the file alone does not hold it yet
+        Unsafe, // a link or a foreign file where the story's own files go
+    };
+    Fault fault = None;
+    std::string message;
+};
+
 // The open story: the path of its file, the file header and the StoryData block. The file
 // operations reach the file through a circuit of "/device/system/db"; the framework must have been
 // initialised (MyFramework Init) before they are called.
@@ -81,7 +99,17 @@ public:
     // form ends it, else with ".db" appended.
     static std::string WithDbExtension(const std::string& path);
 
+    // fault None after an operation that succeeded, and after a LoadChapterText that found no
+    // record (an empty chapter, not a failure).
+    const StoryError& LastError() const { return m_error; }
+
 private:
+    int Fault(StoryError::Fault fault, const std::string& message);
+    // The fault of a failed open or write of file, from the errno or Berkeley DB code why (-1:
+    // not a story) and the file or folder where it arose.
+    int Fail(int why, const std::string& where, const std::string& file);
+
+    StoryError m_error;
     std::string m_path;
     StoryDbHeader m_header;
     std::unique_ptr<StoryData> m_data;

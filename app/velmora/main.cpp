@@ -3,12 +3,15 @@
 #include "app/velmora/userfolder.h"
 #include "app/velmora/writingside.h"
 #include "commands/apptitle.h"
+#include "framework/threadsignalstacks.h"
 #include "shell/cbrowserapp.h"
 #include "shell/cbrowserview.h"
 #include "shell/cmainframe.h"
+#include "shell/qttranslations.h"
 #include "shell/shellsettings.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLoggingCategory>
@@ -64,10 +67,14 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The engine reports its graphics set-up on every start; QT_LOGGING_RULES can bring it back.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    // Qt starts threads of its own with the application (the display connection's reader):
+    // they get signal stacks too, for the crash handler the framework installs later.
+    Tovask::EnableThreadSignalStacks();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmora"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora/velmora.png")));
+    QtTranslations::install();
 
     const CommandLine line = CommandLine::parse(QApplication::arguments().mid(1));
     if (!line.error.isEmpty()) {
@@ -84,6 +91,7 @@ int main(int argc, char** argv)
         QMessageBox::critical(nullptr, appTitle(), folderError);
         return 1;
     }
+    ShellSettings::keepSettingsIn(QDir::currentPath());
     // Without a configuration the framework complains on every start; a new folder gets one.
     QString configError;
     if (!ShellSettings::writeDefaultConfig(QStringLiteral("config.txt"), configError))

@@ -1,8 +1,8 @@
 // The one main of every GoogleTest program. Compiled into each program with the options it needs:
 //   VELMORA_TEST_DATABASE_DEVICE  the registry holds a database device for the whole run
 //   VELMORA_TEST_QAPPLICATION     a QApplication (on the offscreen platform unless QT_QPA_PLATFORM
-//                                 names another), with settings kept in a folder of the process's
-//                                 own
+//                                 names another), with settings and the user folder
+//                                 ($VELMORA_HOME) in a folder of the process's own
 #include <gtest/gtest.h>
 
 #ifdef VELMORA_TEST_DATABASE_DEVICE
@@ -33,8 +33,9 @@ int main(int argc, char** argv)
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
-    // And a user folder of its own (the writing statistics go there).
-    qputenv("VELMORA_HOME", (settingsFolder.path() + QStringLiteral("/home")).toLocal8Bit());
+    // The program's user folder too, unless the test run names one.
+    if (qEnvironmentVariableIsEmpty("VELMORA_HOME"))
+        qputenv("VELMORA_HOME", settingsFolder.path().toLocal8Bit());
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("VelmoraTest"));
     QCoreApplication::setApplicationName(QStringLiteral("velmora-test"));

@@ -5,11 +5,14 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include <QThread>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,6 +124,30 @@ INSTANTIATE_TEST_SUITE_P(Signals, CrashDumpTest,
             [] {
                 std::thread worker([] { *static_cast<volatile int*>(nullptr) = 2; });
                 worker.join();
+            },
+            nullptr },
+        // A thread has no signal stack of its own unless it is given one: without it the
+        // handler cannot run on the exhausted stack and the process ends without a dump.
+        CrashCase { "StackOverflowOnAFrameworkWorker", SIGSEGV,
+            [] {
+                g_bRunning = 1;
+                Thread worker;
+                worker.Post(new ThreadFunctor([] { Recurse(0); }));
+                worker.WaitIdle();
+            },
+            nullptr },
+        CrashCase { "StackOverflowOnAnyThread", SIGSEGV,
+            [] {
+                std::thread worker([] { Recurse(0); });
+                worker.join();
+            },
+            nullptr },
+        // Started inside a shared library, as Qt's and the HTML engine's threads are.
+        CrashCase { "StackOverflowOnAQtThread", SIGSEGV,
+            [] {
+                std::unique_ptr<QThread> worker(QThread::create([] { Recurse(0); }));
+                worker->start();
+                worker->wait();
             },
             nullptr }),
     [](const ::testing::TestParamInfo<CrashCase>& testInfo) { return testInfo.param.name; });

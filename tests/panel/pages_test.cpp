@@ -310,6 +310,21 @@ TEST_F(PageTest, PlacesAreAddedOnceAndTheirRemovalClearsReferences)
     EXPECT_EQ(1, reread.Data().spaceCount);
 }
 
+// The composite view draws no places: a place change saves the story and leaves the view alone.
+TEST_F(PageTest, APlaceChangeSavesWithoutRedrawingTheCompositeView)
+{
+    flush();
+    recorder.compositeRefreshes = 0;
+    recorder.progress.clear();
+    addPlace(QStringLiteral("京城"));
+    flush();
+    EXPECT_EQ(0, recorder.compositeRefreshes);
+    EXPECT_EQ(std::vector<int>({ 0, 20, 90, 100 }), recorder.progress);
+    CStory reread;
+    ASSERT_EQ(0, reread.LoadStory(file("pages.db").toStdString()));
+    EXPECT_EQ(2, reread.Data().spaceCount);
+}
+
 TEST_F(PageTest, PlaceDescriptionIsSavedAndShown)
 {
     QWidget* page = panel->spacePage();

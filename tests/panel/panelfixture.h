@@ -118,7 +118,8 @@ protected:
         static int testNumber = 0;
         dir.setPath(filesFolder() + QStringLiteral("/test%1").arg(++testNumber));
         ASSERT_TRUE(QDir().mkpath(dir.path()));
-        panel = std::make_unique<CStoryDiaBar>();
+        // Each save ends before the click returns; the worker-thread saves have tests of their own.
+        panel = std::make_unique<CStoryDiaBar>(nullptr, false);
         auto fake = std::make_unique<FakePrompts>();
         prompts = fake.get();
         panel->setPrompts(std::move(fake));

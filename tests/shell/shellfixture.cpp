@@ -123,10 +123,11 @@ bool ShellFixture::start(const Options& options)
     QFile config(home.filePath("config.txt"));
     if (!config.open(QIODevice::WriteOnly))
         return false;
-    config.write("/config/browser/start " + server->url("/start.html").toLatin1() + "\n");
+    const QString startPage
+        = options.startPage.isEmpty() ? server->url("/start.html") : options.startPage;
+    config.write("/config/browser/start " + startPage.toUtf8() + "\n");
     config.write("/config/update/host 127.0.0.1\n");
     config.write("/config/update/port " + QByteArray::number(server->serverPort()) + "\n");
-    config.write(options.extraConfig);
     config.close();
     previousFolder = QDir::currentPath();
     QDir::setCurrent(home.path());

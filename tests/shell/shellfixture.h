@@ -50,8 +50,8 @@ class ShellFixture {
 public:
     struct Options {
         bool updateCheck = false;
-        // Written to "config.txt" after the fixture's own keys (a key given twice: the last wins).
-        QByteArray extraConfig;
+        // "/config/browser/start"; empty: the fixture's own page "/start.html".
+        QString startPage;
         // Waits until the frame is zoomed and the start page is shown in a maximized window.
         bool settle = true;
     };

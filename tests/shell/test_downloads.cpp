@@ -24,10 +24,16 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 class DownloadTest : public ShellTest {
     Q_OBJECT
@@ -37,6 +43,7 @@ private slots:
     void cleanupTestCase();
 
     void downloadAsksWhereToKeepTheFile();
+    void recreatingAWindowWithAnEmbeddedObjectUnderLoad();
 };
 
 void DownloadTest::initTestCase()
@@ -74,6 +81,50 @@ void DownloadTest::downloadAsksWhereToKeepTheFile()
         return saved.open(QIODevice::ReadOnly) ? saved.readAll() : QByteArray();
     };
     QTRY_COMPARE_WITH_TIMEOUT(content(), QByteArray("chapter notes"), loadTimeout);
+}
+
+// The embedded applet of "/content.html" asks for a download while its window is being
+// re-created: the request outlives its page, and is dropped without a question. The machine is
+// kept busy meanwhile, which is when the page used to be gone first.
+void DownloadTest::recreatingAWindowWithAnEmbeddedObjectUnderLoad()
+{
+    std::atomic<bool> busy { true };
+    std::vector<std::thread> spinners;
+    for (unsigned i = 0; i < std::max(2U, std::thread::hardware_concurrency()); ++i)
+        spinners.emplace_back([&busy] {
+            while (busy.load(std::memory_order_relaxed)) { }
+        });
+    const auto stopLoad = qScopeGuard([&] {
+        busy = false;
+        for (std::thread& thread : spinners)
+            thread.join();
+    });
+
+    bool asked = false;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&asked] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            asked = true;
+            dialog->reject();
+        }
+    });
+    poll.start();
+
+    const QString address = server->url("/content.html");
+    QVERIFY(load(activeView(), address));
+    for (int round = 0; round < 6; ++round) {
+        QPointer<CbrowserView> old = activeView();
+        // Images on and off again: each switch re-creates the window on the same address.
+        QVERIFY(frame->runCommand(ID_BLOCK_IMAGES));
+        QTRY_VERIFY_WITH_TIMEOUT(!old, loadTimeout);
+        QTRY_VERIFY(activeView());
+        QTRY_COMPARE_WITH_TIMEOUT(activeView()->url(), QUrl(address), loadTimeout);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(server->requestCount("/applet.jar") > 0, loadTimeout);
+    QTest::qWait(500);
+    QVERIFY(!asked);
+    QCOMPARE(CbrowserView::openViews().size(), size_t(2));
 }
 
 QTEST_MAIN(DownloadTest)

@@ -1,7 +1,9 @@
 #include "shell/shellsettings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -56,4 +58,20 @@ TEST(DefaultConfig, UnwritablePlaceIsReported)
     QString error;
     EXPECT_FALSE(ShellSettings::writeDefaultConfig(folder.filePath("home/config.txt"), error));
     EXPECT_TRUE(error.contains("config.txt")) << error.toStdString();
+}
+
+TEST(ShellSettingsTest, EverySettingIsAnIniFileInTheUserFolder)
+{
+    QTemporaryDir home;
+    ShellSettings::keepSettingsIn(home.path());
+    QCoreApplication::setOrganizationName(QStringLiteral("应用程序向导生成的本地应用程序"));
+    QCoreApplication::setApplicationName(QStringLiteral("velmora"));
+    // The program's own (the recent files use the default settings) and Qt's dialogs', which
+    // Qt keeps in its native format: on this platform a file of the same INI syntax.
+    const QSettings own;
+    EXPECT_EQ(own.format(), QSettings::IniFormat);
+    const QSettings dialogs(QSettings::UserScope, QStringLiteral("QtProject"));
+    for (const QSettings* settings : { &own, &dialogs })
+        EXPECT_TRUE(settings->fileName().startsWith(home.path() + "/"))
+            << settings->fileName().toStdString();
 }

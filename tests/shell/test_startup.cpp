@@ -8,15 +8,18 @@
 #include "shell/cdiaprogras.h"
 #include "shell/ctitlestatic.h"
 #include "shell/diaaddscj.h"
+#include "shell/qttranslations.h"
 #include "tests/shell/shellfixture.h"
 #include "tests/shell/testhttpserver.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -40,6 +43,7 @@ private slots:
     void maximizeButtonRestoresTheFrame();
     void fileNewAlwaysMakesABrowserWindow();
     void closeButtonLetsThePanelSaveFirst();
+    void qtsOwnDialogTextsAreChinese();
 };
 
 void StartUpTest::initTestCase()
@@ -115,6 +119,18 @@ void StartUpTest::closeButtonLetsThePanelSaveFirst()
     frame->toolBar()->button(ID_WINDOW_CLOSE_BUTTON)->click();
     QCOMPARE(panel->closing, 1);
     QCOMPARE(quitting.size(), 1);
+}
+
+void StartUpTest::qtsOwnDialogTextsAreChinese()
+{
+    QVERIFY(QtTranslations::install() >= 1);
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QCOMPARE(buttons.button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+    QFileDialog dialog(frame);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QVERIFY(!dialog.findChildren<QLabel*>().isEmpty());
+    QCOMPARE(dialog.labelText(QFileDialog::FileType), QStringLiteral("文件类型："));
 }
 
 QTEST_MAIN(StartUpTest)

@@ -63,7 +63,9 @@ void UpdateMessageTest::updateCheckTellsAboutANewVersion()
         box->accept();
     });
     QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), loadTimeout);
-    QCOMPARE(shown, QStringLiteral("有新的版本，请到官网http://127.0.0.1/下载"));
+    // The configured port is part of the address.
+    QCOMPARE(shown,
+        QStringLiteral("有新的版本，请到官网http://127.0.0.1:%1/下载").arg(server->serverPort()));
     QCOMPARE(server->requestCount("/software/update.xml"), 1);
 }
 

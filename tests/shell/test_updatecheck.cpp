@@ -162,6 +162,8 @@ TEST(UpdateCheckRules, ReplyIsJudgedUpToItsFirstNul)
     EXPECT_EQ(UpdateCheck::judge(""), R::NoReply);
     EXPECT_EQ(UpdateCheck::outdatedMessage("www.velmora.cn"),
         QStringLiteral("有新的版本，请到官网http://www.velmora.cn/下载"));
+    EXPECT_EQ(UpdateCheck::outdatedMessage("127.0.0.1", 8765),
+        QStringLiteral("有新的版本，请到官网http://127.0.0.1:8765/下载"));
 }
 
 TEST_F(UpdateCheckTest, ServerWithTheFlagMeansCurrent)

@@ -1,4 +1,5 @@
 #include "panel/core/iictclas.h"
+#include "tests/common/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,10 @@ protected:
     void SetUp() override
     {
         m_previous = fs::current_path();
-        char pattern[] = "/tmp/iictclas_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = pattern;
-        fs::current_path(m_folder);
+        ASSERT_FALSE(m_folder.path().empty());
+        fs::current_path(m_folder.path());
     }
-    void TearDown() override
-    {
-        fs::current_path(m_previous);
-        fs::remove_all(m_folder);
-    }
+    void TearDown() override { fs::current_path(m_previous); }
     static void Write(const std::string& path, const std::string& bytes)
     {
         fs::create_directories(fs::path(path).parent_path());
@@ -36,7 +31,7 @@ protected:
     }
 
     fs::path m_previous;
-    fs::path m_folder;
+    TempDir m_folder;
 };
 
 TEST_F(IictclasTest, TriesTheDataFilesInLoadOrder)

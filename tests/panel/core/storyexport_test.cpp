@@ -1,6 +1,5 @@
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -8,26 +7,18 @@
 #include "story/newstorybuilder.h"
 #include "story/story.h"
 #include "tests/common/storytestutil.h"
+#include "tests/common/tempdir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 class StoryExportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/velmora-export-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        folder = m_dir.path();
+        ASSERT_FALSE(folder.empty());
         NewStoryAnswers answers;
         answers.parts = 4;
         answers.chaptersPerPart = 3;
@@ -35,7 +26,6 @@ protected:
         story.SetPath(folder + "/story.db");
         ASSERT_EQ(story.SaveStory(), 0);
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     void StoreText(int part, int chapter, const std::string& text)
     {
@@ -44,6 +34,7 @@ protected:
         ASSERT_EQ(story.SaveChapterText(target.key.view(), text), 0);
     }
 
+    TempDir m_dir;
     std::string folder;
     CStory story;
 };
@@ -65,8 +56,8 @@ TEST_F(StoryExportTest, WritesEachChapterWithTextUnchanged)
         StoryExport::ExportChapters(story, folder + "/out", [&](int p) { progress.push_back(p); }),
         2);
     EXPECT_EQ(progress, (std::vector<int> { 0, 0, 25, 50, 75, 100 }));
-    EXPECT_EQ(ReadFile(folder + "/out/第2部第3章.txt"), text);
-    EXPECT_EQ(ReadFile(folder + "/out/第3部A_B.txt"), "");
+    EXPECT_EQ(ReadTextFile(folder + "/out/第2部第3章.txt"), text);
+    EXPECT_EQ(ReadTextFile(folder + "/out/第3部A_B.txt"), "");
     int count = 0;
     for (const auto& entry : fs::directory_iterator(folder + "/out"))
         count += entry.is_regular_file();
@@ -81,9 +72,9 @@ TEST_F(StoryExportTest, ChaptersSharingANameKeepTheirOwnFiles)
     for (int j = 0; j < 3; ++j)
         story.Data().parts[0].chapters[j].name.assign("same");
     EXPECT_EQ(StoryExport::ExportChapters(story, folder), 3);
-    EXPECT_EQ(ReadFile(folder + "/第1部same.txt"), "first");
-    EXPECT_EQ(ReadFile(folder + "/第1部same(2).txt"), "second");
-    EXPECT_EQ(ReadFile(folder + "/第1部same(3).txt"), "third");
+    EXPECT_EQ(ReadTextFile(folder + "/第1部same.txt"), "first");
+    EXPECT_EQ(ReadTextFile(folder + "/第1部same(2).txt"), "second");
+    EXPECT_EQ(ReadTextFile(folder + "/第1部same(3).txt"), "third");
 }
 
 TEST(StoryExportPath, NamesFollowThePatternWithSpacesAndSlashesReplaced)

@@ -1,0 +1,41 @@
+#include "panel/core/sessionresult.h"
+
+namespace {
+
+// Texts with one “%1”: the place is filled with arg.
+std::string Fill(const char* text, const std::string& arg)
+{
+    std::string filled = text;
+    const std::size_t at = filled.find("%1");
+    if (at != std::string::npos)
+        filled.replace(at, 2, arg);
+    return filled;
+}
+
+} // namespace
+
+std::string SessionResult::message() const
+{
+    switch (status) {
+    case Status::Ok:
+    case Status::Saving:
+    case Status::Cancelled:
+    case Status::NoFile:
+        return std::string();
+    case Status::Missing:
+        return "无法打开数据库，可能数据库文件不存在";
+    case Status::NotAStory:
+        return "无法打开数据库，可能数据库损坏或者不是有效的类型";
+    case Status::Failed:
+        break;
+    }
+    if (subject == Subject::Export) {
+        return "有" + std::to_string(expected - written)
+            + Fill("个章节无法写入文件，请检查目录“%1”是否存在并且可以写入", file);
+    }
+    const char* what = subject == Subject::ChapterText ? "章节文字" : "作品";
+    std::string text = std::string("保存") + what + "失败：" + reason + "。";
+    if (kept == Kept::StoryInMemory || kept == Kept::TextInMemory)
+        text += "\n作品仍在内存中，下次保存时会再试。";
+    return text;
+}
