@@ -174,19 +174,24 @@ int main()
         }
         const std::string other = GbkCodec::literal("小林");
         std::size_t changes = 0;
-        bool forward = true;
-        const double replace = Measure(3, [&] {
-            const ReplacePlan plan
-                = StoryReplace::Plan(story, forward ? name : other, forward ? other : name, {});
-            ReplaceUndo undo;
-            Check(StoryReplace::Apply(story, plan, undo) == 0);
-            changes = plan.changes.size();
-            forward = !forward;
-        });
-        const double store = Measure(3, [&] {
-            for (int c = 0; c < part.chapterCount; ++c)
-                Check(story.SaveChapterText(part.chapters[c].key.view(), texts[c]) == 0);
-        });
+        // Replaces and plain stores take turns, so that both meet the same load on the disk.
+        double replace = 0, store = 0;
+        constexpr int kRounds = 4;
+        for (int round = 0; round < kRounds; ++round) {
+            replace += Measure(1, [&] {
+                // Each store below puts the original texts back.
+                const ReplacePlan plan = StoryReplace::Plan(story, name, other, {});
+                ReplaceUndo undo;
+                Check(StoryReplace::Apply(story, plan, undo) == 0);
+                changes = plan.changes.size();
+            });
+            store += Measure(1, [&] {
+                for (int c = 0; c < part.chapterCount; ++c)
+                    Check(story.SaveChapterText(part.chapters[c].key.view(), texts[c]) == 0);
+            });
+        }
+        replace /= kRounds;
+        store /= kRounds;
         Check(changes == 10000);
         Row("replace 10,000 hits", replace, store);
     }
