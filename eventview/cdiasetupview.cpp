@@ -15,18 +15,22 @@ namespace {
 bool periodRemembered = false;
 DayTime rememberedPeriod[2];
 
+// Story dates are plain calendar times: the pickers work in UTC, as every date field of the
+// panel does, so that no local daylight-saving gap (a zone whose summer time starts at midnight)
+// can move or void a date.
 QDateTime toDateTime(const DayTime& value)
 {
     int year, month, day, hour, minute, second;
     if (!value.ToFields(year, month, day, hour, minute, second))
-        return QDateTime(QDate::currentDate(), QTime(0, 0));
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+        return QDateTime(QDate::currentDate(), QTime(0, 0), Qt::UTC);
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC);
 }
 
 DayTime fromDateTime(const QDateTime& value)
 {
-    const QDate date = value.date();
-    const QTime time = value.time();
+    const QDateTime utc = value.toUTC();
+    const QDate date = utc.date();
+    const QTime time = utc.time();
     return DayTime::FromFields(
         date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second());
 }
@@ -34,9 +38,10 @@ DayTime fromDateTime(const QDateTime& value)
 QDateTimeEdit* makeDateEdit(const DayTime& value, QWidget* parent)
 {
     auto* edit = new QDateTimeEdit(parent);
+    edit->setTimeSpec(Qt::UTC);
     // The range of the story's dates.
-    edit->setDateTimeRange(QDateTime(QDate(100, 1, 1), QTime(0, 0)),
-        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)));
+    edit->setDateTimeRange(QDateTime(QDate(100, 1, 1), QTime(0, 0), Qt::UTC),
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC));
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edit->setCalendarPopup(true);
     edit->setAlignment(Qt::AlignRight);

@@ -2,6 +2,7 @@
 
 #include <db_cxx.h>
 
+#include "framework/dbdevice.h"
 #include "framework/dbrecord.h"
 #include "framework/dbtransaction.h"
 #include "framework/infoitem.h"
@@ -173,11 +174,38 @@ int Get(Db* db, DbEnv* env, _DbRecord& record)
 
 } // namespace
 
-DbCircuit::DbCircuit(Db* db, DbEnv* env, DbDevice* device)
+DbCircuit::DbCircuit(Db* db, DbEnv* env, DbDevice* device, const std::string& path)
     : m_pDb(db)
     , m_pEnv(env)
     , m_pDevice(device)
+    , m_path(path)
 {
+}
+
+int DbCircuit::Checkpoint()
+{
+    return m_pDevice ? m_pDevice->Checkpoint(m_path) : 1;
+}
+
+bool DbCircuit::NeedsCheckpoint() const
+{
+    return m_pDevice && m_pDevice->NeedsCheckpoint(m_path);
+}
+
+void DbCircuit::Abandon(bool fileWasWhole)
+{
+    if (m_pDevice)
+        m_pDevice->Abandon(m_path, fileWasWhole);
+    m_pDb = nullptr;
+    m_pEnv = nullptr;
+}
+
+int DbCircuit::CloseFile()
+{
+    const int result = m_pDevice ? m_pDevice->Close(m_path) : 0;
+    m_pDb = nullptr;
+    m_pEnv = nullptr;
+    return result;
 }
 
 int DbCircuit::Read(void*, int, ACE_Time_Value*)

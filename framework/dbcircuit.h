@@ -22,7 +22,7 @@ class DbDevice;
 class DbCircuit : public Base<_ReferenceCountPolicy, Loki::ObjectLevelLockable>,
                   public CircuitInterface {
 public:
-    DbCircuit(Db* db, DbEnv* env, DbDevice* device);
+    DbCircuit(Db* db, DbEnv* env, DbDevice* device, const std::string& path = std::string());
     ~DbCircuit() override = default;
 
     // Does nothing: 1.
@@ -33,11 +33,22 @@ public:
     _InfoItem* GetInfo(const std::string& key) override;
     int SetInfo(const std::string& key, _InfoItem* item) override;
 
+    // The file as the device keeps it open (see DbDevice): writes every committed change into
+    // it (0 or 1); whether a commit has not reached it yet; closes it after a failed write
+    // without writing more (the circuit's handles are gone then); closes it (0, or 1 when its
+    // journal had to stay). fileWasWhole: the file held every commit when the failed write
+    // began, so the journal held nothing else (NeedsCheckpoint was false).
+    int Checkpoint();
+    bool NeedsCheckpoint() const;
+    void Abandon(bool fileWasWhole);
+    int CloseFile();
+
     Db* m_pDb;
     DbEnv* m_pEnv;
 
 private:
     DbDevice* m_pDevice;
+    std::string m_path;
 };
 
 } // namespace Tovask

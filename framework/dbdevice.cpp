@@ -1,17 +1,30 @@
 #include "framework/dbdevice.h"
 
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <system_error>
+#include <thread>
 
 #include <db_cxx.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "framework/dbcircuit.h"
 #include "framework/dbenvironment.h"
+#include "framework/dbopencheck.h"
+#include "framework/dbopenstatus.h"
 #include "framework/log.h"
+#include "framework/newfile.h"
 
 namespace Tovask {
 
@@ -31,74 +44,94 @@ Db* NewHandle(DbEnv* env)
     return db;
 }
 
-void DestroyHandle(Db*& db)
+void DestroyHandle(Db*& db, u_int32_t flags = 0)
 {
     if (!db)
         return;
-    db->close(0);
+    db->close(flags);
     delete db;
     db = nullptr;
 }
 
-bool OpensPlainly(const std::string& path)
+bool Fail(DbOpenStatus& status, DbOpenStatus::Reason reason, const std::string& detail)
 {
-    Db db(nullptr, DB_CXX_NO_EXCEPTIONS);
-    db.set_error_stream(&std::cerr);
-    db.set_errpfx("tovask");
-    const bool opened = db.open(nullptr, path.c_str(), nullptr, DB_BTREE, DB_RDONLY, 0) == 0;
-    db.close(0);
-    return opened;
+    status.reason = reason;
+    status.detail = detail;
+    return false;
 }
 
+// The path with every link resolved; for a file that does not exist yet, its folder resolved.
+std::string RealPath(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved))
+        return resolved;
+    const fs::path given(path);
+    const std::string folder = given.has_parent_path() ? given.parent_path().string() : ".";
+    if (!::realpath(folder.c_str(), resolved))
+        return path;
+    return std::string(resolved) + "/" + given.filename().string();
+}
+
+std::string FolderOf(const std::string& real)
+{
+    return fs::path(real).parent_path().string();
+}
+
+// A file the user may only read, one on a read-only filesystem, or one in a folder that cannot
+// take the journal is opened read-only. A file without any write permission counts as
+// read-only also for the superuser, who could write it anyway.
+bool Writable(const std::string& real)
+{
+    struct stat info;
+    struct statvfs volume;
+    if (::stat(real.c_str(), &info) != 0 || (info.st_mode & 0222) == 0)
+        return false;
+    if (::statvfs(real.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY))
+        return false;
+    return ::faccessat(AT_FDCWD, real.c_str(), W_OK, AT_EACCESS) == 0
+        && ::faccessat(AT_FDCWD, FolderOf(real).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// "program, process N" for the process that holds a lock on the file, from /proc/locks; empty
+// when none is found.
+std::string LockHolder(dev_t device, ino_t inode)
+{
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream words(line);
+        std::string word, previous;
+        while (words >> word) {
+            unsigned major = 0, minor = 0;
+            unsigned long long number = 0;
+            if (std::sscanf(word.c_str(), "%x:%x:%llu", &major, &minor, &number) == 3
+                && number == inode && major == ::major(device) && minor == ::minor(device)) {
+                std::string program;
+                std::ifstream(fs::path("/proc") / previous / "comm") >> program;
+                if (program.empty())
+                    return "进程 " + previous;
+                return program + "，进程 " + previous;
+            }
+            previous = word;
+        }
+    }
+    return std::string();
+}
+
+// A free name for the original of an upgraded file: path.old, path.old1, ...
 std::string FreeBackupName(const std::string& path)
 {
     std::string backup = path + ".old";
-    std::error_code error;
-    for (int n = 1; fs::exists(backup, error); ++n)
+    struct stat info;
+    for (int n = 1; ::lstat(backup.c_str(), &info) == 0; ++n)
         backup = path + ".old" + std::to_string(n);
     return backup;
 }
 
-// Upgrades a file of an older library release on a copy, keeps the original beside it and
-// puts the upgraded copy in its place. 0 or 1.
-int UpgradeOldFile(const std::string& path)
-{
-    const std::string copy = path + ".upgrading";
-    std::error_code error;
-    fs::copy_file(path, copy, fs::copy_options::overwrite_existing, error);
-    if (error) {
-        LogHolder::Instance().Write("DbDevice::CreateCircuit cannot copy old version file " + path);
-        return 1;
-    }
-    Db upgrader(nullptr, DB_CXX_NO_EXCEPTIONS);
-    upgrader.set_error_stream(&std::cerr);
-    upgrader.set_errpfx("tovask");
-    const int result = upgrader.upgrade(copy.c_str(), 0);
-    upgrader.close(0);
-    if (result != 0 || !OpensPlainly(copy)) {
-        fs::remove(copy, error);
-        LogHolder::Instance().Write("DbDevice::CreateCircuit upgrade error! " + path);
-        return 1;
-    }
-    const std::string backup = FreeBackupName(path);
-    fs::rename(path, backup, error);
-    if (!error) {
-        fs::rename(copy, path, error);
-        if (error) {
-            std::error_code ignored;
-            fs::rename(backup, path, ignored); // put the original back
-        }
-    }
-    if (error) {
-        fs::remove(copy, error);
-        LogHolder::Instance().Write(
-            "DbDevice::CreateCircuit cannot replace old version file " + path);
-        return 1;
-    }
-    LogHolder::Instance().Write("DbDevice::CreateCircuit upgraded old version file " + path
-        + ", original kept as " + backup);
-    return 0;
-}
+const char* const kSeparated
+    = "：它的页面来自一次没有写完的保存，而记录那次保存的日志文件夹不在它旁边"
+      "（例如文件在保存时被复制），单独的文件无法通过校验";
 
 } // namespace
 
@@ -121,172 +154,445 @@ unsigned DbDevice::CacheSizeFor(const std::string& path)
     return 2097152u;
 }
 
-bool DbDevice::OpenPlain(const std::string& path, OpenDatabase& open)
+bool DbDevice::AcquireLock(
+    const FileId& id, const std::string& path, bool exclusive, DbOpenStatus& status)
 {
-    for (bool upgraded = false;; upgraded = true) {
-        open.db = NewHandle(nullptr);
-        open.db->set_cachesize(0, CacheSizeFor(path), 0);
-        const int result = open.db->open(
-            nullptr, path.c_str(), nullptr, DB_BTREE, DB_RDONLY | DB_THREAD, kFileMode);
-        if (result == 0)
-            return true;
-        DestroyHandle(open.db);
-        if (result != DB_OLD_VERSION || upgraded || UpgradeOldFile(path) != 0)
-            return false;
+    auto held = m_locks.find(id);
+    int fd = held != m_locks.end() ? held->second.fd : -1;
+    if (held != m_locks.end() && (held->second.exclusive || !exclusive)) {
+        ++held->second.users;
+        return true;
     }
-}
-
-namespace {
-
-std::string PhysicalPath(const std::string& path)
-{
-    std::error_code error;
-    const fs::path canonical = fs::weakly_canonical(fs::absolute(path, error), error);
-    return error ? path : canonical.string();
-}
-
-} // namespace
-
-void DbDevice::ReleaseLock(SharedEnvironment& shared)
-{
-    if (shared.createdHome) {
-        std::error_code error;
-        fs::remove_all(shared.home, error);
-        shared.createdHome = false;
+    if (fd < 0) {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info;
+        if (fd < 0 || ::fstat(fd, &info) != 0 || info.st_dev != id.device
+            || info.st_ino != id.inode) {
+            if (fd >= 0)
+                ::close(fd);
+            return Fail(status, DbOpenStatus::Failed, "文件在打开时被换掉了");
+        }
     }
-    if (shared.lockFd >= 0)
-        ::close(shared.lockFd);
-    shared.lockFd = -1;
-}
-
-bool DbDevice::CreateEnvironment(const std::string& path, SharedEnvironment& shared)
-{
-    const std::string home = DbEnvironment::HomeOf(path);
-    shared.home = home;
-    std::error_code error;
-    const bool existed = fs::is_directory(home, error);
-    shared.createdHome = !existed && fs::create_directory(home, error);
-    if (!existed && !shared.createdHome && !fs::is_directory(home, error))
-        return false;
-    shared.lockFd = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (shared.lockFd < 0 || ::flock(shared.lockFd, LOCK_EX | LOCK_NB) != 0) {
-        LogHolder::Instance().Write(
-            "DbDevice::CreateCircuit " + path + " is in use by another program");
-        ReleaseLock(shared);
-        return false;
+    // A killed program keeps its lock until its last write to the disk returns.
+    const auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_lockWaitMs);
+    for (;;) {
+        if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
+            break;
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+            if (held == m_locks.end())
+                ::close(fd);
+            const std::string holder = LockHolder(id.device, id.inode);
+            LogHolder::Instance().Write("DbDevice::CreateCircuit " + path + " is in use by "
+                + (holder.empty() ? std::string("another program") : holder));
+            return Fail(status, DbOpenStatus::InUse,
+                "正被另一个程序使用" + (holder.empty() ? std::string() : "（" + holder + "）"));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    auto env = std::make_unique<DbEnvironment>(path);
-    if (env->Open(CacheSizeFor(path)) != 0) {
-        LogHolder::Instance().Write("DbDevice::CreateCircuit cannot open the journal of " + path);
-        ReleaseLock(shared);
-        return false;
-    }
-    if (existed)
-        LogHolder::Instance().Write(
-            "DbDevice::CreateCircuit recovered " + path + " from the journal of an earlier run");
-    shared.env = env.release();
+    FileLock& lock = m_locks[id];
+    lock.fd = fd;
+    lock.exclusive = exclusive;
+    ++lock.users;
     return true;
 }
 
-DbEnvironment* DbDevice::AcquireEnvironment(const std::string& path)
+void DbDevice::ReleaseLock(const FileId& id)
 {
-    const std::string key = PhysicalPath(path);
-    SharedEnvironment& shared = m_environments[key];
-    if (!shared.env && !CreateEnvironment(path, shared)) {
-        m_environments.erase(key);
-        return nullptr;
-    }
-    ++shared.users;
-    return shared.env;
-}
-
-void DbDevice::ReleaseEnvironment(DbEnvironment* env, bool discard)
-{
-    for (auto it = m_environments.begin(); it != m_environments.end(); ++it) {
-        if (it->second.env != env)
-            continue;
-        if (--it->second.users > 0)
-            return;
-        if (discard) {
-            env->Discard();
-        } else if (env->Close() != 0) {
-            LogHolder::Instance().Write("DbDevice::CloseAll journal kept for " + env->Home());
-        }
-        // Close removed the folder, or it must stay for recovery.
-        if (!discard)
-            it->second.createdHome = false;
-        delete env;
-        ReleaseLock(it->second);
-        m_environments.erase(it);
+    auto it = m_locks.find(id);
+    if (it == m_locks.end() || --it->second.users > 0)
         return;
-    }
+    ::close(it->second.fd);
+    m_locks.erase(it);
 }
 
-bool DbDevice::OpenInEnvironment(const std::string& path, bool readOnly, OpenDatabase& open)
+DbEnvironment* DbDevice::FindEnvironment(const FileId& id) const
 {
-    open.env = AcquireEnvironment(path);
-    if (!open.env)
-        return false;
+    auto it = m_environments.find(id);
+    return it == m_environments.end() ? nullptr : it->second.env;
+}
+
+bool DbDevice::OpenPlain(
+    const std::string& file, const std::string& path, DbOpenStatus& status, OpenDatabase& open)
+{
+    open.db = NewHandle(nullptr);
+    open.db->set_cachesize(0, CacheSizeFor(path), 0);
+    if (open.db->open(nullptr, file.c_str(), nullptr, DB_BTREE, DB_RDONLY | DB_THREAD, 0) == 0)
+        return true;
+    DestroyHandle(open.db);
+    return Fail(status, DbOpenStatus::Failed, "Berkeley DB 无法打开它");
+}
+
+bool DbDevice::OpenInEnvironment(const std::string& real, const std::string& path, bool readOnly,
+    const DbFileFacts& facts, DbOpenStatus& status, OpenDatabase& open)
+{
+    const bool recovering = DbEnvironment::HomeExists(real);
+    // A new environment's log starts afresh: pages that name the log of an earlier one must
+    // lose those names first, or the library refuses them as "past the end of the log".
+    if (!recovering && (facts.logged || DbOpenCheck::AnyPageLogged(real, facts.pageSize))) {
+        if (facts.logged && !DbOpenCheck::Verifies(real))
+            return Fail(status, DbOpenStatus::Damaged, std::string("文件已损坏") + kSeparated);
+        if (DbEnvironment::ResetFileAlone(real) != 0)
+            return Fail(status, DbOpenStatus::Failed, "无法整理文件的日志位置");
+    }
+    auto env = std::make_unique<DbEnvironment>(real);
+    if (env->Open(CacheSizeFor(path)) != 0) {
+        LogHolder::Instance().Write("DbDevice::CreateCircuit cannot open the journal of " + path);
+        return Fail(status, recovering ? DbOpenStatus::Damaged : DbOpenStatus::Failed,
+            recovering ? "无法从日志文件夹 " + env->Home() + " 恢复最后一次保存"
+                       : "无法建立日志文件夹 " + env->Home());
+    }
     const u_int32_t flags = (readOnly ? DB_RDONLY : DB_CREATE) | DB_THREAD | DB_AUTO_COMMIT;
-    bool upgraded = false;
-    for (;;) {
-        open.db = NewHandle(open.env->Env());
-        const int result = open.db->open(
-            nullptr, open.env->FileName().c_str(), nullptr, DB_BTREE, flags, kFileMode);
-        if (result == 0)
-            return true;
+    open.db = NewHandle(env->Env());
+    if (open.db->open(nullptr, env->FileName().c_str(), nullptr, DB_BTREE, flags, kFileMode) != 0) {
         DestroyHandle(open.db);
-        if (result != DB_OLD_VERSION || upgraded || UpgradeOldFile(path) != 0)
-            break;
-        // The upgraded pages may still carry log positions of the program that wrote them.
-        open.env->ResetFile();
-        upgraded = true;
+        env->Discard();
+        return Fail(status, DbOpenStatus::Failed, "Berkeley DB 无法打开它");
     }
-    ReleaseEnvironment(open.env, true);
-    open.env = nullptr;
-    return false;
+    if (recovering)
+        LogHolder::Instance().Write(
+            "DbDevice::CreateCircuit recovered " + path + " from the journal of an earlier run");
+    open.env = env.release();
+    m_environments[open.id] = { open.env, 1 };
+    return true;
 }
 
-CircuitInterface* DbDevice::CreateCircuit(const std::string& arg, int mode, void*, int* err)
+bool DbDevice::Upgrade(const std::string& real, bool readOnly, DbOpenStatus& status,
+    OpenDatabase& open, std::string& upgraded)
 {
+    struct stat info;
+    if (::stat(real.c_str(), &info) != 0)
+        return Fail(status, DbOpenStatus::Missing, "无法读取文件");
+    // A file that is only read is upgraded into a private copy and read from there.
+    std::string copy = real + ".upgrading";
+    if (readOnly) {
+        std::string folder = (fs::temp_directory_path() / "velmora-upgrade-XXXXXX").string();
+        if (!::mkdtemp(folder.data()))
+            return Fail(status, DbOpenStatus::Failed, "无法为升级建立临时文件夹");
+        open.tempFolder = folder;
+        copy = folder + "/" + fs::path(real).filename().string();
+    }
+    auto refuse = [&](DbOpenStatus::Reason reason, const std::string& detail) {
+        ::unlink(copy.c_str());
+        if (!open.tempFolder.empty()) {
+            std::error_code ignored;
+            fs::remove_all(open.tempFolder, ignored);
+            open.tempFolder.clear();
+        }
+        LogHolder::Instance().Write("DbDevice::CreateCircuit upgrade error! " + real);
+        return Fail(status, reason, detail);
+    };
+    if (!NewFile::Copy(real, copy, info.st_mode & 0777)) {
+        if (errno == EEXIST)
+            return Fail(status, DbOpenStatus::UnsafeName,
+                copy + " 已经存在：升级旧版本的文件时不会覆盖它，请先移走它");
+        return refuse(DbOpenStatus::Failed, "无法复制旧版本的文件以升级（磁盘空间不足？）");
+    }
+    {
+        Db upgrader(nullptr, DB_CXX_NO_EXCEPTIONS);
+        std::ostringstream quiet;
+        upgrader.set_error_stream(&quiet);
+        const int result = upgrader.upgrade(copy.c_str(), 0);
+        upgrader.close(0);
+        if (result != 0)
+            return refuse(DbOpenStatus::Damaged, "旧版本的文件无法升级，原文件未被改动");
+    }
+    DbFileFacts facts;
+    DbOpenStatus checked;
+    if (DbOpenCheck::CheckFile(copy, facts, checked) != 0 || facts.old
+        || !DbOpenCheck::Verifies(copy)) {
+        return refuse(DbOpenStatus::Damaged, "旧版本的文件升级后无法通过校验，原文件未被改动");
+    }
+    if (status.acceptUpgrade) {
+        Db probe(nullptr, DB_CXX_NO_EXCEPTIONS);
+        bool accepted = probe.open(nullptr, copy.c_str(), nullptr, DB_BTREE, DB_RDONLY, 0) == 0;
+        accepted = accepted && status.acceptUpgrade(probe);
+        probe.close(0);
+        if (!accepted)
+            return refuse(
+                DbOpenStatus::NotADatabase, "旧版本的文件升级后不是有效的文件，原文件未被改动");
+    }
+    if (readOnly) {
+        upgraded = copy;
+        return true;
+    }
+    const std::string backup = FreeBackupName(real);
+    if (!NewFile::RenameNew(real, backup))
+        return refuse(DbOpenStatus::Failed, "无法为升级保留原文件");
+    if (!NewFile::RenameNew(copy, real)) {
+        NewFile::RenameNew(backup, real);
+        return refuse(DbOpenStatus::Failed, "无法换上升级后的文件，原文件未被改动");
+    }
+    LogHolder::Instance().Write("DbDevice::CreateCircuit upgraded old version file " + real
+        + ", original kept as " + backup);
+    upgraded = real;
+    return true;
+}
+
+bool DbDevice::Create(const std::string& path, DbOpenStatus& status, OpenDatabase& open)
+{
+    const std::string real = RealPath(path);
+    struct stat info;
+    const std::string folder = FolderOf(real);
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return Fail(status, DbOpenStatus::Missing, "文件夹“" + folder + "”不存在");
+    struct statvfs volume;
+    if (::statvfs(folder.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY))
+        return Fail(status, DbOpenStatus::CannotCreate, "“" + folder + "”在只读的磁盘上");
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return Fail(
+            status, DbOpenStatus::CannotCreate, "没有在文件夹“" + folder + "”中创建文件的权限");
+    if (DbOpenCheck::CheckJournal(DbEnvironment::HomeOf(real), status) != 0)
+        return false;
+    auto env = std::make_unique<DbEnvironment>(real);
+    if (env->Open(CacheSizeFor(path)) != 0)
+        return Fail(status, DbOpenStatus::Failed, "无法建立日志文件夹 " + env->Home());
+    // DB_EXCL: a name that appeared meanwhile, a dangling link included, is never written.
+    open.db = NewHandle(env->Env());
+    const u_int32_t flags = DB_CREATE | DB_EXCL | DB_THREAD | DB_AUTO_COMMIT;
+    if (open.db->open(nullptr, env->FileName().c_str(), nullptr, DB_BTREE, flags, kFileMode) != 0
+        || ::stat(real.c_str(), &info) != 0) {
+        DestroyHandle(open.db);
+        env->Discard();
+        return Fail(status, DbOpenStatus::Failed, "无法建立文件");
+    }
+    open.id = { info.st_dev, info.st_ino };
+    if (!AcquireLock(open.id, real, true, status)) {
+        DestroyHandle(open.db);
+        env->Discard();
+        return false;
+    }
+    open.locked = true;
+    open.env = env.release();
+    m_environments[open.id] = { open.env, 1 };
+    return true;
+}
+
+bool DbDevice::Open(
+    const std::string& path, bool readOnly, DbOpenStatus& status, OpenDatabase& open)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) {
+        if (readOnly || errno != ENOENT)
+            return Fail(status, DbOpenStatus::Missing, "文件不存在");
+        return Create(path, status, open);
+    }
+    if (!S_ISREG(info.st_mode))
+        return Fail(status, DbOpenStatus::NotADatabase, "不是普通文件");
+    const std::string real = RealPath(path);
+    const std::string home = DbEnvironment::HomeOf(real);
+    struct stat homeInfo;
+    bool journal = ::lstat(home.c_str(), &homeInfo) == 0;
+    DbFileFacts facts;
+    if (DbOpenCheck::CheckFile(real, facts, status, journal) != 0)
+        return false;
+    const bool writable = Writable(real);
+    readOnly = readOnly || !writable;
+    open.id = { info.st_dev, info.st_ino };
+    open.readOnly = readOnly;
+
+    // Another name of a file this process has open uses its environment.
+    if (DbEnvironment* env = FindEnvironment(open.id)) {
+        open.db = NewHandle(env->Env());
+        const u_int32_t flags = (readOnly ? DB_RDONLY : 0) | DB_THREAD | DB_AUTO_COMMIT;
+        if (open.db->open(nullptr, env->FileName().c_str(), nullptr, DB_BTREE, flags, kFileMode)
+            != 0) {
+            DestroyHandle(open.db);
+            return Fail(status, DbOpenStatus::Failed, "Berkeley DB 无法打开它");
+        }
+        open.env = env;
+        ++m_environments[open.id].users;
+        return true;
+    }
+
+    // Recovering from a journal writes the file, also for a reader: no one else may read it then.
+    if (!AcquireLock(open.id, path, !readOnly || (journal && writable), status))
+        return false;
+    open.locked = true;
+    auto unlock = [&]() {
+        ReleaseLock(open.id);
+        open.locked = false;
+        return false;
+    };
+    // The holder waited for may have closed the file meanwhile, taking its journal along.
+    if (journal && ::lstat(home.c_str(), &homeInfo) != 0) {
+        journal = false;
+        if (DbOpenCheck::CheckFile(real, facts, status) != 0)
+            return unlock();
+    }
+    if (journal && DbOpenCheck::CheckJournal(home, status) != 0)
+        return unlock();
+
+    std::string file = real;
+    if (facts.old) {
+        if (!Upgrade(real, readOnly, status, open, file))
+            return unlock();
+        if (DbOpenCheck::CheckFile(file, facts, status) != 0)
+            return unlock();
+        if (!readOnly) {
+            // The upgraded copy is a new file in the original's place: lock that one.
+            ReleaseLock(open.id);
+            open.locked = false;
+            if (::stat(real.c_str(), &info) != 0)
+                return Fail(status, DbOpenStatus::Failed, "无法打开升级后的文件");
+            open.id = { info.st_dev, info.st_ino };
+            if (!AcquireLock(open.id, real, true, status))
+                return false;
+            open.locked = true;
+        }
+    }
+
+    bool opened = false;
+    if (journal && writable) {
+        // A journal left by a killed program: recover the last save first, also for reading.
+        opened = OpenInEnvironment(real, path, readOnly, facts, status, open);
+    } else if (journal || (readOnly && facts.logged)) {
+        // The journal cannot be used here (read-only file), or the file was written in an
+        // environment whose journal is gone: the file alone must be whole.
+        if (!DbOpenCheck::Verifies(file))
+            Fail(status, DbOpenStatus::Damaged,
+                journal ? "文件已损坏：它需要旁边的日志文件夹 " + home + " 来恢复，但它是只读的"
+                        : std::string("文件已损坏") + kSeparated);
+        else
+            opened = OpenPlain(file, path, status, open);
+    } else if (readOnly) {
+        opened = OpenPlain(file, path, status, open);
+    } else {
+        opened = OpenInEnvironment(real, path, false, facts, status, open);
+    }
+    if (!opened) {
+        if (!open.tempFolder.empty()) {
+            std::error_code ignored;
+            fs::remove_all(open.tempFolder, ignored);
+            open.tempFolder.clear();
+        }
+        return unlock();
+    }
+    return true;
+}
+
+CircuitInterface* DbDevice::CreateCircuit(const std::string& arg, int mode, void* extra, int* err)
+{
+    DbOpenStatus local;
+    DbOpenStatus& status = extra ? *static_cast<DbOpenStatus*>(extra) : local;
+    status.reason = DbOpenStatus::Opened;
+    status.detail.clear();
     Lockable::Lock guard(*this);
     auto it = m_databases.find(arg);
     if (it == m_databases.end()) {
         OpenDatabase open;
-        const bool readOnly = mode == 1;
-        // A read-only request opens the file plainly, unless a journal left by a killed process
-        // needs recovery first: then it opens in the environment, still read-only.
-        const bool opened = readOnly && !DbEnvironment::HomeExists(arg)
-            ? OpenPlain(arg, open)
-            : OpenInEnvironment(arg, readOnly, open);
-        if (!opened) {
+        if (!Open(arg, mode == 1, status, open)) {
             if (err)
                 *err = 1;
             return nullptr;
         }
         it = m_databases.emplace(arg, open).first;
     }
+    status.readOnly = it->second.readOnly;
     if (err)
         *err = 0;
     DbEnv* env = it->second.env ? it->second.env->Env() : nullptr;
-    return new DbCircuit(it->second.db, env, this);
+    return new DbCircuit(it->second.db, env, this, arg);
 }
 
-void DbDevice::Close(const std::string&, OpenDatabase& open)
+int DbDevice::ReleaseEnvironment(const FileId& id, bool abandon)
 {
-    DestroyHandle(open.db);
+    auto it = m_environments.find(id);
+    if (it == m_environments.end() || --it->second.users > 0)
+        return 0;
+    DbEnvironment* env = it->second.env;
+    m_environments.erase(it);
+    const int kept = abandon ? env->Abandon() : env->Close();
+    if (kept != 0)
+        LogHolder::Instance().Write("DbDevice::CloseAll journal kept for " + env->Home());
+    delete env;
+    return kept;
+}
+
+int DbDevice::CloseOpen(OpenDatabase& open, bool abandon)
+{
+    DestroyHandle(open.db, abandon ? DB_NOSYNC : 0);
+    int result = 0;
     if (open.env)
-        ReleaseEnvironment(open.env, false);
+        result = ReleaseEnvironment(open.id, abandon) != 0 && !abandon ? 1 : 0;
     open.env = nullptr;
+    if (open.locked)
+        ReleaseLock(open.id);
+    open.locked = false;
+    if (!open.tempFolder.empty()) {
+        std::error_code ignored;
+        fs::remove_all(open.tempFolder, ignored);
+    }
+    return result;
 }
 
 int DbDevice::CloseAll()
 {
     Lockable::Lock guard(*this);
+    int result = 0;
     for (auto& entry : m_databases)
-        Close(entry.first, entry.second);
+        result |= CloseOpen(entry.second, false);
     m_databases.clear();
-    return 0;
+    return result;
+}
+
+int DbDevice::Close(const std::string& path)
+{
+    Lockable::Lock guard(*this);
+    auto it = m_databases.find(path);
+    if (it == m_databases.end())
+        return 0;
+    const int result = CloseOpen(it->second, false);
+    m_databases.erase(it);
+    return result;
+}
+
+int DbDevice::Checkpoint(const std::string& path)
+{
+    DbEnvironment* env = nullptr;
+    FileId id;
+    {
+        Lockable::Lock guard(*this);
+        auto it = m_databases.find(path);
+        if (it == m_databases.end() || !it->second.env)
+            return it == m_databases.end() ? 1 : 0;
+        env = it->second.env;
+        id = it->second.id;
+        // Held while the checkpoint runs without the device's lock, so that other opens and
+        // saves need not wait for it.
+        ++m_environments[id].users;
+    }
+    const int result = env->Checkpoint();
+    Lockable::Lock guard(*this);
+    ReleaseEnvironment(id, false);
+    return result;
+}
+
+bool DbDevice::NeedsCheckpoint(const std::string& path) const
+{
+    Lockable::Lock guard(*this);
+    auto it = m_databases.find(path);
+    return it != m_databases.end() && it->second.env && !it->second.env->IsWhole();
+}
+
+void DbDevice::Abandon(const std::string& path, bool fileWasWhole)
+{
+    Lockable::Lock guard(*this);
+    auto it = m_databases.find(path);
+    if (it == m_databases.end())
+        return;
+    const FileId id = it->second.id;
+    if (it->second.env && !fileWasWhole)
+        it->second.env->KeepJournalOnAbandon();
+    // Every name of the file shares its environment: all of them go.
+    for (auto entry = m_databases.begin(); entry != m_databases.end();) {
+        if (entry->second.id.device == id.device && entry->second.id.inode == id.inode) {
+            CloseOpen(entry->second, true);
+            entry = m_databases.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
 }
 
 int DbDevice::Control(void*)

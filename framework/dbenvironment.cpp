@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <db_cxx.h>
@@ -19,7 +20,7 @@ namespace {
 
 constexpr unsigned kMinCacheBytes = 64u << 20;
 constexpr unsigned kLogBufferBytes = 8u << 20;
-constexpr unsigned kLogFileBytes = 64u << 20;
+constexpr unsigned kLogFileBytes = 16u << 20;
 
 int SyncFolder(const std::string& path)
 {
@@ -78,9 +79,10 @@ int DbEnvironment::Open(unsigned cacheBytes)
 {
     if (m_pEnv || m_fileName.empty())
         return 1;
-    std::error_code error;
-    m_createdHome = !fs::exists(m_home, error);
-    if (m_createdHome && !fs::create_directory(m_home, error))
+    struct stat info;
+    m_createdHome = ::lstat(m_home.c_str(), &info) != 0;
+    // The log holds the story's texts: only its owner may read it.
+    if (m_createdHome && ::mkdir(m_home.c_str(), 0700) != 0)
         return 1;
     // The folder that lists the home (made here or by the caller) must reach the disk too, or a
     // power cut could lose the home with the log of every save made since. A folder that cannot
@@ -95,17 +97,91 @@ int DbEnvironment::Open(unsigned cacheBytes)
     m_pEnv->set_cachesize(0, std::max(cacheBytes, kMinCacheBytes), 0);
     m_pEnv->set_data_dir(m_dataDir.c_str());
     // Overwriting the block logs its old and its new pages (about 40 MB): write the log in large
-    // pieces and into few files.
+    // pieces. Files of 16 MB let each checkpoint give back all but the last one, so an open story
+    // keeps little of the disk; fewer, larger files would save only a few per cent of a save.
     m_pEnv->set_lg_bsize(kLogBufferBytes);
     m_pEnv->set_lg_max(kLogFileBytes);
     m_pEnv->log_set_config(DB_LOG_AUTO_REMOVE, 1);
     const u_int32_t flags = DB_CREATE | DB_INIT_MPOOL | DB_INIT_TXN | DB_INIT_LOG | DB_INIT_LOCK
         | DB_RECOVER | DB_THREAD | DB_PRIVATE;
-    if (m_pEnv->open(m_home.c_str(), flags, 0664) != 0) {
+    if (m_pEnv->open(m_home.c_str(), flags, 0600) != 0) {
         Discard();
         return 1;
     }
+    m_pEnv->set_app_private(this);
+    std::uint64_t dirty = 0;
+    PageCounts(m_writtenAtCheckpoint, dirty);
     return 0;
+}
+
+int DbEnvironment::AfterCommit(DbEnv* env)
+{
+    auto* self = env ? static_cast<DbEnvironment*>(env->get_app_private()) : nullptr;
+    if (!self)
+        return 1;
+    DB_LOG_STAT* stats = nullptr;
+    std::uint32_t current = 0;
+    if (env->log_stat(&stats, 0) == 0 && stats) {
+        current = stats->st_cur_file;
+        std::free(stats);
+    }
+    if (current == 0 || current != self->m_syncedLogFile) {
+        if (SyncFolder(self->m_home) != 0)
+            return 1;
+        self->m_syncedLogFile = current;
+    }
+    DropCachedLog(env);
+    return 0;
+}
+
+bool DbEnvironment::PageCounts(std::uint64_t& written, std::uint64_t& dirty) const
+{
+    written = dirty = 0;
+    DB_MPOOL_STAT* stats = nullptr;
+    if (!m_pEnv || m_pEnv->memp_stat(&stats, nullptr, 0) != 0 || !stats)
+        return false;
+    written = stats->st_page_out;
+    dirty = stats->st_page_dirty;
+    std::free(stats);
+    return true;
+}
+
+int DbEnvironment::Checkpoint()
+{
+    if (!m_pEnv)
+        return 1;
+    if (m_pEnv->txn_checkpoint(0, 0, DB_FORCE) != 0)
+        return 1;
+    std::uint64_t dirty = 0;
+    PageCounts(m_writtenAtCheckpoint, dirty);
+    // Log files before the checkpoint go by themselves (DB_LOG_AUTO_REMOVE).
+    return 0;
+}
+
+bool DbEnvironment::IsWhole() const
+{
+    std::uint64_t written = 0, dirty = 0;
+    return PageCounts(written, dirty) && dirty == 0;
+}
+
+int DbEnvironment::Abandon()
+{
+    std::uint64_t written = 0, dirty = 0;
+    const bool known = PageCounts(written, dirty);
+    const bool fileIsCheckpoint = known && written == m_writtenAtCheckpoint && !m_keepJournal;
+    CloseHandle();
+    if (!fileIsCheckpoint)
+        return 1;
+    RemoveHome();
+    return 0;
+}
+
+void DbEnvironment::RemoveHome()
+{
+    DbEnv remover(DB_CXX_NO_EXCEPTIONS);
+    remover.remove(m_home.c_str(), DB_FORCE);
+    std::error_code error;
+    fs::remove_all(m_home, error);
 }
 
 int DbEnvironment::ResetFile()
@@ -115,10 +191,34 @@ int DbEnvironment::ResetFile()
     return m_pEnv->lsn_reset(m_fileName.c_str(), 0) == 0 ? 0 : 1;
 }
 
+// An environment without a log does not compare the pages' log positions with anything, so it
+// can clear positions that name a log that is gone.
+int DbEnvironment::ResetFileAlone(const std::string& dbPath)
+{
+    std::error_code error;
+    const fs::path absolute = fs::absolute(fs::path(dbPath), error);
+    DbEnv env(DB_CXX_NO_EXCEPTIONS);
+    env.set_error_stream(&std::cerr);
+    env.set_errpfx("tovask");
+    const std::string folder = absolute.parent_path().string();
+    if (env.open(folder.c_str(), DB_CREATE | DB_INIT_MPOOL | DB_PRIVATE, 0) != 0)
+        return 1;
+    const int result = env.lsn_reset(absolute.filename().c_str(), 0);
+    env.close(0);
+    return result == 0 ? 0 : 1;
+}
+
 int DbEnvironment::Close()
 {
     if (!m_pEnv)
         return 0;
+    std::uint64_t written = 0, dirty = 0;
+    // Opened and read only: the file is left exactly as it was.
+    if (m_createdHome && PageCounts(written, dirty) && written == 0 && dirty == 0) {
+        CloseHandle();
+        RemoveHome();
+        return 0;
+    }
     bool clean = m_pEnv->txn_checkpoint(0, 0, DB_FORCE) == 0;
     clean = clean && m_pEnv->log_archive(nullptr, DB_ARCH_REMOVE) == 0;
     // Without the reset the pages would name log records that are about to be deleted.
@@ -126,22 +226,15 @@ int DbEnvironment::Close()
     CloseHandle();
     if (!clean)
         return 1;
-    DbEnv remover(DB_CXX_NO_EXCEPTIONS);
-    remover.remove(m_home.c_str(), DB_FORCE);
-    std::error_code error;
-    fs::remove_all(m_home, error);
-    return error ? 1 : 0;
+    RemoveHome();
+    return fs::exists(m_home) ? 1 : 0;
 }
 
 void DbEnvironment::Discard()
 {
     CloseHandle();
-    if (!m_createdHome)
-        return;
-    DbEnv remover(DB_CXX_NO_EXCEPTIONS);
-    remover.remove(m_home.c_str(), DB_FORCE);
-    std::error_code error;
-    fs::remove_all(m_home, error);
+    if (m_createdHome)
+        RemoveHome();
 }
 
 void DbEnvironment::CloseHandle()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class DbEnv;
@@ -7,9 +8,10 @@ class DbEnv;
 namespace Tovask {
 
 // The transactional environment of one database file P: its home is the folder P + ".journal"
-// beside the file, which exists only while the file is open (or after the process was killed,
-// in which case the next Open recovers from it). Closed cleanly, the file on its own is a plain
-// Berkeley DB file again.
+// beside the file (P with every link resolved), which exists only while the file is open, or
+// after the process was killed or a save failed half-way, in which case the next Open recovers
+// from it. After Checkpoint the file on its own holds every committed save; closed cleanly, it
+// is a plain Berkeley DB file again whose pages name no log.
 class DbEnvironment {
 public:
     explicit DbEnvironment(const std::string& dbPath);
@@ -20,34 +22,63 @@ public:
     static std::string HomeOf(const std::string& dbPath) { return dbPath + ".journal"; }
     static bool HomeExists(const std::string& dbPath);
 
-    // Creates the home if needed and opens the environment, running recovery. 0 or 1.
+    // Creates the home (a private folder) if needed and opens the environment, running
+    // recovery. 0 or 1.
     int Open(unsigned cacheBytes);
-    // Checkpoints, makes the file independent of the logs and removes the home. The database
-    // handles of the environment must be closed first. 0, or 1 when the home had to be kept.
+    // Writes every committed change into the file and syncs it, so that the file alone is the
+    // last committed state, and drops the log files that are no longer needed. 0 or 1.
+    int Checkpoint();
+    // Checkpoints, makes the file independent of the logs and removes the home. When nothing
+    // was written since Open, closes without touching the file. The database handles of the
+    // environment must be closed first. 0, or 1 when the home had to be kept.
     int Close();
+    // Closes after a failed write: nothing more reaches the file. The home is removed when the
+    // file is still the last checkpoint (no page was written since), else kept for recovery.
+    // The database handles must have been closed with DB_NOSYNC. 0 removed, 1 kept.
+    int Abandon();
+    // Abandon keeps the home: the file was not whole when the failed write began (an earlier
+    // commit had not reached it yet).
+    void KeepJournalOnAbandon() { m_keepJournal = true; }
     // Closes the environment after a failed database open, removing a home this object created.
     void Discard();
 
-    // Makes the file's pages independent of any log (used after an upgrade).
+    // Makes the file's pages independent of any log (used after an upgrade, and for a file
+    // whose pages name the log of an environment that is gone). The file must not be open.
     int ResetFile();
+    // The same for a file no environment has open.
+    static int ResetFileAlone(const std::string& dbPath);
+
+    // True when the file holds every commit (checkpointed since the last one).
+    bool IsWhole() const;
 
     // Lets the kernel drop the cached pages of env's log files. Call it after a commit, whose log
     // has reached the disk.
     static void DropCachedLog(DbEnv* env);
+    // After a commit in env (an environment of this class): syncs the home folder when a new log
+    // file was started since the last sync (the library syncs a log file's contents, not the
+    // folder that lists it), then drops the cached log. 0 or 1.
+    static int AfterCommit(DbEnv* env);
 
     DbEnv* Env() const { return m_pEnv; }
     // The name of the database file inside the environment (the base name of P).
     const std::string& FileName() const { return m_fileName; }
     const std::string& Home() const { return m_home; }
+    bool CreatedHome() const { return m_createdHome; }
 
 private:
     void CloseHandle();
+    // Pages the cache has written to the file since Open, and pages dirty now.
+    bool PageCounts(std::uint64_t& written, std::uint64_t& dirty) const;
+    void RemoveHome();
 
     std::string m_dbPath;
     std::string m_home;
     std::string m_dataDir;
     std::string m_fileName;
     bool m_createdHome = false;
+    std::uint64_t m_writtenAtCheckpoint = 0;
+    bool m_keepJournal = false;
+    std::uint32_t m_syncedLogFile = 0;
     DbEnv* m_pEnv = nullptr;
 };
 

@@ -20,6 +20,13 @@ DbTransaction::~DbTransaction()
         m_pTxn->abort();
 }
 
+void DbTransaction::Abort()
+{
+    if (m_pTxn)
+        m_pTxn->abort();
+    m_pTxn = nullptr;
+}
+
 int DbTransaction::Commit()
 {
     if (m_beginFailed)

@@ -17,6 +17,8 @@ public:
     DbTxn* get() const { return m_pTxn; }
     // 0 committed; 1 when the transaction could not begin or the commit failed.
     int Commit();
+    // Aborts now (the destructor would); cursors of the transaction must be closed first.
+    void Abort();
 
 private:
     DbTxn* m_pTxn = nullptr;

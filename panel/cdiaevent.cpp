@@ -102,15 +102,15 @@ void CDiaEvent::loadSelected()
     const QString selected = selectedText(m_pList);
     if (selected.isEmpty())
         return;
-    const int index = m_panel.story().FindEventByName(GbkText::encode(selected).value_or(""));
+    const int index = m_panel.story().FindEventByName(selectedGbk(m_pList));
     if (index < 0)
         return;
     const StoryEvent& event = m_panel.data().events[index];
-    m_pName->setText(GbkText::decodeField(event.name));
-    m_pPlace->setText(GbkText::decodeField(event.place));
+    GbkText::show(m_pName, event.name.view());
+    GbkText::show(m_pPlace, event.place.view());
     DateField::show(m_pStart, event.span.Start());
     DateField::show(m_pEnd, event.span.End());
-    m_pDesc->setPlainText(GbkText::decodeLines(event.desc.str()));
+    GbkText::showLines(m_pDesc, event.desc.view());
     showMembers(m_pMembers, event.members, event.memberCount);
     (event.kind == kEventSystem ? m_pSystem : m_pCustom)->setChecked(true);
 }
@@ -119,8 +119,9 @@ void CDiaEvent::pickPlace()
 {
     QString name;
     int index = -1;
-    if (pick(QStringLiteral("space"), name, index))
-        m_pPlace->setText(name);
+    if (pick(QStringLiteral("space"), name, index) && index >= 0
+        && index < m_panel.data().spaceCount)
+        GbkText::show(m_pPlace, m_panel.data().spaces[index].name.view());
 }
 
 void CDiaEvent::addPerson()
@@ -145,7 +146,7 @@ void CDiaEvent::addParticipant(const QString& kind)
     if (selected.isEmpty())
         return;
     const StoryData& story = m_panel.data();
-    const int event = m_panel.story().FindEventByName(GbkText::encode(selected).value_or(""));
+    const int event = m_panel.story().FindEventByName(selectedGbk(m_pList));
     if (event < 0)
         return;
     const bool person = kind == QLatin1String("role");
@@ -159,7 +160,7 @@ void CDiaEvent::addParticipant(const QString& kind)
     }
     if (!lifeOverlapsOrConfirmed(story.events[event].span, life))
         return;
-    m_pMembers->addItem(name);
+    addStoredItem(m_pMembers, person ? story.roles[index].name : story.groups[index].name);
     saveEvent();
 }
 
@@ -176,10 +177,12 @@ void CDiaEvent::removeParticipant()
 
 void CDiaEvent::addEvent()
 {
+    if (!encodable())
+        return;
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.AddEvent(readFields())))
         return;
-    appendAndSelect(m_pList, m_pName->text());
+    appendAndSelect(m_pList, m_pName);
     m_pMembers->clear();
     m_panel.storyChanged(StoryChange::added(StoryChange::Events), this);
 }
@@ -189,7 +192,7 @@ void CDiaEvent::removeEvent()
     const int row = selectedRow(m_pList);
     const QString selected = selectedText(m_pList);
     EditorChecks checks(m_panel.data());
-    if (!accepted(checks, checks.DeleteEvent(GbkText::encode(selected).value_or(""))))
+    if (!accepted(checks, checks.DeleteEvent(selectedGbk(m_pList))))
         return;
     removeRow(m_pList, row);
     m_panel.storyChanged(StoryChange::removed(StoryChange::Events), this);
@@ -197,7 +200,9 @@ void CDiaEvent::removeEvent()
 
 void CDiaEvent::saveEvent()
 {
-    const std::string selected = GbkText::encode(selectedText(m_pList)).value_or("");
+    if (!encodable())
+        return;
+    const std::string selected = selectedGbk(m_pList);
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.SaveEvent(selected, readFields())))
         return;

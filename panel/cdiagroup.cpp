@@ -82,15 +82,15 @@ void CDiaGroup::loadSelected()
     const QString selected = selectedText(m_pList);
     if (selected.isEmpty())
         return;
-    const int index = m_panel.story().FindGroupByName(GbkText::encode(selected).value_or(""));
+    const int index = m_panel.story().FindGroupByName(selectedGbk(m_pList));
     if (index < 0)
         return;
     const StoryGroup& group = m_panel.data().groups[index];
-    m_pName->setText(GbkText::decodeField(group.name));
-    m_pHq->setText(GbkText::decodeField(group.hq));
+    GbkText::show(m_pName, group.name.view());
+    GbkText::show(m_pHq, group.hq.view());
     DateField::show(m_pLifeStart, group.life.Start());
     DateField::show(m_pLifeEnd, group.life.End());
-    m_pDesc->setPlainText(GbkText::decodeLines(group.desc.str()));
+    GbkText::showLines(m_pDesc, group.desc.view());
     showMembers(m_pMembers, group.members, group.memberCount);
 }
 
@@ -98,8 +98,9 @@ void CDiaGroup::pickHeadquarters()
 {
     QString name;
     int index = -1;
-    if (pick(QStringLiteral("space"), name, index))
-        m_pHq->setText(name);
+    if (pick(QStringLiteral("space"), name, index) && index >= 0
+        && index < m_panel.data().spaceCount)
+        GbkText::show(m_pHq, m_panel.data().spaces[index].name.view());
 }
 
 void CDiaGroup::addMember()
@@ -121,7 +122,7 @@ void CDiaGroup::addMember()
     }
     if (!lifeOverlapsOrConfirmed(story.groups[group].life, story.roles[index].life))
         return;
-    m_pMembers->addItem(name);
+    addStoredItem(m_pMembers, story.roles[index].name);
     saveGroup();
 }
 
@@ -138,10 +139,12 @@ void CDiaGroup::removeMember()
 
 void CDiaGroup::addGroup()
 {
+    if (!encodable())
+        return;
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.AddGroup(readFields())))
         return;
-    appendAndSelect(m_pList, m_pName->text());
+    appendAndSelect(m_pList, m_pName);
     m_pMembers->clear();
     m_panel.storyChanged(StoryChange::added(StoryChange::Organisations), this);
 }
@@ -158,6 +161,8 @@ void CDiaGroup::removeGroup()
 
 void CDiaGroup::saveGroup()
 {
+    if (!encodable())
+        return;
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.SaveGroup(selectedRow(m_pList), readFields())))
         return;

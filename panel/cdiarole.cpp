@@ -124,18 +124,18 @@ void CDiaRole::loadSelected()
     const QString selected = selectedText(m_pList);
     if (selected.isEmpty())
         return;
-    const int index = m_panel.story().FindRoleByName(GbkText::encode(selected).value_or(""));
+    const int index = m_panel.story().FindRoleByName(selectedGbk(m_pList));
     if (index < 0)
         return;
     const StoryRole& role = m_panel.data().roles[index];
-    m_pName->setText(GbkText::decodeField(role.name));
+    GbkText::show(m_pName, role.name.view());
     m_pLead->setChecked(role.lead == 1);
     DateField::show(m_pBirthday, SpanText::ParseStamp(role.birthday));
     m_pAbility->setText(QString::number(role.ability));
     m_pWealth->setText(QString::number(role.wealth));
     DateField::show(m_pLifeStart, role.life.Start());
     DateField::show(m_pLifeEnd, role.life.End());
-    m_pDesc->setPlainText(GbkText::decodeLines(role.desc.str()));
+    GbkText::showLines(m_pDesc, role.desc.view());
     (role.sex == kSexMale ? m_pMale : m_pFemale)->setChecked(true);
     QRadioButton* camp = role.camp == kCampFriend ? m_pFriend
         : role.camp == kCampEnemy                 ? m_pEnemy
@@ -145,10 +145,12 @@ void CDiaRole::loadSelected()
 
 void CDiaRole::addRole()
 {
+    if (!encodable())
+        return;
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.AddRole(readFields())))
         return;
-    appendAndSelect(m_pList, m_pName->text());
+    appendAndSelect(m_pList, m_pName);
     m_panel.storyChanged(StoryChange::added(StoryChange::People), this);
 }
 
@@ -164,6 +166,8 @@ void CDiaRole::removeRole()
 
 void CDiaRole::saveRole()
 {
+    if (!encodable())
+        return;
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.SaveRole(selectedRow(m_pList), readFields())))
         return;

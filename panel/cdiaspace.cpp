@@ -40,15 +40,17 @@ void CDiaSpace::loadSelected()
     if (selected.isEmpty())
         return;
     const StoryData& story = m_panel.data();
-    const int index = m_panel.story().FindSpaceByName(GbkText::encode(selected).value_or(""));
+    const int index = m_panel.story().FindSpaceByName(selectedGbk(m_pList));
     if (index < 0)
         return;
-    m_pName->setText(GbkText::decodeField(story.spaces[index].name));
-    m_pDesc->setPlainText(GbkText::decodeLines(story.spaces[index].desc.str()));
+    GbkText::show(m_pName, story.spaces[index].name.view());
+    GbkText::showLines(m_pDesc, story.spaces[index].desc.view());
 }
 
 void CDiaSpace::addSpace()
 {
+    if (!encodable())
+        return;
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.AddSpace(gbk(m_pName), gbkLines(m_pDesc))))
         return;
@@ -68,6 +70,8 @@ void CDiaSpace::removeSpace()
 
 void CDiaSpace::saveSpace()
 {
+    if (!encodable())
+        return;
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.SaveSpace(selectedRow(m_pList), gbk(m_pName), gbkLines(m_pDesc))))
         return;

@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -54,7 +55,8 @@ int itemChapter(const QTreeWidgetItem* item)
 
 QTreeWidgetItem* treeItem(const Text64& name, int part, int chapter)
 {
-    auto* item = new QTreeWidgetItem(QStringList(GbkText::decodeField(name)));
+    auto* item = new QTreeWidgetItem;
+    GbkText::setTreeItem(item, name.view());
     item->setData(0, Qt::UserRole, (part + 1) * kPartFactor + (chapter + 1));
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     return item;
@@ -189,6 +191,7 @@ QWidget* CStoryDiaBar::buildEditorTab()
     m_pEditor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_pEditorGuard = guardField(
         m_pEditor, [this](const QString& text) { m_pPrompts->message(this, text); }, 0);
+    m_pEditorGuard->setRoomShown(false); // the limit label below says it
     connect(m_pEditor, &QPlainTextEdit::textChanged, this, [this] { m_textDirty = true; });
     connect(m_pEditorGuard, &GbkFieldGuard::lengthChanged, this, &CStoryDiaBar::showEditorLimit);
     m_pLimitLabel = new QLabel(tab);
@@ -318,27 +321,27 @@ void CStoryDiaBar::RefreshStoryTree()
     m_fillingTree = false;
     resetSelection();
 
-    QStringList names;
+    std::vector<std::string> names;
     for (int i = 0; i < story.spaceCount; ++i)
-        names << GbkText::decodeField(story.spaces[i].name);
+        names.push_back(story.spaces[i].name.str());
     m_pSpacePage->fillList(names);
     names.clear();
     for (int i = 0; i < story.roleCount; ++i)
-        names << GbkText::decodeField(story.roles[i].name);
+        names.push_back(story.roles[i].name.str());
     m_pRolePage->fillList(names);
     names.clear();
     for (int i = 0; i < story.groupCount; ++i)
-        names << GbkText::decodeField(story.groups[i].name);
+        names.push_back(story.groups[i].name.str());
     m_pGroupPage->fillList(names);
     names.clear();
     for (int i = 0; i < story.eventCount; ++i) {
         if (story.events[i].kind != kEventSystem)
-            names << GbkText::decodeField(story.events[i].name);
+            names.push_back(story.events[i].name.str());
     }
     m_pEventPage->fillList(names);
 }
 
-QString CStoryDiaBar::loadChapterText(int part, int chapter)
+std::string CStoryDiaBar::loadChapterText(int part, int chapter)
 {
     std::string text;
     const SessionResult result = m_pSession->chapterText(part, chapter, text);
@@ -352,7 +355,7 @@ QString CStoryDiaBar::loadChapterText(int part, int chapter)
                 .arg(GbkText::decodeField(record.chapters[chapter].name))
                 .arg(QString::fromStdString(result.reason)));
     }
-    return GbkText::decodeLines(text);
+    return text;
 }
 
 void CStoryDiaBar::storeChapterText(int part, int chapter, const std::string& gbk)
@@ -368,13 +371,19 @@ bool CStoryDiaBar::commitEditorText()
     // Nothing overwrites a chapter record that could not be read.
     if (m_damagedChapter && m_selectedChapter >= 0)
         return false;
-    m_textDirty = false;
-    const std::string gbk = GbkText::encodeLines(m_pEditor->toPlainText()).value_or(std::string());
-    if (m_selectedChapter >= 0) {
-        storeChapterText(m_selectedPart, m_selectedChapter, gbk);
+    // The loaded bytes while the text is unchanged; only an edited text is encoded again.
+    const std::optional<std::string> gbk = GbkText::readLines(m_pEditor);
+    if (!gbk) {
+        m_pPrompts->message(
+            this, GbkText::unencodableSaveMessage(GbkText::unencodable(m_pEditor->toPlainText())));
         return false;
     }
-    data().parts[m_selectedPart].text.assign(gbk);
+    m_textDirty = false;
+    if (m_selectedChapter >= 0) {
+        storeChapterText(m_selectedPart, m_selectedChapter, *gbk);
+        return false;
+    }
+    data().parts[m_selectedPart].text.assign(*gbk);
     m_pSession->markChanged();
     return true;
 }
@@ -500,6 +509,12 @@ void CStoryDiaBar::onTreeSelection(QTreeWidgetItem* current, QTreeWidgetItem* pr
     if (previous && m_textDirty && m_selectedPart >= 0) {
         if (commitEditorText())
             SaveAll();
+        // A text that cannot be stored keeps its item selected, so that nothing is lost.
+        if (m_textDirty) {
+            const QSignalBlocker blocker(m_pTree);
+            m_pTree->setCurrentItem(previous);
+            return;
+        }
     }
     resetSelection();
     if (current)
@@ -518,7 +533,7 @@ void CStoryDiaBar::loadItem(QTreeWidgetItem* item)
         const StoryChapter& chapter = part.chapters[c];
         m_pEditorGuard->setByteLimit(0);
         m_loadingEditor = true;
-        m_pEditor->setPlainText(loadChapterText(p, c));
+        GbkText::showLines(m_pEditor, loadChapterText(p, c));
         m_loadingEditor = false;
         m_pEditor->setReadOnly(m_damagedChapter);
         m_pTimePage->showSpan(chapter.span.Start(), chapter.span.End());
@@ -529,7 +544,7 @@ void CStoryDiaBar::loadItem(QTreeWidgetItem* item)
         // A part keeps only a short text; the editor says how much of it is used.
         m_pEditorGuard->setByteLimit(0);
         m_loadingEditor = true;
-        m_pEditor->setPlainText(GbkText::decodeLines(part.text.str()));
+        GbkText::showLines(m_pEditor, part.text.view());
         m_loadingEditor = false;
         m_pEditorGuard->setByteLimit(GbkFieldGuard::kFieldBytes);
         m_pOverview->setPlainText(QString::fromUtf8(kPartOverview));
@@ -567,14 +582,29 @@ void CStoryDiaBar::onTreeLabelEdited(QTreeWidgetItem* item)
 {
     if (m_fillingTree || !item)
         return;
-    const std::string name = GbkText::encode(item->text(0)).value_or(std::string());
+    const QVariant stored = item->data(0, GbkText::kBytesRole);
+    const std::optional<std::string> name = GbkText::treeItem(item);
+    if (!name) {
+        const QString bad = GbkText::unencodable(item->text(0));
+        const QSignalBlocker blocker(m_pTree);
+        GbkText::setTreeItem(item, stored.toByteArray().toStdString());
+        m_pPrompts->message(this, GbkText::unencodableSaveMessage(bad));
+        return;
+    }
+    if (stored.isValid() && stored.toByteArray().toStdString() == *name)
+        return; // the label as stored: nothing to rename
     StoryModel model(data());
     const int p = itemPart(item);
     const int c = itemChapter(item);
-    const bool renamed = c < 0 ? model.RenamePart(p, name) : model.RenameChapter(p, c, name);
+    const bool renamed = c < 0 ? model.RenamePart(p, *name) : model.RenameChapter(p, c, *name);
     if (!renamed)
         return;
     m_pSession->markChanged();
+    const Text64& saved = c < 0 ? data().parts[p].name : data().parts[p].chapters[c].name;
+    {
+        const QSignalBlocker blocker(m_pTree);
+        GbkText::setTreeItem(item, saved.view());
+    }
     saveStory();
 }
 
@@ -619,15 +649,13 @@ void CStoryDiaBar::newStory()
 {
     if (!saveBeforeReplacing())
         return;
-    m_pSession->clear();
-    m_pActiveSelection = nullptr;
-    RefreshStoryTree();
-    postCompositeRefresh();
-    emit storyReplaced();
-
+    // The current story stays, and nothing is refreshed, until the dialog is confirmed.
     CDiaStoryNew dialog(*m_pPrompts, this);
     if (m_pPrompts->execDialog(dialog) != QDialog::Accepted)
         return;
+    m_pSession->clear();
+    showReadOnly();
+    m_pActiveSelection = nullptr;
     auto block = std::make_unique<StoryData>();
     NewStoryBuilder::Build(dialog.answers(), *block);
     m_pSession->replaceBlock(*block);
@@ -707,22 +735,29 @@ void CStoryDiaBar::setupComposite()
 
 void CStoryDiaBar::countChapter()
 {
-    const std::string gbk = GbkText::encodeLines(m_pEditor->toPlainText()).value_or(std::string());
-    m_pPrompts->message(this, QStringLiteral("本章字数共%1汉字").arg(CharacterCount::Count(gbk)));
+    // What is stored is counted: the loaded bytes while the text is unchanged.
+    const std::optional<std::string> gbk = GbkText::readLines(m_pEditor);
+    if (!gbk) {
+        m_pPrompts->message(
+            this, GbkText::unencodableSaveMessage(GbkText::unencodable(m_pEditor->toPlainText())));
+        return;
+    }
+    m_pPrompts->message(this, QStringLiteral("本章字数共%1汉字").arg(CharacterCount::Count(*gbk)));
 }
 
 void CStoryDiaBar::exportStory()
 {
-    // What is in the editor belongs in the export.
+    // What is in the editor belongs in the export; a text that cannot be stored stops it.
     commitEditorText();
-
-    QString folder = m_pPrompts->exportFolder(this);
-    if (folder.isEmpty()) {
-        folder = QCoreApplication::applicationDirPath() + QStringLiteral("/output/");
-        QDir().mkpath(folder);
-        m_pPrompts->message(
-            this, QStringLiteral("因为无法显示目录选择对话框，所以会输出到目录\n%1").arg(folder));
+    if (m_textDirty)
+        return;
+    if (m_pSession->path().empty()) {
+        m_pPrompts->message(this, QStringLiteral("作品还没有保存到文件，请先保存作品再输出章节"));
+        return;
     }
+    const QString folder = m_pPrompts->exportFolder(this);
+    if (folder.isEmpty())
+        return; // cancelled
     report(m_pSession->exportChapters(
         folder.toStdString(), [this](int percent) { postProgress(percent); }));
 }

@@ -154,10 +154,12 @@ private:
     // Replaces the story with the one in the file; the current one stays when that fails.
     bool loadStoryFile(const QString& path);
     // Commits the editor text of the selected item when it was typed into. For a part the
-    // text is kept in the block; true when the block changed and must be saved.
+    // text is kept in the block; true when the block changed and must be saved. A text that
+    // cannot be stored is refused with a message and stays in the editor, still to commit.
     bool commitEditorText();
     void storeChapterText(int part, int chapter, const std::string& gbk);
-    QString loadChapterText(int part, int chapter);
+    // The chapter's stored (or pending) text, GBK.
+    std::string loadChapterText(int part, int chapter);
 
     void onTreeSelection(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     void onTreeLabelEdited(QTreeWidgetItem* item);

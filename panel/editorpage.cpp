@@ -40,6 +40,18 @@ void EditorPage::fillList(const QStringList& names)
         m_pList->item(0)->setSelected(true);
 }
 
+void EditorPage::fillList(const std::vector<std::string>& gbkNames)
+{
+    m_pList->clear();
+    for (const std::string& name : gbkNames) {
+        auto* item = new QListWidgetItem;
+        GbkText::setItem(item, name);
+        m_pList->addItem(item);
+    }
+    if (m_pList->count() > 0)
+        m_pList->item(0)->setSelected(true);
+}
+
 void EditorPage::selectByName(const QString& name)
 {
     m_pList->clearSelection();
@@ -92,6 +104,22 @@ void EditorPage::appendAndSelect(QListWidget* list, const QString& text)
     list->item(list->count() - 1)->setSelected(true);
 }
 
+void EditorPage::appendAndSelect(QListWidget* list, const QLineEdit* name)
+{
+    auto* item = new QListWidgetItem;
+    GbkText::setItem(item, gbk(name));
+    list->addItem(item);
+    list->clearSelection();
+    item->setSelected(true);
+}
+
+void EditorPage::addStoredItem(QListWidget* list, const Text64& name)
+{
+    auto* item = new QListWidgetItem;
+    GbkText::setItem(item, name.view());
+    list->addItem(item);
+}
+
 QLineEdit* EditorPage::textField(const char* name)
 {
     auto* edit = new QLineEdit(this);
@@ -121,7 +149,7 @@ void EditorPage::showMembers(QListWidget* list, const Text64* members, int count
 {
     list->clear();
     for (int i = 0; i < count && i < kMaxMembers; ++i)
-        list->addItem(GbkText::decodeField(members[i]));
+        addStoredItem(list, members[i]);
 }
 
 void EditorPage::layOutPage(QGridLayout* fields, int buttonRow, int columns, QPushButton* add,
@@ -194,18 +222,41 @@ void EditorPage::removeRow(QListWidget* list, int row)
 
 std::string EditorPage::gbk(const QLineEdit* edit)
 {
-    return GbkText::encode(edit->text()).value_or(std::string());
+    return GbkText::read(edit).value_or(std::string());
 }
 
 std::string EditorPage::gbkLines(const QPlainTextEdit* edit)
 {
-    return GbkText::encodeLines(edit->toPlainText()).value_or(std::string());
+    return GbkText::readLines(edit).value_or(std::string());
 }
 
 std::vector<std::string> EditorPage::gbkItems(const QListWidget* list)
 {
     std::vector<std::string> items;
     for (int row = 0; row < list->count(); ++row)
-        items.push_back(GbkText::encode(list->item(row)->text()).value_or(std::string()));
+        items.push_back(GbkText::item(list->item(row)).value_or(std::string()));
     return items;
+}
+
+std::string EditorPage::selectedGbk(const QListWidget* list)
+{
+    const int row = selectedRow(list);
+    return row < 0 ? std::string() : GbkText::item(list->item(row)).value_or(std::string());
+}
+
+bool EditorPage::encodable()
+{
+    QString bad;
+    for (const QLineEdit* edit : findChildren<QLineEdit*>()) {
+        if (!GbkText::read(edit))
+            bad += GbkText::unencodable(edit->text());
+    }
+    for (const QPlainTextEdit* edit : findChildren<QPlainTextEdit*>()) {
+        if (!GbkText::readLines(edit))
+            bad += GbkText::unencodable(edit->toPlainText());
+    }
+    if (bad.isEmpty())
+        return true;
+    message(GbkText::unencodableSaveMessage(GbkText::unencodable(bad)));
+    return false;
 }

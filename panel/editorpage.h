@@ -32,6 +32,8 @@ public:
 
     // Refills the list with names and selects the first one (which loads it).
     void fillList(const QStringList& names);
+    // The same with the stored names (GBK), which the items keep.
+    void fillList(const std::vector<std::string>& gbkNames);
     // Selects every item whose text equals name exactly; the others lose their selection.
     void selectByName(const QString& name);
     // Loads the selected record again.
@@ -50,10 +52,16 @@ protected:
     bool lifeOverlapsOrConfirmed(const SpanText& owner, const SpanText& life);
     // Deletes the item at row; afterwards nothing is selected.
     static void removeRow(QListWidget* list, int row);
-    // GBK form of a field; fields are guarded, so this only fails for text set from outside.
+    // GBK form of a field: its stored bytes while unedited (see GbkText::show). A field holding a
+    // character GBK cannot hold gives ""; check encodable() first.
     static std::string gbk(const QLineEdit* edit);
     static std::string gbkLines(const QPlainTextEdit* edit);
     static std::vector<std::string> gbkItems(const QListWidget* list);
+    // The stored name of the selected item of list, or "" when none.
+    static std::string selectedGbk(const QListWidget* list);
+    // True when every field and list of the page can be stored; else says which characters
+    // cannot and returns false (the fields stay as they are, nothing is stored).
+    bool encodable();
     // Position of the selected item of list, or -1.
     static int selectedRow(const QListWidget* list);
     static QString selectedText(const QListWidget* list);
@@ -61,6 +69,10 @@ protected:
     static bool listHolds(const QListWidget* list, const QString& text);
     // Appends text to the list and makes it the one selected item.
     static void appendAndSelect(QListWidget* list, const QString& text);
+    // The same with the stored name of a field.
+    static void appendAndSelect(QListWidget* list, const QLineEdit* name);
+    // Appends a stored name to a member list.
+    static void addStoredItem(QListWidget* list, const Text64& name);
 
     QLineEdit* textField(const char* name);
     QPlainTextEdit* descriptionField();

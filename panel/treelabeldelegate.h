@@ -15,6 +15,8 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
         const QModelIndex& index) const override;
+    // A label that holds stored bytes (GbkText::kBytesRole) starts as exactly those bytes.
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
 
 private:
     Refusal m_refusal;

@@ -30,16 +30,24 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScrollArea>
+#include <QSettings>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QWebEngineProfile>
+
+#include <algorithm>
 
 namespace {
 
 CMainFrame* runningFrame = nullptr;
 
 constexpr int historyLimit = 64;
+// Below these the window area or the writing panel is no longer of use.
+constexpr int mdiMinimumHeight = 160;
+constexpr int panelMinimumHeight = 120;
 constexpr int commandUpdateInterval = 250;
 
 // Commands the frame and the application handle themselves (after the panel and the child).
@@ -74,14 +82,21 @@ bool isFrameCommand(int id)
     }
 }
 
-// Lays the visible, non-minimized children out in one column or one row.
-void tileInLine(QMdiArea* area, bool stacked)
+QList<QMdiSubWindow*> arrangedChildren(
+    QMdiArea* area, QMdiArea::WindowOrder order = QMdiArea::CreationOrder)
 {
     QList<QMdiSubWindow*> children;
-    for (QMdiSubWindow* child : area->subWindowList()) {
+    for (QMdiSubWindow* child : area->subWindowList(order)) {
         if (child->isVisible() && !child->isMinimized())
             children.append(child);
     }
+    return children;
+}
+
+// Lays the visible, non-minimized children out in one column or one row.
+void tileInLine(QMdiArea* area, bool stacked)
+{
+    const QList<QMdiSubWindow*> children = arrangedChildren(area);
     if (children.isEmpty())
         return;
     const QRect space = area->viewport()->rect();
@@ -99,6 +114,32 @@ void tileInLine(QMdiArea* area, bool stacked)
             const int right = space.width() * (i + 1) / count;
             child->setGeometry(left, 0, right - left, space.height());
         }
+    }
+}
+
+// Cascades the visible, non-minimized children from the top left corner, each one title bar
+// further than the one behind it, all of the same size, so that every window, its caption and its
+// buttons stay inside the area. The front window stays in front.
+void cascadeInside(QMdiArea* area)
+{
+    const QList<QMdiSubWindow*> children = arrangedChildren(area, QMdiArea::StackingOrder);
+    if (children.isEmpty())
+        return;
+    const QRect space = area->viewport()->rect();
+    const int step = std::max(16, area->style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    const int count = static_cast<int>(children.size());
+    // Many windows start again at the corner rather than grow too small.
+    const int perRun = std::max(1, std::min(count, space.height() / 2 / step));
+    const int width = std::max(space.width() / 2, space.width() - (perRun - 1) * step);
+    const int height = std::max(space.height() / 2, space.height() - (perRun - 1) * step);
+    for (int i = 0; i < count; ++i) {
+        QMdiSubWindow* child = children[i];
+        if (child->isMaximized())
+            child->showNormal();
+        const int offset = (i % perRun) * step;
+        const int left = std::min(offset, space.width() - width);
+        const int top = std::min(offset, space.height() - height);
+        child->setGeometry(left, top, width, height);
     }
 }
 
@@ -130,6 +171,7 @@ CMainFrame::CMainFrame(CbrowserApp& application, QWidget* parent)
 
     m_pMdiArea = new QMdiArea(this);
     m_pMdiArea->setObjectName(QStringLiteral("mdiArea"));
+    m_pMdiArea->setMinimumHeight(mdiMinimumHeight);
     setCentralWidget(m_pMdiArea);
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* child) {
         // While a command looks for its window the address box keeps what it is sending.
@@ -147,6 +189,13 @@ CMainFrame::CMainFrame(CbrowserApp& application, QWidget* parent)
     m_pWritingDock->setObjectName(QStringLiteral("writingPanel"));
     m_pWritingDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     m_pWritingDock->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
+    // In a small window the panel scrolls rather than squeezing the browser windows out.
+    m_pPanelScroller = new QScrollArea(m_pWritingDock);
+    m_pPanelScroller->setObjectName(QStringLiteral("writingPanelScroller"));
+    m_pPanelScroller->setWidgetResizable(true);
+    m_pPanelScroller->setFrameShape(QFrame::NoFrame);
+    m_pPanelScroller->setMinimumHeight(panelMinimumHeight);
+    m_pWritingDock->setWidget(m_pPanelScroller);
     addDockWidget(Qt::BottomDockWidgetArea, m_pWritingDock);
     m_pWritingDock->hide();
 
@@ -164,19 +213,25 @@ CMainFrame::CMainFrame(CbrowserApp& application, QWidget* parent)
     });
     m_pFullScreen = new FullScreenMode(*this, *m_pSizing);
     m_pSizing->placeInitially();
+    const QSettings saved;
+    const bool startZoomed = m_pSizing->restoreState(saved);
+    m_panelHeight = saved.value(QStringLiteral("frame/panelHeight"), 0).toInt();
 
     auto* idleUpdate = new QTimer(this);
     connect(idleUpdate, &QTimer::timeout, this, &CMainFrame::updateCommands);
     idleUpdate->start(commandUpdateInterval);
     updateCommands();
 
-    // The frame fills the work area as soon as the event loop runs.
-    QMetaObject::invokeMethod(
-        this, [this] { runCommand(ID_WINDOW_MAXIMIZE_BUTTON); }, Qt::QueuedConnection);
+    // The frame fills the work area as soon as the event loop runs, unless it was left restored.
+    if (startZoomed)
+        QMetaObject::invokeMethod(
+            this, [this] { runCommand(ID_WINDOW_MAXIMIZE_BUTTON); }, Qt::QueuedConnection);
 }
 
 CMainFrame::~CMainFrame()
 {
+    if (!closeNotified)
+        saveWindowState();
     if (runningFrame == this)
         runningFrame = nullptr;
     // The children go after the toolbar; their activation must not reach it any more.
@@ -202,9 +257,40 @@ void CMainFrame::setWritingPanel(QWidget* panel, CommandHandler* handler)
 {
     m_pWritingPanel = panel;
     m_pPanelHandler = handler;
-    m_pWritingDock->setWidget(panel);
+    m_pPanelScroller->setWidget(panel);
     m_pWritingDock->setVisible(m_panelVisible);
+    if (m_panelVisible)
+        fitWritingPanel();
     updateCommands();
+}
+
+// The panel gets the height it was left at, or else what it asks for, but never so much that the
+// window area above it drops below its minimum.
+void CMainFrame::fitWritingPanel()
+{
+    if (!m_pWritingPanel || !m_pWritingDock->isVisible())
+        return;
+    // The dock's own title line, measured once the dock has been laid out.
+    const int laidOutTitle = m_pWritingDock->height() - m_pPanelScroller->height();
+    const int titleHeight = m_pPanelScroller->height() > 0 && laidOutTitle > 0
+        ? laidOutTitle
+        : m_pWritingDock->fontMetrics().height() + 12;
+    const int room = contentsRect().height() - (menuWidget() ? menuWidget()->height() : 0);
+    const QSize hint = m_pWritingPanel->sizeHint().expandedTo(m_pWritingPanel->minimumSize());
+    const int asked = hint.height() + std::max(0, titleHeight);
+    const int wanted = std::min(asked, m_panelHeight > 0 ? m_panelHeight : room * 11 / 20);
+    const int height = std::max(panelMinimumHeight, std::min(wanted, room - mdiMinimumHeight));
+    resizeDocks({ m_pWritingDock }, { height }, Qt::Vertical);
+}
+
+void CMainFrame::saveWindowState()
+{
+    if (m_pWritingDock->isVisible())
+        m_panelHeight = m_pWritingDock->height();
+    QSettings settings;
+    m_pSizing->saveState(settings);
+    if (m_panelHeight > 0)
+        settings.setValue(QStringLiteral("frame/panelHeight"), m_panelHeight);
 }
 
 QWidget* CMainFrame::writingPanel() const
@@ -224,8 +310,15 @@ bool CMainFrame::panelVisible() const
 
 void CMainFrame::setPanelVisible(bool visible)
 {
+    if (!visible && m_pWritingDock->isVisible())
+        m_panelHeight = m_pWritingDock->height();
     m_panelVisible = visible;
     m_pWritingDock->setVisible(visible);
+    if (visible) {
+        fitWritingPanel();
+        // A dock that was hidden gets its place only once the layout has run.
+        QMetaObject::invokeMethod(this, &CMainFrame::fitWritingPanel, Qt::QueuedConnection);
+    }
     updateCommands();
 }
 
@@ -422,7 +515,7 @@ bool CMainFrame::frameCommand(int id)
         m_pFullScreen->toggle();
         return true;
     case ID_WINDOW_CASCADE:
-        m_pMdiArea->cascadeSubWindows();
+        cascadeInside(m_pMdiArea);
         return true;
     case ID_WINDOW_TILE_HORZ:
         tileInLine(m_pMdiArea, true);
@@ -622,6 +715,7 @@ void CMainFrame::notifyAboutToClose()
     if (closeNotified)
         return;
     closeNotified = true;
+    saveWindowState();
     if (m_pWritingPanel && m_pPanelHandler)
         m_pPanelHandler->aboutToClose();
 }

@@ -28,6 +28,7 @@ class QDockWidget;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QScrollArea;
 
 // The program's one top-level window: a caption-less MDI frame whose toolbar is its title bar,
 // address box and menu bar. It hosts the browser windows and the composite view as MDI children,
@@ -135,6 +136,8 @@ private:
 
     void closeProgram();
     void notifyAboutToClose();
+    void fitWritingPanel();
+    void saveWindowState();
 
     void showMainMenu();
     void showFavouritesMenu();
@@ -159,6 +162,8 @@ private:
     BrowseToolBar* m_pToolBar = nullptr;
     QMdiArea* m_pMdiArea = nullptr;
     QDockWidget* m_pWritingDock = nullptr;
+    QScrollArea* m_pPanelScroller = nullptr;
+    int m_panelHeight = 0;
     QPointer<QWidget> m_pWritingPanel;
     CommandHandler* m_pPanelHandler = nullptr;
     CMsgDiaBar* m_pMessageBar = nullptr;

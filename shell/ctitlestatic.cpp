@@ -1,5 +1,6 @@
 #include "shell/ctitlestatic.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -19,6 +20,12 @@ void CTitleStatic::mousePressEvent(QMouseEvent* event)
     QLabel::mousePressEvent(event);
     if (event->button() != Qt::LeftButton)
         return;
+    if (isSecondPress(event)) {
+        doubleClickHandled = true;
+        dragging = false;
+        emit doubleClicked();
+        return;
+    }
     QWidget* top = window();
     if (top->isFullScreen())
         return;
@@ -47,6 +54,27 @@ void CTitleStatic::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QLabel::mouseDoubleClickEvent(event);
     dragging = false;
+    // The press before it has already asked for maximize or restore.
+    if (doubleClickHandled) {
+        doubleClickHandled = false;
+        return;
+    }
     if (event->button() == Qt::LeftButton)
         emit doubleClicked();
+}
+
+bool CTitleStatic::isSecondPress(const QMouseEvent* event)
+{
+    const QPoint at = event->globalPosition().toPoint();
+    const bool second = lastPress.isValid()
+        && lastPress.elapsed() <= QApplication::doubleClickInterval()
+        && (at - lastPressAt).manhattanLength() <= QApplication::startDragDistance();
+    if (second) {
+        lastPress.invalidate();
+        return true;
+    }
+    doubleClickHandled = false;
+    lastPress.start();
+    lastPressAt = at;
+    return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPoint>
 
@@ -21,6 +22,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Whether a press is the second one of a double click. Under a window manager the first
+    // press starts the system move, which takes the release and so the double-click event.
+    bool isSecondPress(const QMouseEvent* event);
+
     bool dragging = false;
     QPoint grabOffset;
+    QElapsedTimer lastPress;
+    QPoint lastPressAt;
+    bool doubleClickHandled = false;
 };

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSettings>
 #include <QSizeGrip>
 #include <QWindow>
 
@@ -12,6 +13,7 @@ namespace {
 constexpr int frameWidth = 800;
 constexpr int frameHeight = 600;
 constexpr int sizingBorder = 4;
+constexpr int titleBarHeight = 30;
 
 } // namespace
 
@@ -39,6 +41,34 @@ void FrameSizing::placeInitially()
         topLeft = QPoint((w - 799) / 2, (h - 599) / 2);
     m_frame.setGeometry(QRect(work.topLeft() + topLeft, QSize(frameWidth, frameHeight)));
     m_restoreRect = m_frame.geometry();
+}
+
+bool FrameSizing::restoreState(const QSettings& settings)
+{
+    const bool zoomed = settings.value(QStringLiteral("frame/zoomed"), true).toBool();
+    const QRect saved = settings.value(QStringLiteral("frame/geometry")).toRect();
+    if (saved.width() < frameWidth || saved.height() < frameHeight)
+        return zoomed;
+    // A screen that is gone (or smaller now) must not leave the title bar out of reach.
+    const QRect titleBar(saved.topLeft(), QSize(saved.width(), titleBarHeight));
+    const QScreen* screen
+        = QGuiApplication::screenAt(titleBar.topLeft() + QPoint(titleBarHeight, 0));
+    const QRect shown = screen ? screen->availableGeometry().intersected(titleBar) : QRect();
+    if (shown.height() < titleBarHeight || shown.width() < 2 * titleBarHeight)
+        return zoomed;
+    m_frame.setGeometry(saved);
+    m_restoreRect = saved;
+    return zoomed;
+}
+
+void FrameSizing::saveState(QSettings& settings) const
+{
+    settings.setValue(QStringLiteral("frame/zoomed"), m_zoomed);
+    // Full screen is left at the next start: its rectangle is no place to come back to.
+    if (m_fullScreen)
+        return;
+    settings.setValue(
+        QStringLiteral("frame/geometry"), m_zoomed ? m_restoreRect : m_frame.geometry());
 }
 
 void FrameSizing::toggleZoom()

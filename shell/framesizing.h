@@ -4,6 +4,7 @@
 #include <QRect>
 
 class QMainWindow;
+class QSettings;
 class QSizeGrip;
 
 // Size and place of the caption-less main frame: its first place (800 × 600, centred on a large
@@ -17,6 +18,10 @@ public:
     explicit FrameSizing(QMainWindow& frame);
 
     void placeInitially();
+    // The place, size and zoom of the last run (saveState), when it still fits on a screen.
+    // True when the frame should start zoomed: as it was, or when nothing was saved.
+    bool restoreState(const QSettings& settings);
+    void saveState(QSettings& settings) const;
     void toggleZoom();
     bool isZoomed() const { return m_zoomed; }
     // The frame's rectangle before its own maximize; at first the one it was created at.

@@ -72,9 +72,12 @@ DayTime DayTime::Today()
 
 bool DayTime::ToFields(int& year, int& month, int& day, int& hour, int& minute, int& second) const
 {
-    if (!IsValid() || !(m_value >= kMinValue && m_value <= kMaxValue))
+    // The bounds apply to the linear day number: before 1899-12-30 the raw value of a time after
+    // midnight is below its day's own value.
+    const double linear = Linear();
+    if (!IsValid() || !(linear >= kMinValue && linear < kMaxValue + 1.0))
         return false;
-    const long long total = std::llround(Linear() * kSecondsPerDay);
+    const long long total = std::llround(linear * kSecondsPerDay);
     long long days = total / kSecondsPerDay;
     long long rest = total % kSecondsPerDay;
     if (rest < 0) {

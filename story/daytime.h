@@ -11,9 +11,10 @@ class DayTime {
 public:
     enum Status { Valid = 0, Invalid = 1, Null = 2 };
 
-    // Years 100 to 9999, as the OLE conversions allow.
+    // Years 100 to 9999, as the OLE conversions allow: the first and last day as linear day
+    // numbers (the last day's times run up to kMaxValue + 1).
     static constexpr double kMinValue = -657434.0;
-    static constexpr double kMaxValue = 2958465.99999;
+    static constexpr double kMaxValue = 2958465.0;
     // A day count used as a span is valid only within this many days either way.
     static constexpr double kMaxSpanDays = 3615897.0;
 

@@ -59,23 +59,143 @@ Converter& FromUtf8()
     return converter;
 }
 
+constexpr char32_t kPuaFirst = 0xE000;
+constexpr char32_t kPuaSecond = kPuaFirst + 6 * 94; // F8A1-FEFE
+constexpr char32_t kPuaThird = kPuaSecond + 7 * 94; // A140-A7A0
+constexpr char32_t kPuaEnd = kPuaThird + 7 * 96;
+
+// The private use character of a user-defined GBK code, or 0.
+char32_t UserDefined(unsigned char lead, unsigned char trail)
+{
+    if (trail >= 0xA1 && trail <= 0xFE) {
+        if (lead >= 0xAA && lead <= 0xAF)
+            return kPuaFirst + (lead - 0xAA) * 94 + (trail - 0xA1);
+        if (lead >= 0xF8 && lead <= 0xFE)
+            return kPuaSecond + (lead - 0xF8) * 94 + (trail - 0xA1);
+    }
+    if (lead >= 0xA1 && lead <= 0xA7 && trail >= 0x40 && trail <= 0xA0 && trail != 0x7F)
+        return kPuaThird + (lead - 0xA1) * 96 + (trail - 0x40) - (trail > 0x7F ? 1 : 0);
+    return 0;
+}
+
+// The GBK code of a private use character (two bytes), or false.
+bool UserDefinedCode(char32_t c, std::string& out)
+{
+    if (c < kPuaFirst || c >= kPuaEnd)
+        return false;
+    unsigned lead, trail;
+    if (c < kPuaSecond) {
+        lead = 0xAA + (c - kPuaFirst) / 94;
+        trail = 0xA1 + (c - kPuaFirst) % 94;
+    } else if (c < kPuaThird) {
+        lead = 0xF8 + (c - kPuaSecond) / 94;
+        trail = 0xA1 + (c - kPuaSecond) % 94;
+    } else {
+        lead = 0xA1 + (c - kPuaThird) / 96;
+        trail = 0x40 + (c - kPuaThird) % 96;
+        if (trail >= 0x7F)
+            ++trail;
+    }
+    out += static_cast<char>(lead);
+    out += static_cast<char>(trail);
+    return true;
+}
+
+void AppendUtf8(char32_t c, std::string& out)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Length of the UTF-8 character at the start of text and its value; 0 when it is not UTF-8.
+std::size_t NextUtf8(std::string_view text, char32_t& c)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char first = byte(0);
+    std::size_t length;
+    char32_t min;
+    if (first < 0x80) {
+        c = first;
+        return 1;
+    } else if (first >= 0xC2 && first <= 0xDF) {
+        length = 2, c = first & 0x1F, min = 0x80;
+    } else if (first >= 0xE0 && first <= 0xEF) {
+        length = 3, c = first & 0x0F, min = 0x800;
+    } else if (first >= 0xF0 && first <= 0xF4) {
+        length = 4, c = first & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (byte(i) & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+// Decodes a run of GBK without user-defined codes; U+FFFD for each byte iconv refuses.
+void DecodeRun(std::string_view run, std::string& out)
+{
+    Converter& converter = ToUtf8();
+    while (!run.empty() && !converter.convert(run, out)) {
+        out += "\xEF\xBF\xBD";
+        run.remove_prefix(1);
+    }
+}
+
+// The length of the GBK character at i: 2 for a lead byte with a trail byte, else 1.
+std::size_t CharacterLength(std::string_view gbk, std::size_t i)
+{
+    const auto lead = static_cast<unsigned char>(gbk[i]);
+    if (lead < 0x81 || lead == 0xFF || i + 1 >= gbk.size())
+        return 1;
+    const auto trail = static_cast<unsigned char>(gbk[i + 1]);
+    return trail >= 0x40 && trail != 0x7F && trail != 0xFF ? 2 : 1;
+}
+
 } // namespace
 
 std::string GbkCodec::toUtf8(std::string_view gbk)
 {
     std::string utf8;
-    Converter& converter = ToUtf8();
-    if (!converter.ok())
+    if (!ToUtf8().ok())
         return utf8;
     utf8.reserve(gbk.size() * 3 / 2);
-    while (!converter.convert(gbk, utf8)) {
-        utf8 += "\xEF\xBF\xBD"; // U+FFFD for the byte that is not GBK
-        gbk.remove_prefix(1);
+    std::size_t runStart = 0;
+    std::size_t i = 0;
+    while (i < gbk.size()) {
+        const std::size_t length = CharacterLength(gbk, i);
+        const char32_t pua = length == 2 ? UserDefined(gbk[i], gbk[i + 1]) : 0;
+        if (pua != 0) {
+            DecodeRun(gbk.substr(runStart, i - runStart), utf8);
+            AppendUtf8(pua, utf8);
+            runStart = i + 2;
+        }
+        i += length;
     }
+    DecodeRun(gbk.substr(runStart), utf8);
     return utf8;
 }
 
-bool GbkCodec::fromUtf8(std::string_view utf8, std::string& gbk)
+bool GbkCodec::fromUtf8(std::string_view utf8, std::string& gbk, Failure* failure)
 {
     gbk.clear();
     Converter& converter = FromUtf8();
@@ -83,7 +203,34 @@ bool GbkCodec::fromUtf8(std::string_view utf8, std::string& gbk)
         return false;
     std::string result;
     result.reserve(utf8.size());
-    if (!converter.convert(utf8, result))
+    std::size_t runStart = 0;
+    std::size_t i = 0;
+    // Converts the characters from runStart up to i; false at the first one GBK lacks.
+    const auto flush = [&] {
+        std::string_view run = utf8.substr(runStart, i - runStart);
+        if (converter.convert(run, result))
+            return true;
+        if (failure)
+            *failure = Failure { static_cast<std::size_t>(run.data() - utf8.data()), false };
+        return false;
+    };
+    while (i < utf8.size()) {
+        char32_t c = 0;
+        const std::size_t length = NextUtf8(utf8.substr(i), c);
+        if (length == 0) {
+            if (flush() && failure)
+                *failure = Failure { i, true };
+            return false;
+        }
+        if (c >= kPuaFirst && c < kPuaEnd) {
+            if (!flush())
+                return false;
+            UserDefinedCode(c, result);
+            runStart = i + length;
+        }
+        i += length;
+    }
+    if (!flush())
         return false;
     gbk = std::move(result);
     return true;
@@ -91,9 +238,16 @@ bool GbkCodec::fromUtf8(std::string_view utf8, std::string& gbk)
 
 bool GbkCodec::isCleanGbk(std::string_view gbk)
 {
-    Converter& converter = ToUtf8();
+    std::string back;
+    return fromUtf8(toUtf8(gbk), back) && back == gbk;
+}
+
+bool GbkCodec::canEncode(char32_t character)
+{
+    std::string utf8;
     std::string ignored;
-    return converter.ok() && converter.convert(gbk, ignored);
+    AppendUtf8(character, utf8);
+    return character != 0xFFFD && fromUtf8(utf8, ignored);
 }
 
 std::string GbkCodec::literal(std::string_view utf8)

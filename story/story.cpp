@@ -2,26 +2,49 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
+#include <new>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <filesystem>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 #include <db_cxx.h>
 
 #include "framework/dbcircuit.h"
 #include "framework/dbenvironment.h"
+#include "framework/dbopenstatus.h"
 #include "framework/dbtransaction.h"
 #include "framework/devicemanager.h"
 #include "story/chapteroverview.h"
 #include "story/gbkcodec.h"
 #include "story/storymodel.h"
 
+namespace {
+
+StoryData* NewBlock()
+{
+    void* block = std::calloc(1, sizeof(StoryData));
+    if (!block)
+        throw std::bad_alloc();
+    return static_cast<StoryData*>(block);
+}
+
+} // namespace
+
+void CStory::FreeBlock::operator()(StoryData* block) const
+{
+    std::free(block);
+}
+
 CStory::CStory()
-    : m_data(std::make_unique<StoryData>())
+    : m_data(NewBlock())
 {
     std::memset(&m_header, 0, sizeof m_header);
 }
@@ -30,8 +53,24 @@ CStory::~CStory() = default;
 
 void CStory::Clear()
 {
-    m_path.clear();
+    SetPath(std::string());
     std::memset(m_data.get(), 0, sizeof(StoryData));
+}
+
+void CStory::SetPath(const std::string& path)
+{
+    if (path != m_path) {
+        m_saved.reset();
+        m_readOnly = false;
+    }
+    m_path = path;
+}
+
+int CStory::Fault(StoryError::Fault fault, const std::string& message)
+{
+    m_error.fault = fault;
+    m_error.message = message;
+    return -1;
 }
 
 namespace {
@@ -39,19 +78,24 @@ namespace {
 // A circuit of the database device for one story file, with its handles; released on every path.
 class StoryFile {
 public:
-    explicit StoryFile(const std::string& path)
+    explicit StoryFile(const std::string& path, bool readOnly = false,
+        std::function<bool(Db&)> acceptUpgrade = nullptr)
     {
         int err = 0;
+        m_status.acceptUpgrade = std::move(acceptUpgrade);
         m_circuit.reset(Tovask::DeviceManagerHolder::Instance().CreateCircuit(
-            Tovask::kDbDevicePath, path, 0, nullptr, &err));
+            Tovask::kDbDevicePath, path, readOnly ? 1 : 0, &m_status, &err));
         m_db = dynamic_cast<Tovask::DbCircuit*>(m_circuit.get());
     }
 
     bool ok() const { return m_db && m_db->m_pDb; }
     Db* db() const { return m_db->m_pDb; }
     DbEnv* env() const { return m_db->m_pEnv; }
+    Tovask::DbCircuit* circuit() const { return m_db; }
+    const Tovask::DbOpenStatus& status() const { return m_status; }
 
 private:
+    Tovask::DbOpenStatus m_status;
     std::unique_ptr<Tovask::CircuitInterface> m_circuit;
     Tovask::DbCircuit* m_db = nullptr;
 };
@@ -143,52 +187,9 @@ int GetRecord(Dbc* cursor, std::string_view key, void* buffer, std::size_t size,
     return result;
 }
 
-int SyncFolder(const char* path)
+int SyncJournal(const StoryFile& file)
 {
-    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    const int result = ::fsync(fd);
-    ::close(fd);
-    return result;
-}
-
-// Makes a written record durable. In the environment the commit already put it in the log on
-// disk; the file's own pages follow at a checkpoint, taken once enough log has piled up rather
-// than after every save: each save logs about 40 MB (the old and the new block), while a
-// checkpoint writes the block's 20 MB of pages once (the new block reuses the pages the old one
-// freed) and deletes the log files before it, so one every six saves or so keeps that cost small
-// while the journal stays below about 320 MB and recovery after a crash short. Closing the file
-// checkpoints too. A plain file is flushed at once.
-int Flush(const StoryFile& file)
-{
-    constexpr u_int32_t kCheckpointLogKilobytes = 256 * 1024;
-    if (!file.env())
-        return file.db()->sync(0) == 0 ? 0 : -1;
-    // Berkeley DB syncs a new log file's contents but not the folder that lists it: without
-    // this, a power cut could lose the log of a save that has already been reported done.
-    const char* home = nullptr;
-    if (file.env()->get_home(&home) != 0 || !home || SyncFolder(home) != 0)
-        return -1;
-    Tovask::DbEnvironment::DropCachedLog(file.env());
-    file.env()->txn_checkpoint(kCheckpointLogKilobytes, 0, 0);
-    return 0;
-}
-
-// Closes the cursor, commits and makes the commit durable: 0, or the code of the failure (the
-// errno of a log write that failed at the commit: a full disk).
-int CommitWrite(Cursor& cursor, Tovask::DbTransaction& txn, const StoryFile& file)
-{
-    const int closed = cursor.close();
-    if (closed != 0)
-        return closed;
-    errno = 0;
-    if (txn.Commit() != 0)
-        return errno != 0 ? errno : EIO;
-    errno = 0;
-    if (Flush(file) != 0)
-        return errno != 0 ? errno : EIO;
-    return 0;
+    return Tovask::DbEnvironment::AfterCommit(file.env()) == 0 ? 0 : -1;
 }
 
 bool FileExists(const std::string& path)
@@ -197,131 +198,226 @@ bool FileExists(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::string FolderOf(const std::string& path)
+std::string Megabytes(std::uint64_t bytes)
 {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", bytes / 1048576.0);
+    return text;
 }
 
-// Why the database device could not open path: the first step of the opening that the system
-// refuses (the folder, the file, its journal folder beside it). errno, with where set to the
-// path refused; -1 when every step is allowed, so that the file itself is not one the library
-// opens.
-int WhyNotOpened(const std::string& path, bool forWriting, std::string& where)
+// The length of the record under key; 0 when there is none.
+std::size_t RecordLength(Dbc* cursor, std::string_view key)
 {
-    const std::string folder = FolderOf(path);
-    const std::string journal = Tovask::DbEnvironment::HomeOf(path);
-    struct stat info;
-    where = folder;
-    if (::stat(folder.c_str(), &info) != 0)
-        return errno;
-    where = path;
-    const bool exists = ::stat(path.c_str(), &info) == 0;
-    if (exists) {
-        const int fd = ::open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-        if (fd < 0)
-            return errno;
-        ::close(fd);
+    Dbt dbKey = KeyOf(key);
+    Dbt probe;
+    probe.set_flags(DB_DBT_USERMEM);
+    probe.set_ulen(0);
+    const int result = cursor->get(&dbKey, &probe, DB_SET);
+    return result == DB_BUFFER_SMALL || result == 0 ? probe.get_size() : 0;
+}
+
+bool IsStoryHeader(const StoryDbHeader& header)
+{
+    return std::memcmp(header.identity, CStory::kIdentity, std::strlen(CStory::kIdentity) + 1) == 0
+        && std::memcmp(header.version, CStory::kVersion, std::strlen(CStory::kVersion) + 1) == 0;
+}
+
+// An upgraded copy of an old file replaces the file only when it holds a story.
+bool HoldsStory(Db& db)
+{
+    Dbc* raw = nullptr;
+    if (db.cursor(nullptr, &raw, 0) != 0)
+        return false;
+    StoryDbHeader header;
+    std::size_t length = 0;
+    bool story = GetRecord(raw, CStory::kHeaderKey, &header, sizeof header, true, length) == 0
+        && length == sizeof header && IsStoryHeader(header);
+    story = story && RecordLength(raw, CStory::kBlockKey) == sizeof(StoryData);
+    raw->close();
+    return story;
+}
+
+// forWriting: a file or folder that is missing makes a save fail; it does not make the story
+// missing.
+StoryError::Fault FaultOf(const Tovask::DbOpenStatus& status, bool forWriting = false)
+{
+    switch (status.reason) {
+    case Tovask::DbOpenStatus::Missing:
+        return forWriting ? StoryError::WriteFailed : StoryError::Missing;
+    case Tovask::DbOpenStatus::CannotCreate:
+        return StoryError::ReadOnly;
+    case Tovask::DbOpenStatus::InUse:
+        return StoryError::InUse;
+    case Tovask::DbOpenStatus::NotADatabase:
+        return StoryError::NotAStory;
+    case Tovask::DbOpenStatus::Damaged:
+        return StoryError::Damaged;
+    case Tovask::DbOpenStatus::UnsafeName:
+        return StoryError::Unsafe;
+    default:
+        return StoryError::WriteFailed;
     }
-    const bool journalExists = ::stat(journal.c_str(), &info) == 0;
-    if (journalExists) {
-        where = journal;
-        const int fd = ::open(journal.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return errno;
-        const int locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
-        ::close(fd);
-        if (locked != 0)
-            return locked;
-    }
-    where = folder;
-    if ((forWriting || journalExists) && ::access(folder.c_str(), W_OK) != 0)
-        return errno;
-    where = path;
-    return -1;
+}
+
+const char* const kNotAStory = "不是有效的故事文件";
+
+// The log of a put holds the pages it frees and the pages it writes; the file grows only where
+// the new record is longer than the old one, whose freed pages the new one reuses. A margin
+// covers the log's own records and a new log file's first pages.
+std::uint64_t RoomForPut(std::size_t oldBytes, std::size_t newBytes)
+{
+    const std::uint64_t grown = newBytes > oldBytes ? newBytes - oldBytes : 0;
+    return static_cast<std::uint64_t>(oldBytes) + newBytes + grown + (2u << 20);
 }
 
 } // namespace
 
-int CStory::Fault(StoryError::Fault fault, const std::string& message)
+int CStory::CheckRoom(std::uint64_t bytes)
 {
-    m_error.fault = fault;
-    m_error.message = message;
+    struct statvfs volume;
+    const std::string folder = std::filesystem::path(m_path).parent_path().string();
+    if (::statvfs(folder.empty() ? "." : folder.c_str(), &volume) != 0)
+        return 0;
+    const std::uint64_t free = static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize;
+    if (free >= bytes)
+        return 0;
+    return Fault(StoryError::DiskFull,
+        "磁盘空间不足：保存需要 " + Megabytes(bytes) + "，" + folder + " 所在的磁盘只剩 "
+            + Megabytes(free) + "。故事没有改动，仍是上一次保存的内容");
+}
+
+// Comparing 20 MB with 20 MB is bound by memory bandwidth, of which one core gets only part:
+// four slices compared at once keep a save with nothing changed under a millisecond.
+bool CStory::BlockChanged() const
+{
+    if (!m_saved)
+        return true;
+    constexpr std::size_t kSlices = 4;
+    constexpr std::size_t kSlice = sizeof(StoryData) / kSlices;
+    const char* saved = reinterpret_cast<const char*>(m_saved.get());
+    const char* now = reinterpret_cast<const char*>(m_data.get());
+    auto differs = [saved, now](std::size_t begin, std::size_t end) {
+        return std::memcmp(saved + begin, now + begin, end - begin) != 0;
+    };
+    std::future<bool> others[kSlices - 1];
+    for (std::size_t i = 1; i < kSlices; ++i)
+        others[i - 1] = std::async(std::launch::async, differs, i * kSlice,
+            i + 1 == kSlices ? sizeof(StoryData) : (i + 1) * kSlice);
+    bool changed = differs(0, kSlice);
+    for (auto& other : others)
+        changed = other.get() || changed;
+    return changed;
+}
+
+void CStory::KeepAsSaved()
+{
+    if (!m_saved)
+        m_saved.reset(static_cast<StoryData*>(std::malloc(sizeof(StoryData))));
+    if (m_saved)
+        std::memcpy(m_saved.get(), m_data.get(), sizeof(StoryData));
+}
+
+int CStory::LoadStory(const std::string& path, OpenMode mode)
+{
+    // The block is zero-filled on failure; on success every byte of it is read.
+    SetPath(std::string());
+    m_error = StoryError();
+    if (Load(path, mode) == 0)
+        return 0;
+    Clear();
     return -1;
 }
 
-int CStory::Fail(int why, const std::string& where, const std::string& file)
+int CStory::Load(const std::string& path, OpenMode mode)
 {
-    const bool isFile = where == file;
-    switch (why) {
-    case -1:
-        return Fault(StoryError::NotAStory, "不是有效的故事文件");
-    case ENOENT:
-    case ENOTDIR:
-        return Fault(StoryError::WriteFailed, (isFile ? "文件“" : "文件夹“") + where + "”不存在");
-    case EACCES:
-    case EPERM:
-        return Fault(StoryError::ReadOnly,
-            isFile ? "没有写入文件“" + where + "”的权限"
-                   : "没有在文件夹“" + where + "”中创建文件的权限");
-    case EROFS:
-        return Fault(StoryError::ReadOnly, "“" + where + "”在只读的磁盘上");
-    case ENOSPC:
-    case EDQUOT:
-        return Fault(StoryError::DiskFull, "磁盘空间不足");
-    case EWOULDBLOCK:
-        return Fault(StoryError::InUse, "作品正由另一个程序使用");
-    default:
-        return Fault(StoryError::WriteFailed,
-            "文件“" + where + "”无法作为作品数据库写入（" + DbEnv::strerror(why) + "）");
-    }
-}
-
-int CStory::LoadStory(const std::string& path)
-{
-    m_error = StoryError();
-    Clear();
     // The database device would create a missing file; opening never should.
-    if (path.empty())
-        return -1;
-    if (!FileExists(path))
+    if (path.empty() || !FileExists(path))
         return Fault(StoryError::Missing, "无法打开数据库，可能数据库文件不存在");
-    StoryFile file(path);
+    StoryFile file(path, mode == OpenMode::ReadOnly, HoldsStory);
     if (!file.ok()) {
-        std::string where;
-        const int why = WhyNotOpened(path, false, where);
-        return Fail(why, where, path);
+        const Tovask::DbOpenStatus& status = file.status();
+        return Fault(FaultOf(status),
+            status.reason == Tovask::DbOpenStatus::NotADatabase
+                ? std::string(kNotAStory) + "（" + status.detail + "）"
+                : status.detail);
     }
     Tovask::DbTransaction txn(file.env());
     Cursor cursor(file.db(), txn.get());
     if (!cursor.get())
-        return Fail(-1, path, path);
+        return Fault(StoryError::Damaged, "文件已损坏（无法读取）");
 
     StoryDbHeader header;
     std::size_t length = 0;
-    if (GetRecord(cursor.get(), kHeaderKey, &header, sizeof header, true, length) != 0
-        || length < sizeof header) {
-        return Fail(-1, path, path);
+    const int headerRead
+        = GetRecord(cursor.get(), kHeaderKey, &header, sizeof header, true, length);
+    if (headerRead == DB_NOTFOUND || (headerRead == 0 && length < sizeof header)
+        || (headerRead == 0 && !IsStoryHeader(header))) {
+        return Fault(StoryError::NotAStory, kNotAStory);
     }
-    if (std::memcmp(header.identity, kIdentity, std::strlen(kIdentity) + 1) != 0
-        || std::memcmp(header.version, kVersion, std::strlen(kVersion) + 1) != 0) {
-        return Fail(-1, path, path);
-    }
-    const bool read
-        = GetRecord(cursor.get(), kBlockKey, m_data.get(), sizeof(StoryData), false, length) == 0;
+    if (headerRead != 0)
+        return Fault(StoryError::Damaged, "文件已损坏（无法读取故事的文件头）");
+    const int blockRead
+        = GetRecord(cursor.get(), kBlockKey, m_data.get(), sizeof(StoryData), false, length);
     cursor.close();
     txn.Commit();
     // A block of another length, or one whose counts exceed its arrays, is not a story.
-    if (!read || length != sizeof(StoryData) || !StoryModel::CountsValid(*m_data)) {
-        Clear();
-        return Fail(-1, path, path);
+    if (blockRead != 0 || length != sizeof(StoryData) || !StoryModel::CountsValid(*m_data)) {
+        if (blockRead != 0 && blockRead != DB_NOTFOUND && blockRead != DB_BUFFER_SMALL)
+            return Fault(StoryError::Damaged, "文件已损坏（无法读取故事的内容）");
+        return Fault(StoryError::NotAStory, kNotAStory);
     }
     m_header = header;
     m_path = path;
+    m_readOnly = file.status().readOnly;
+    if (mode == OpenMode::ReadWrite)
+        KeepAsSaved();
     return 0;
 }
+
+namespace {
+
+// After a failed write the transaction is aborted and the file closed without writing more, so
+// that it stays the last successful save, and a journal that only held the failed save goes.
+int FailedWrite(StoryFile& file, Tovask::DbTransaction& txn, bool wasWhole, int result,
+    const std::string& path, StoryError& error)
+{
+    txn.Abort();
+    file.circuit()->Abandon(wasWhole);
+    error.fault = result == ENOSPC ? StoryError::DiskFull : StoryError::WriteFailed;
+    error.message = std::string(result == ENOSPC ? "磁盘空间不足：" : "保存失败：")
+        + DbEnv::strerror(result) + "。" + path + " 仍是上一次成功保存的内容";
+    return -1;
+}
+
+std::string NotWholeMessage(const std::string& path)
+{
+    return "已保存到日志文件夹 " + Tovask::DbEnvironment::HomeOf(path)
+        + "，但还没能写入故事文件本身（磁盘空间不足？）：请保留这个文件夹，下次打开时会自动完成";
+}
+
+// Makes a commit durable: the folder of the journal synced and, unless the caller does it later,
+// the file itself brought up to the commit.
+int Committed(StoryFile& file, bool checkpoint, const std::string& path, StoryError& error)
+{
+    error.fault = StoryError::None;
+    if (!file.env()) {
+        if (file.db()->sync(0) == 0)
+            return 0;
+        error = { StoryError::WriteFailed, "保存失败：无法写入磁盘" };
+        return -1;
+    }
+    if (SyncJournal(file) != 0) {
+        error = { StoryError::WriteFailed, "保存失败：无法写入日志文件夹" };
+        return -1;
+    }
+    if (checkpoint && file.circuit()->Checkpoint() != 0) {
+        error = { StoryError::NotWhole, NotWholeMessage(path) };
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace
 
 int CStory::SaveStory(const AskFileName& ask)
 {
@@ -332,20 +428,34 @@ int CStory::SaveStory(const AskFileName& ask)
         const std::string suggested = GbkCodec::toUtf8(m_data->title.view()) + ".db";
         if (!ask || !ask(suggested, chosen) || chosen.empty())
             return -1;
-        m_path = WithDbExtension(chosen);
+        SetPath(WithDbExtension(chosen));
         asked = true;
     }
     if (m_path.empty())
         return -1;
+    // Nothing changed since the file was read or last saved: nothing to write.
+    if (!asked && !BlockChanged())
+        return 0;
+    if (m_readOnly)
+        return Fault(StoryError::ReadOnly, "只读：" + m_path + " 只能读取，请另存为其他文件");
+    // A new file is not even made when the disk cannot take its first save.
+    const bool existed = FileExists(m_path);
+    if (!existed && CheckRoom(RoomForPut(0, sizeof(StoryData))) != 0) {
+        if (asked)
+            SetPath(std::string());
+        return -1;
+    }
     StoryFile file(m_path);
     if (!file.ok()) {
-        std::string where;
-        Fail(WhyNotOpened(m_path, true, where), where, m_path);
         // A file just chosen that cannot be made is forgotten, so that the next save asks again
         // instead of failing on it every time.
         if (asked)
-            m_path.clear();
-        return -1;
+            SetPath(std::string());
+        return Fault(FaultOf(file.status(), true), file.status().detail);
+    }
+    if (file.status().readOnly) {
+        m_readOnly = true;
+        return Fault(StoryError::ReadOnly, "只读：" + m_path + " 只能读取，请另存为其他文件");
     }
 
     std::memset(&m_header, 0, sizeof m_header);
@@ -353,55 +463,80 @@ int CStory::SaveStory(const AskFileName& ask)
     std::memcpy(m_header.version, kVersion, std::strlen(kVersion) + 1);
 
     // Header and block commit together: a save cut short leaves the story before it.
+    const bool wasWhole = !file.circuit()->NeedsCheckpoint();
     Tovask::DbTransaction txn(file.env());
-    // Saving to a file the user chose replaces what it held: a story written there before
-    // would otherwise lend its chapter texts to chapters of this one that share their keys.
-    u_int32_t removed = 0;
-    int result = asked ? file.db()->truncate(txn.get(), &removed, 0) : 0;
-    if (result != 0)
-        return Fail(result, m_path, m_path);
-    Cursor cursor(file.db(), txn.get());
-    if (!cursor.get())
-        return Fail(-1, m_path, m_path);
-    result = PutRecord(file.db(), txn.get(), cursor.get(), kHeaderKey, &m_header, sizeof m_header);
-    if (result == 0) {
-        result = PutRecord(
-            file.db(), txn.get(), cursor.get(), kBlockKey, m_data.get(), sizeof(StoryData));
+    // A file made for this save and never saved to holds nothing: it goes with the failure.
+    auto failed = [&](int result) {
+        FailedWrite(file, txn, wasWhole, result, m_path, m_error);
+        if (!existed) {
+            ::unlink(m_path.c_str());
+            if (asked)
+                SetPath(std::string());
+        }
+        return -1;
+    };
+    {
+        // Saving to a file the user chose replaces what it held: a story written there before
+        // would otherwise lend its chapter texts to chapters of this one that share their keys.
+        u_int32_t removed = 0;
+        int result = 0;
+        if (asked && (result = file.db()->truncate(txn.get(), &removed, 0)) != 0)
+            return failed(result);
+        Cursor cursor(file.db(), txn.get());
+        if (!cursor.get())
+            return failed(EIO);
+        const std::size_t oldBytes = asked ? 0 : RecordLength(cursor.get(), kBlockKey);
+        if (CheckRoom(RoomForPut(oldBytes, sizeof(StoryData))) != 0)
+            return -1;
+        if ((result = PutRecord(
+                 file.db(), txn.get(), cursor.get(), kHeaderKey, &m_header, sizeof m_header))
+                != 0
+            || (result = PutRecord(
+                    file.db(), txn.get(), cursor.get(), kBlockKey, m_data.get(), sizeof(StoryData)))
+                != 0
+            || (result = cursor.close()) != 0) {
+            cursor.close();
+            return failed(result);
+        }
     }
-    if (result != 0)
-        return Fail(result, m_path, m_path);
-    const int committed = CommitWrite(cursor, txn, file);
-    return committed == 0 ? 0 : Fail(committed, m_path, m_path);
+    if (txn.Commit() != 0)
+        return failed(EIO);
+    KeepAsSaved();
+    return Committed(file, m_checkpointAfterSave, m_path, m_error);
 }
 
 int CStory::LoadChapterText(std::string_view key, std::string& text)
 {
-    m_error = StoryError();
     text.clear();
+    m_error = StoryError();
     if (m_path.empty())
         return -1;
-    StoryFile file(m_path);
-    if (!file.ok()) {
-        std::string where;
-        const int why = WhyNotOpened(m_path, false, where);
-        return Fail(why, where, m_path);
-    }
+    StoryFile file(m_path, m_readOnly);
+    if (!file.ok())
+        return Fault(FaultOf(file.status()), file.status().detail);
     Tovask::DbTransaction txn(file.env());
     Cursor cursor(file.db(), txn.get());
     if (!cursor.get())
-        return Fail(-1, m_path, m_path);
+        return Fault(StoryError::Damaged, "文件已损坏（无法读取）");
     Dbt dbKey = KeyOf(ChapterRecordKey(key));
     Dbt value;
     value.set_flags(DB_DBT_MALLOC);
-    const int found = cursor.get()->get(&dbKey, &value, DB_SET);
-    if (found == DB_NOTFOUND)
-        return -1;
-    if (found != 0) {
-        std::free(value.get_data());
-        return Fault(StoryError::Damaged,
-            std::string("章节文字已损坏，无法读取（") + DbEnv::strerror(found) + "）");
-    }
+    const int result = cursor.get()->get(&dbKey, &value, DB_SET);
+    // The library may have allocated the buffer also when the read failed half-way.
     std::unique_ptr<void, void (*)(void*)> owned(value.get_data(), std::free);
+    if (result == DB_NOTFOUND)
+        return -1;
+    // A damaged page may leave the library unable to go on with this handle: the next
+    // operation opens the file afresh.
+    if (result == DB_RUNRECOVERY) {
+        cursor.close();
+        txn.Abort();
+        file.circuit()->Abandon(!file.circuit()->NeedsCheckpoint());
+    }
+    if (result != 0)
+        return Fault(StoryError::Damaged,
+            "章节“" + GbkCodec::toUtf8(ChapterRecordKey(key)) + "”的正文已损坏，无法读取（"
+                + DbEnv::strerror(result) + "）");
     if (value.get_size() > 0)
         text.assign(static_cast<const char*>(value.get_data()), value.get_size());
     cursor.close();
@@ -414,22 +549,94 @@ int CStory::SaveChapterText(std::string_view key, std::string_view text)
     m_error = StoryError();
     if (m_path.empty())
         return -1;
+    if (m_readOnly)
+        return Fault(StoryError::ReadOnly, "只读：" + m_path + " 只能读取，请另存为其他文件");
     StoryFile file(m_path);
-    if (!file.ok()) {
-        std::string where;
-        const int why = WhyNotOpened(m_path, true, where);
-        return Fail(why, where, m_path);
+    if (!file.ok())
+        return Fault(FaultOf(file.status(), true), file.status().detail);
+    if (file.status().readOnly) {
+        m_readOnly = true;
+        return Fault(StoryError::ReadOnly, "只读：" + m_path + " 只能读取，请另存为其他文件");
     }
+    const std::string_view recordKey = ChapterRecordKey(key);
+    // The chapters stored under this key are marked in the same transaction as the text.
+    std::vector<StoryChapter*> unmarked;
+    for (int i = 0; i < m_data->partCount; ++i)
+        for (int j = 0; j < m_data->parts[i].chapterCount; ++j) {
+            StoryChapter& chapter = m_data->parts[i].chapters[j];
+            if (chapter.hasText != 1 && ChapterRecordKey(chapter.key.view()) == recordKey)
+                unmarked.push_back(&chapter);
+        }
+    auto unmark = [&unmarked]() {
+        for (StoryChapter* chapter : unmarked)
+            chapter->hasText = 0;
+    };
+    for (StoryChapter* chapter : unmarked)
+        chapter->hasText = 1;
+    const bool writeBlock = !unmarked.empty();
+
+    const bool wasWhole = !file.circuit()->NeedsCheckpoint();
     Tovask::DbTransaction txn(file.env());
-    Cursor cursor(file.db(), txn.get());
-    if (!cursor.get())
-        return Fail(-1, m_path, m_path);
-    const int result = PutRecord(
-        file.db(), txn.get(), cursor.get(), ChapterRecordKey(key), text.data(), text.size());
-    if (result != 0)
-        return Fail(result, m_path, m_path);
-    const int committed = CommitWrite(cursor, txn, file);
-    return committed == 0 ? 0 : Fail(committed, m_path, m_path);
+    {
+        Cursor cursor(file.db(), txn.get());
+        if (!cursor.get()) {
+            unmark();
+            return FailedWrite(file, txn, wasWhole, EIO, m_path, m_error);
+        }
+        std::uint64_t room = RoomForPut(RecordLength(cursor.get(), recordKey), text.size());
+        if (writeBlock)
+            room += RoomForPut(sizeof(StoryData), sizeof(StoryData));
+        if (CheckRoom(room) != 0) {
+            unmark();
+            return -1;
+        }
+        int result
+            = PutRecord(file.db(), txn.get(), cursor.get(), recordKey, text.data(), text.size());
+        if (result == 0 && writeBlock)
+            result = PutRecord(
+                file.db(), txn.get(), cursor.get(), kBlockKey, m_data.get(), sizeof(StoryData));
+        if (result == 0)
+            result = cursor.close();
+        if (result != 0) {
+            cursor.close();
+            unmark();
+            return FailedWrite(file, txn, wasWhole, result, m_path, m_error);
+        }
+    }
+    if (txn.Commit() != 0) {
+        unmark();
+        return FailedWrite(file, txn, wasWhole, EIO, m_path, m_error);
+    }
+    if (writeBlock)
+        KeepAsSaved();
+    return Committed(file, m_checkpointAfterSave, m_path, m_error);
+}
+
+int CStory::MakeFileWhole(const std::string& path)
+{
+    StoryFile file(path);
+    if (!file.ok())
+        return -1;
+    return file.circuit()->Checkpoint() == 0 ? 0 : -1;
+}
+
+bool CStory::NeedsMakeFileWhole(const std::string& path)
+{
+    StoryFile file(path);
+    return file.ok() && file.circuit()->NeedsCheckpoint();
+}
+
+int CStory::CloseFile()
+{
+    m_error = StoryError();
+    if (m_path.empty())
+        return 0;
+    StoryFile file(m_path, m_readOnly);
+    if (!file.ok())
+        return 0;
+    if (file.circuit()->CloseFile() != 0)
+        return Fault(StoryError::NotWhole, NotWholeMessage(m_path));
+    return 0;
 }
 
 int CStory::BuildChapterOverview(std::string_view key, std::string& text) const

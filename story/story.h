@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,8 +16,8 @@ struct StoryError {
         NotAStory, // not a story file ("不是有效的故事文件")
         Damaged, // the file, or one chapter's record, cannot be read: never shown as empty
         InUse, // another program has the story open
-        ReadOnly, // the file, its folder or its disk cannot be written
-        DiskFull, // no room left on the disk ("磁盘空间不足")
+        ReadOnly, // the file, its folder or its disk cannot be written ("只读")
+        DiskFull, // no room left on the disk ("磁盘空间不足"): the file is the last save
         WriteFailed, // a save failed: the file holds the last successful save
         NotWhole, // saved in the journal, but the file alone does not hold it yet
         Unsafe, // a link or a foreign file where the story's own files go
@@ -28,8 +29,16 @@ struct StoryError {
 // The open story: the path of its file, the file header and the StoryData block. The file
 // operations reach the file through a circuit of "/device/system/db"; the framework must have been
 // initialised (MyFramework Init) before they are called.
+//
+// Saving writes only what changed: the block when it differs from the last one loaded or saved,
+// a chapter text with its chapter's hasText flag in one transaction. By default a save returns
+// once the file alone holds it (a checkpoint follows the commit); with
+// SetCheckpointAfterSave(false) it returns at the commit, and MakeFileWhole (on any thread) does
+// the rest.
 class CStory {
 public:
+    enum class OpenMode { ReadWrite, ReadOnly };
+
     // Asks where to save a story that has no file yet. suggestedName is the title followed by
     // ".db" (UTF-8). Return false when the user cancels; otherwise set path (UTF-8 file path).
     using AskFileName = std::function<bool(const std::string& suggestedName, std::string& path)>;
@@ -45,7 +54,8 @@ public:
     CStory& operator=(const CStory&) = delete;
 
     const std::string& Path() const { return m_path; }
-    void SetPath(const std::string& path) { m_path = path; }
+    // A new path: the next save writes the whole block there.
+    void SetPath(const std::string& path);
     const StoryDbHeader& Header() const { return m_header; }
     StoryData& Data() { return *m_data; }
     const StoryData& Data() const { return *m_data; }
@@ -55,10 +65,14 @@ public:
     // Reads header and block from the file at path. 0 on success; -1 otherwise (a missing file,
     // which is never created, a file that cannot be opened, no or a wrong header, no block, one
     // of the wrong length or with counts beyond its arrays), leaving the path empty and the block
-    // zero-filled.
-    int LoadStory(const std::string& path);
+    // zero-filled; LastError says why. ReadOnly never writes to the file (no journal, no
+    // checkpoint); ReadWrite opens a file the user may only read, or one on read-only media,
+    // read-only too: IsReadOnly tells.
+    int LoadStory(const std::string& path, OpenMode mode = OpenMode::ReadWrite);
     // Writes header and block in one transaction, so that an interrupted save leaves the old or
-    // the new story; nothing is written when it fails. A story without a path asks for one
+    // the new story; nothing is written when it fails, and nothing at all when the block is the
+    // one last loaded or saved. A read-only story is not saved (ReadOnly); a save that would not
+    // fit on the disk is refused before it starts (DiskFull). A story without a path asks for one
     // through ask (when the title is not empty; a null ask counts as cancelled); a chosen file
     // that cannot be opened or created is not kept, so the next save asks again, and a chosen
     // file that exists loses every record it held (old chapter texts included) in the same
@@ -66,10 +80,31 @@ public:
     int SaveStory(const AskFileName& ask = nullptr);
     // The text stored under key (its first 62 bytes, even when they end in half a character).
     // 0 and the text when a record exists; -1 and an empty text otherwise (also without a path).
+    // A record that exists but cannot be read is -1 with LastError().fault Damaged, never an
+    // empty text.
     int LoadChapterText(std::string_view key, std::string& text);
-    // Stores text under key (its first 62 bytes) in its own transaction. 0 on success; -1
-    // otherwise. The caller sets the chapter's hasText.
+    // Stores text under key (its first 62 bytes) and sets hasText of the chapters with that key,
+    // in one transaction: the block is written with it only when a flag changed. 0 on success;
+    // -1 otherwise, with the file and the flags as they were.
     int SaveChapterText(std::string_view key, std::string_view text);
+
+    // True when the story was opened read-only (asked for, or the file cannot be written).
+    bool IsReadOnly() const { return m_readOnly; }
+    // fault None after an operation that succeeded, and after a LoadChapterText that found no
+    // record (an empty chapter, not a failure).
+    const StoryError& LastError() const { return m_error; }
+
+    // With false, saves return at the commit (the journal holds them) and the file alone holds
+    // them only after MakeFileWhole. Default true.
+    void SetCheckpointAfterSave(bool after) { m_checkpointAfterSave = after; }
+    // Writes the committed saves of the story file at path into the file, so that the file alone
+    // (a copy, a backup) is the last save. May run on a worker thread while saves go on. 0 or -1.
+    static int MakeFileWhole(const std::string& path);
+    // True while a commit to the file at path has not reached the file itself.
+    static bool NeedsMakeFileWhole(const std::string& path);
+    // Closes the story's file: checkpoints it, removes its journal and leaves a plain file. 0,
+    // or -1 (LastError) when that failed; the journal then stays for the next opening.
+    int CloseFile();
 
     // The chapter overview text (GBK, "\r\n" line ends). 0 when a chapter has that key; -1 and an
     // empty text otherwise.
@@ -99,18 +134,28 @@ public:
     // form ends it, else with ".db" appended.
     static std::string WithDbExtension(const std::string& path);
 
-    // fault None after an operation that succeeded, and after a LoadChapterText that found no
-    // record (an empty chapter, not a failure).
-    const StoryError& LastError() const { return m_error; }
-
 private:
     int Fault(StoryError::Fault fault, const std::string& message);
-    // The fault of a failed open or write of file, from the errno or Berkeley DB code why (-1:
-    // not a story) and the file or folder where it arose.
-    int Fail(int why, const std::string& where, const std::string& file);
+    // Checks that the folder of the story can take bytes more. 0 or -1 (DiskFull).
+    int CheckRoom(std::uint64_t bytes);
+    bool BlockChanged() const;
 
-    StoryError m_error;
+    int Load(const std::string& path, OpenMode mode);
+    void KeepAsSaved();
+
+    // Blocks come from calloc: a fresh one costs no page until it is used.
+    struct FreeBlock {
+        void operator()(StoryData* block) const;
+    };
+    using Block = std::unique_ptr<StoryData, FreeBlock>;
+
     std::string m_path;
     StoryDbHeader m_header;
-    std::unique_ptr<StoryData> m_data;
+    Block m_data;
+    // The block as the file holds it (after the last load or save); null when unknown, and for
+    // a story opened read-only on request.
+    Block m_saved;
+    bool m_readOnly = false;
+    bool m_checkpointAfterSave = true;
+    StoryError m_error;
 };

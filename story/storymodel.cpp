@@ -45,14 +45,23 @@ void RemoveMember(Text64* members, int32_t& count, std::string_view name)
     count = kept;
 }
 
-std::string SystemEventName(std::string_view owner, const char* suffix)
-{
-    return std::string(Text64::Cut(owner)) + suffix;
-}
-
 bool Empty(std::string_view text)
 {
     return Text64::Cut(text).empty();
+}
+
+bool TooLongForEvents(std::string_view owner)
+{
+    return Text64::Cut(owner).size() > kMaxOwnerNameBytes;
+}
+
+bool Lists(const Text64* members, int count, std::string_view name)
+{
+    for (int i = 0; i < std::clamp(count, 0, kMaxMembers); ++i) {
+        if (members[i].is(name))
+            return true;
+    }
+    return false;
 }
 
 void StoreMembers(Text64* members, int32_t& count, const std::vector<std::string>& names)
@@ -65,6 +74,11 @@ void StoreMembers(Text64* members, int32_t& count, const std::vector<std::string
 }
 
 } // namespace
+
+std::string StoryModel::SystemEventName(std::string_view owner, const char* suffix)
+{
+    return std::string(Text64::Cut(std::string(Text64::Cut(owner)) + suffix));
+}
 
 int StoryModel::FindSpace(std::string_view name) const
 {
@@ -178,12 +192,17 @@ void StoryModel::AppendSystemEvents(
 }
 
 // A custom event may carry a system event's name when it was added before its owner existed:
-// only the owner's own system events are re-timed or removed, never that custom event.
-int StoryModel::FindSystemEvent(std::string_view owner, const char* suffix) const
+// only the owner's own system events are re-timed or removed, never that custom event. The name
+// of an older story's long owner was cut with its suffix; its one member then tells whose it is.
+int StoryModel::FindSystemEvent(std::string_view owner, const char* suffix, int skip) const
 {
     const std::string name = SystemEventName(owner, suffix);
+    const bool cut = name.size() < Text64::Cut(owner).size() + std::strlen(suffix);
     for (int i = 0; i < std::clamp(m_data.eventCount, 0, kMaxEvents); ++i) {
-        if (m_data.events[i].kind == kEventSystem && m_data.events[i].name.view() == name)
+        const StoryEvent& event = m_data.events[i];
+        if (i == skip || event.kind != kEventSystem || !event.name.is(name))
+            continue;
+        if (!cut || (event.memberCount >= 1 && event.members[0].is(Text64::Cut(owner))))
             return i;
     }
     return -1;
@@ -196,7 +215,8 @@ void StoryModel::RetimeSystemEvents(std::string_view owner, const SpanText& life
         m_data.events[enter].span.start = life.start;
         m_data.events[enter].span.end = life.start;
     }
-    const int leave = FindSystemEvent(owner, kLeavePlotSuffix);
+    // A name cut before its suffix gives both events the same name: the second is the leave.
+    const int leave = FindSystemEvent(owner, kLeavePlotSuffix, enter);
     if (leave >= 0) {
         m_data.events[leave].span.start = life.end;
         m_data.events[leave].span.end = life.end;
@@ -227,19 +247,21 @@ void StoryModel::RemoveEventAt(int index)
     RemoveAt(m_data.events, m_data.eventCount, index);
 }
 
-ModelResult StoryModel::CheckMembers(
-    const std::vector<std::string>& members, bool allowGroups) const
+ModelResult StoryModel::CheckMembers(const std::vector<std::string>& members, bool allowGroups,
+    const Text64* stored, int storedCount) const
 {
     if (members.size() > static_cast<std::size_t>(kMaxMembers))
         return ModelResult::TooManyMembers;
     std::set<std::string_view> seen;
     for (const std::string& member : members) {
-        const std::string_view stored = Text64::Cut(member);
-        const bool known = FindRole(stored) >= 0 || (allowGroups && FindGroup(stored) >= 0);
-        if (stored.empty() || !known)
-            return ModelResult::UnknownMember;
-        if (!seen.insert(stored).second)
+        const std::string_view name = Text64::Cut(member);
+        if (!seen.insert(name).second)
             return ModelResult::DuplicateMember;
+        if (stored && Lists(stored, storedCount, name))
+            continue;
+        const bool known = FindRole(name) >= 0 || (allowGroups && FindGroup(name) >= 0);
+        if (name.empty() || !known)
+            return ModelResult::UnknownMember;
     }
     return ModelResult::Ok;
 }
@@ -263,6 +285,8 @@ ModelResult StoryModel::AddRole(const RoleFields& fields)
 {
     if (Empty(fields.name))
         return ModelResult::EmptyName;
+    if (TooLongForEvents(fields.name))
+        return ModelResult::NameTooLong;
     if (FindRole(fields.name) >= 0)
         return ModelResult::NameExists;
     if (FindGroup(fields.name) >= 0)
@@ -301,9 +325,10 @@ ModelResult StoryModel::RemoveRole(int index)
         return ModelResult::NotSelected;
     const std::string name = m_data.roles[index].name.str();
     RemoveAt(m_data.roles, m_data.roleCount, index);
-    RemoveMemberEverywhere(name, true);
     // Another person of the same name cannot exist, so the system events are this person's own.
+    // They go first: a cut event name is told by its member.
     RemoveSystemEvents(name);
+    RemoveMemberEverywhere(name, true);
     return ModelResult::Ok;
 }
 
@@ -311,6 +336,8 @@ ModelResult StoryModel::AddGroup(const GroupFields& fields)
 {
     if (Empty(fields.name))
         return ModelResult::EmptyName;
+    if (TooLongForEvents(fields.name))
+        return ModelResult::NameTooLong;
     if (FindGroup(fields.name) >= 0)
         return ModelResult::NameExists;
     if (FindRole(fields.name) >= 0)
@@ -345,7 +372,8 @@ ModelResult StoryModel::UpdateGroup(int index, const GroupFields& fields)
         return ModelResult::NameChanged;
     if (Empty(fields.hq) || FindSpace(fields.hq) < 0)
         return ModelResult::NoSuchPlace;
-    const ModelResult members = CheckMembers(fields.members, false);
+    const ModelResult members
+        = CheckMembers(fields.members, false, group.members, group.memberCount);
     if (members != ModelResult::Ok)
         return members;
     group.name.assign(fields.name);
@@ -365,8 +393,8 @@ ModelResult StoryModel::RemoveGroup(int index)
         return ModelResult::NotSelected;
     const std::string name = m_data.groups[index].name.str();
     RemoveAt(m_data.groups, m_data.groupCount, index);
-    RemoveMemberEverywhere(name, false);
     RemoveSystemEvents(name);
+    RemoveMemberEverywhere(name, false);
     return ModelResult::Ok;
 }
 
@@ -405,10 +433,11 @@ ModelResult StoryModel::UpdateEvent(std::string_view selectedName, const EventFi
         return ModelResult::NoSuchEvent;
     if (Empty(fields.place) || FindSpace(fields.place) < 0)
         return ModelResult::NoSuchPlace;
-    const ModelResult members = CheckMembers(fields.members, true);
+    StoryEvent& event = m_data.events[index];
+    const ModelResult members
+        = CheckMembers(fields.members, true, event.members, event.memberCount);
     if (members != ModelResult::Ok)
         return members;
-    StoryEvent& event = m_data.events[index];
     event.name.assign(fields.name);
     event.place.assign(fields.place);
     event.span.Format(fields.start, fields.end);

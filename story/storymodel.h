@@ -23,7 +23,12 @@ enum class ModelResult {
     TooManyMembers, // more than 32 members or participants
     UnknownMember, // a member that names no person (or, for events, no organisation either)
     DuplicateMember, // the same name twice in a member list
+    NameTooLong, // a person or organisation name whose system event names would be cut
 };
+
+// The longest person or organisation name (GBK bytes) whose system event names still fit a text
+// field: 62 bytes less the 8 of "进入剧情" or "退出剧情".
+constexpr std::size_t kMaxOwnerNameBytes = 54;
 
 // The fields the people editor reads (GBK texts).
 struct RoleFields {
@@ -75,8 +80,8 @@ public:
     // the removed place.
     ModelResult RemoveSpace(int index);
 
-    // Refused: EmptyName, NameExists, NameIsGroup, Full. Appends the person (lead 0) and its two
-    // system events, each only while fewer than 1024 events are in use.
+    // Refused: EmptyName, NameTooLong, NameExists, NameIsGroup, Full. Appends the person (lead 0)
+    // and its two system events, each only while fewer than 1024 events are in use.
     ModelResult AddRole(const RoleFields& fields);
     // Refused: EmptyName, NotSelected, NameChanged. Never changes name or lead; re-times the two
     // system events.
@@ -85,8 +90,10 @@ public:
     // person's two system events.
     ModelResult RemoveRole(int index);
 
-    // Refused: EmptyName, NameExists, NameIsRole, NoSuchPlace, TooManyMembers, UnknownMember,
-    // DuplicateMember, Full. Appends the organisation and its two system events.
+    // Refused: EmptyName, NameTooLong, NameExists, NameIsRole, NoSuchPlace, TooManyMembers,
+    // UnknownMember, DuplicateMember, Full. Appends the organisation and its two system events.
+    // Only members that the record does not list yet must exist (stories from older programs
+    // keep names of people removed since); they are checked when added.
     ModelResult AddGroup(const GroupFields& fields);
     // Refused: EmptyName, NotSelected, NameChanged, NoSuchPlace, TooManyMembers, UnknownMember,
     // DuplicateMember. Re-times the two system events.
@@ -118,14 +125,20 @@ public:
     int FindGroup(std::string_view name) const;
     int FindEvent(std::string_view name) const;
 
+    // The name of an owner's system event as stored: owner and suffix, cut to 62 bytes.
+    static std::string SystemEventName(std::string_view owner, const char* suffix);
+
 private:
     void AppendSystemEvents(std::string_view owner, const DayTime& start, const DayTime& end);
-    int FindSystemEvent(std::string_view owner, const char* suffix) const;
+    // The first of owner's system events with this suffix, other than the one at skip.
+    int FindSystemEvent(std::string_view owner, const char* suffix, int skip = -1) const;
     void RetimeSystemEvents(std::string_view owner, const SpanText& life);
     void RemoveSystemEvents(std::string_view owner);
     void RemoveMemberEverywhere(std::string_view name, bool fromGroups);
     void RemoveEventAt(int index);
-    ModelResult CheckMembers(const std::vector<std::string>& members, bool allowGroups) const;
+    // Checks the names that stored (count names) does not hold yet.
+    ModelResult CheckMembers(const std::vector<std::string>& members, bool allowGroups,
+        const Text64* stored = nullptr, int storedCount = 0) const;
 
     StoryData& m_data;
 };

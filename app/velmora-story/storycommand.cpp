@@ -1,10 +1,17 @@
 #include "app/velmora-story/storycommand.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -39,14 +46,45 @@ std::string ReadAll(std::istream& in)
     return text.str();
 }
 
+// The whole file, or an error naming it and the reason.
+std::string ReadFileBytes(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw CommandError(1, "cannot read " + path + ": " + std::strerror(errno));
+    struct stat info { };
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        throw CommandError(1, "cannot read " + path + ": it is a folder, not a file");
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw CommandError(1, "cannot read " + path + ": " + std::strerror(error));
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// A text file (UTF-8, or "-" for standard input) as GBK; a failure names the place.
 std::string ReadTextFile(const std::string& path, std::istream& standardInput)
 {
-    if (path == "-")
-        return ReadAll(standardInput);
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw CommandError(1, "cannot read " + path);
-    return ReadAll(in);
+    if (path == "-") {
+        if (!standardInput.good())
+            throw CommandError(1, "cannot read standard input");
+        return Arguments::TextToGbk(ReadAll(standardInput), "standard input");
+    }
+    return Arguments::TextToGbk(ReadFileBytes(path), path);
 }
 
 // "2013-07-03T00:00:00", or "invalid" for a stamp that does not hold a date.
@@ -107,7 +145,7 @@ const char* StoryCommand::Usage()
     return "usage:\n"
            "  velmora-story new FILE [--title T] [--place P] [--start D] [--end D] [--lead NAME]\n"
            "                         [--female] [--parts N] [--chapters N] [--absolute]\n"
-           "  velmora-story info FILE\n"
+           "  velmora-story info FILE [--keys]\n"
            "  velmora-story dump FILE\n"
            "  velmora-story load FILE                  (JSON on standard input)\n"
            "  velmora-story overview FILE KEY\n"
@@ -133,7 +171,21 @@ const char* StoryCommand::Usage()
            "  velmora-story replace FILE OLD NEW [--dry-run] [--regex] [--ignore-case]\n"
            "                        [--whole-word]\n"
            "  velmora-story stats FILE [--days N] [--goal N]\n"
-           "Texts are UTF-8; dates are YYYY-MM-DD or YYYY-MM-DDThh:mm:ss.\n";
+           "  velmora-story --help | --version\n"
+           "KEY is a chapter's stored key, which renaming never changes: it counts from 0, so the\n"
+           "first chapter of the first part is \"第0部第0章\" (or \"第0章\" with --absolute\n"
+           "numbering). `info FILE --keys` lists part, chapter, key and name of every chapter.\n"
+           "retime counts from 1: PART 1 is the first part, CHAPTER 1 its first chapter.\n"
+           "add, remove and move chapter count PART and CHAPTER from 1 too.\n"
+           "Texts are UTF-8 (a byte-order mark is skipped); TEXTFILE \"-\" is standard input.\n"
+           "Dates are YYYY-MM-DD or YYYY-MM-DDThh:mm:ss, years 0100 to 9999.\n"
+           "export writes each chapter with text to DIR/第<part>部<chapter name>.txt in GBK.\n"
+           "Exit status: 0 done, 1 refused or bad input (nothing written), 2 usage error.\n";
+}
+
+const char* StoryCommand::Version()
+{
+    return "velmora-story 1.0.0 (Velmora写作助手 1.0 版)\n";
 }
 
 int StoryCommand::Run(const std::vector<std::string>& words)
@@ -172,27 +224,39 @@ int StoryCommand::Run(const std::vector<std::string>& words)
         Selection(rest);
     else
         throw CommandError(2, "unknown command " + command);
+    // A failure while the file is brought up to the last save and closed is a failure of the
+    // command, not a line in a log.
+    CloseFile();
     return 0;
 }
 
-void StoryCommand::Open(const std::string& path)
+void StoryCommand::Open(const std::string& path, bool readOnly)
 {
+    std::error_code error;
+    if (fs::is_directory(path, error))
+        throw CommandError(1, path + " is a folder, not a story file");
     if (!IsFile(path))
         throw CommandError(1, "无法打开数据库，可能数据库文件不存在: " + path);
-    if (m_story->LoadStory(path) == 0)
-        return;
-    std::string message = std::string(kCannotOpen) + ": " + path;
-    // While a program has a story open, its journal folder is locked to that program.
-    if (Tovask::DbEnvironment::HomeExists(path))
-        message += " (its journal " + Tovask::DbEnvironment::HomeOf(path)
-            + " is in use: is the story open in another program?)";
-    throw CommandError(1, message);
+    const CStory::OpenMode mode
+        = readOnly ? CStory::OpenMode::ReadOnly : CStory::OpenMode::ReadWrite;
+    if (m_story->LoadStory(path, mode) != 0)
+        throw CommandError(
+            1, std::string(kCannotOpen) + ": " + path + ": " + m_story->LastError().message);
+    if (!readOnly && m_story->IsReadOnly())
+        throw CommandError(1, "只读: " + path + " cannot be written (a read-only file or medium)");
 }
 
 void StoryCommand::Save()
 {
     if (m_story->SaveStory() != 0)
-        throw CommandError(1, "cannot save the story to " + m_story->Path());
+        throw CommandError(
+            1, "cannot save the story to " + m_story->Path() + ": " + m_story->LastError().message);
+}
+
+void StoryCommand::CloseFile()
+{
+    if (m_story->CloseFile() != 0)
+        throw CommandError(1, m_story->Path() + ": " + m_story->LastError().message);
 }
 
 void StoryCommand::RequireChapter(const std::string& keyGbk) const
@@ -244,18 +308,37 @@ void StoryCommand::New(const std::vector<std::string>& words)
 
     NewStoryBuilder::Build(answers, m_story->Data());
     m_story->SetPath(path);
-    if (m_story->SaveStory() != 0) {
+    // Only a file that opens as a story afterwards counts as made.
+    std::string why;
+    if (m_story->SaveStory() != 0 || m_story->CloseFile() != 0)
+        why = m_story->LastError().message;
+    else if (CStory check;
+             check.LoadStory(path, CStory::OpenMode::ReadOnly) != 0 || check.CloseFile() != 0)
+        why = check.LastError().message;
+    if (!why.empty()) {
         fs::remove(path, error);
-        throw CommandError(1, "cannot create the story file " + path);
+        fs::remove_all(path + ".journal", error);
+        throw CommandError(1, "cannot create the story file " + path + ": " + why);
     }
 }
 
 void StoryCommand::Info(const std::vector<std::string>& words)
 {
-    const Arguments args(words, {});
+    const Arguments args(words, { { "--keys" }, {}, {}, {} });
     args.ExpectPositional(1, 1);
-    Open(args.Positional()[0]);
+    Open(args.Positional()[0], true);
     const StoryData& data = m_story->Data();
+    if (args.Flag("--keys")) {
+        // One chapter a line: part and chapter as retime counts them, the key, the name.
+        for (int i = 0; i < data.partCount; ++i) {
+            for (int j = 0; j < data.parts[i].chapterCount; ++j) {
+                const StoryChapter& chapter = data.parts[i].chapters[j];
+                m_out << i + 1 << "\t" << j + 1 << "\t" << Utf8(chapter.key) << "\t"
+                      << Utf8(chapter.name) << "\n";
+            }
+        }
+        return;
+    }
     int custom = 0;
     for (int i = 0; i < data.eventCount; ++i)
         custom += data.events[i].kind != kEventSystem;
@@ -277,7 +360,7 @@ void StoryCommand::Dump(const std::vector<std::string>& words)
 {
     const Arguments args(words, {});
     args.ExpectPositional(1, 1);
-    Open(args.Positional()[0]);
+    Open(args.Positional()[0], true);
     m_out << StoryJson::Dump(m_story->Data()).dump(2) << "\n";
 }
 
@@ -286,15 +369,15 @@ void StoryCommand::Load(const std::vector<std::string>& words)
     const Arguments args(words, {});
     args.ExpectPositional(1, 1);
     const std::string path = args.Positional()[0];
-    const nlohmann::json json = nlohmann::json::parse(ReadAll(m_in), nullptr, false);
-    if (json.is_discarded())
-        throw CommandError(1, "standard input is not JSON");
+    nlohmann::json json;
+    std::string error;
+    if (!StoryJson::Parse(m_in, json, error))
+        throw CommandError(1, "bad story JSON: " + error);
     // An existing file must be a story: its chapter texts stay, only the block is replaced.
     if (IsFile(path))
         Open(path);
     else if (fs::exists(path))
         throw CommandError(1, path + " is not a file");
-    std::string error;
     if (!StoryJson::Load(json, m_story->Data(), error))
         throw CommandError(1, "bad story JSON: " + error);
     m_story->SetPath(path);
@@ -305,7 +388,7 @@ void StoryCommand::Overview(const std::vector<std::string>& words)
 {
     const Arguments args(words, {});
     args.ExpectPositional(2, 2);
-    Open(args.Positional()[0]);
+    Open(args.Positional()[0], true);
     const std::string key = Arguments::ToGbk(args.Positional()[1]);
     std::string text;
     if (m_story->BuildChapterOverview(key, text) != 0)
@@ -317,26 +400,29 @@ void StoryCommand::Text(const std::vector<std::string>& words)
 {
     const Arguments args(words, { {}, { "--set" }, {}, {} });
     args.ExpectPositional(2, 2);
-    Open(args.Positional()[0]);
+    const bool set = args.Has("--set");
+    Open(args.Positional()[0], !set);
     const std::string key = Arguments::ToGbk(args.Positional()[1]);
     RequireChapter(key);
-    if (!args.Has("--set")) {
+    if (!set) {
         std::string text;
-        m_story->LoadChapterText(key, text);
+        LoadText(key, text);
         m_out << GbkCodec::toUtf8(text);
         return;
     }
-    const std::string text = Arguments::ToGbk(ReadTextFile(args.Value("--set"), m_in));
-    // The text first, then the flag: an interruption between them leaves a text nobody sees
-    // yet, never a chapter marked as having a text that is not there.
+    const std::string text = ReadTextFile(args.Value("--set"), m_in);
+    // The text and the chapter's hasText flag are stored together or not at all.
     if (m_story->SaveChapterText(key, text) != 0)
-        throw CommandError(1, "cannot store the chapter text in " + m_story->Path());
-    StoryData& data = m_story->Data();
-    for (int i = 0; i < data.partCount; ++i)
-        for (int j = 0; j < data.parts[i].chapterCount; ++j)
-            if (data.parts[i].chapters[j].key.is(key))
-                data.parts[i].chapters[j].hasText = 1;
-    Save();
+        throw CommandError(1,
+            "cannot store the chapter text in " + m_story->Path() + ": "
+                + m_story->LastError().message);
+}
+
+void StoryCommand::LoadText(const std::string& keyGbk, std::string& text)
+{
+    if (m_story->LoadChapterText(keyGbk, text) != 0
+        && m_story->LastError().fault != StoryError::None)
+        throw CommandError(1, m_story->LastError().message);
 }
 
 void StoryCommand::Count(const std::vector<std::string>& words)
@@ -345,13 +431,13 @@ void StoryCommand::Count(const std::vector<std::string>& words)
     std::string text;
     if (args.Has("--file")) {
         args.ExpectPositional(0, 0);
-        text = Arguments::ToGbk(ReadTextFile(args.Value("--file"), m_in));
+        text = ReadTextFile(args.Value("--file"), m_in);
     } else {
         args.ExpectPositional(2, 2);
-        Open(args.Positional()[0]);
+        Open(args.Positional()[0], true);
         const std::string key = Arguments::ToGbk(args.Positional()[1]);
         RequireChapter(key);
-        m_story->LoadChapterText(key, text);
+        LoadText(key, text);
     }
     m_out << CharacterCount::Count(text) << "\n";
 }
@@ -360,13 +446,25 @@ void StoryCommand::Export(const std::vector<std::string>& words)
 {
     const Arguments args(words, {});
     args.ExpectPositional(2, 2);
-    Open(args.Positional()[0]);
+    Open(args.Positional()[0], true);
     const std::string folder = args.Positional()[1];
     std::error_code error;
     if (!fs::is_directory(folder, error))
         throw CommandError(1, "no such folder: " + folder);
-    const int files = StoryExport::ExportChapters(*m_story, folder);
-    m_out << files << " files\n";
+    const StoryExport::Result result
+        = StoryExport::Export(m_story->Data(), folder, StoryExport::StoredTexts(*m_story));
+    m_out << result.written << " files\n";
+    if (result.failed.empty())
+        return;
+    std::string names;
+    for (const std::string& name : result.failed) {
+        const bool unreadable = std::find(result.unreadable.begin(), result.unreadable.end(), name)
+            != result.unreadable.end();
+        names += "\n  " + name
+            + (unreadable ? " (its stored text is damaged)" : " (the file could not be written)");
+    }
+    throw CommandError(1,
+        std::to_string(result.failed.size()) + " chapters not written to " + folder + ":" + names);
 }
 
 void StoryCommand::Retime(const std::vector<std::string>& words)
@@ -514,7 +612,7 @@ void StoryCommand::Selection(const std::vector<std::string>& words)
     args.ExpectPositional(1, 1);
     if (args.Has("--from") != args.Has("--to"))
         throw CommandError(2, "--from and --to go together");
-    Open(args.Positional()[0]);
+    Open(args.Positional()[0], true);
     const StoryData& data = m_story->Data();
     auto selection = std::make_unique<CompositeSelection>();
     selection->periodSpan = data.span;

@@ -21,6 +21,7 @@ public:
     int Run(const std::vector<std::string>& words);
 
     static const char* Usage();
+    static const char* Version();
 
 private:
     void New(const std::vector<std::string>& words);
@@ -36,9 +37,13 @@ private:
     void Remove(const std::vector<std::string>& words);
     void Selection(const std::vector<std::string>& words);
 
-    // Opens FILE, which must exist and be a story.
-    void Open(const std::string& path);
+    // Opens FILE, which must exist and be a story; readOnly never writes to it.
+    void Open(const std::string& path, bool readOnly = false);
     void Save();
+    // Brings the file up to the last save and closes it; a failure ends the command.
+    void CloseFile();
+    // The chapter's stored text (empty when none); a damaged one ends the command.
+    void LoadText(const std::string& keyGbk, std::string& text);
     // The chapter with that key (GBK), or a bad-input error.
     void RequireChapter(const std::string& keyGbk) const;
 

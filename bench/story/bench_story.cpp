@@ -29,17 +29,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The mean of several runs, in milliseconds: for saves, whose checkpoints come every few runs.
-double MeasureMean(int runs, const std::function<void()>& work)
+double Median(std::vector<double> times)
 {
-    double total = 0;
-    for (int i = 0; i < runs; ++i) {
-        const auto begin = std::chrono::steady_clock::now();
-        work();
-        const auto end = std::chrono::steady_clock::now();
-        total += std::chrono::duration<double, std::milli>(end - begin).count();
-    }
-    return total / runs;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 // The median of several runs, in milliseconds.
@@ -103,29 +96,77 @@ int main()
     CStory story;
     BuildFullStory(story.Data());
     const StoryData& data = story.Data();
-    std::printf("# full story: %zu bytes; targets: save and load within 3x, overview and "
-                "selection under 2 ms, count within 2x\n",
+    std::printf("# full story: %zu bytes; targets: commit within 2x and file whole within 4x of a "
+                "plain write+fdatasync of the block, worst save within 3x of the median, a save "
+                "with nothing changed under 1 ms (baseline 1 ms), a 10 KB text within 3x, info "
+                "within 1.5x of a bare read, load within 3x, overview and selection under 2 ms, "
+                "count within 2x\n",
         sizeof(StoryData));
     std::printf("%-28s %12s %12s %9s\n", "name", "time", "baseline", "ratio");
 
     story.SetPath(folder + "/full.db");
     if (story.SaveStory() != 0)
         return 1;
-    // Saves and plain writes take turns, so that both meet the same load on the disk; each save
-    // changes a byte, as an edit would. The mean covers the checkpoints that come every few saves.
-    double save = 0;
-    double plainWrite = 0;
-    constexpr int kSaves = 24;
-    for (int i = 0; i < kSaves; ++i) {
+    // The window's save of an edit: the commit the user waits for, then the checkpoint (on a
+    // worker thread) until the file alone is whole. Saves and plain writes of the block take
+    // turns, so that both meet the same load on the disk.
+    story.SetCheckpointAfterSave(false);
+    std::vector<double> commits, wholes, plainWrites;
+    for (int i = 0; i < 50; ++i) {
         story.Data().parts[0].text.bytes[0] = static_cast<char>('a' + i % 26);
-        save += MeasureMean(1, [&] {
-            if (story.SaveStory() != 0)
-                std::abort();
-        });
-        plainWrite
-            += MeasureMean(1, [&] { WritePlain(folder + "/plain.bin", &data, sizeof data); });
+        const auto begin = std::chrono::steady_clock::now();
+        if (story.SaveStory() != 0)
+            std::abort();
+        const auto committed = std::chrono::steady_clock::now();
+        if (CStory::MakeFileWhole(story.Path()) != 0)
+            std::abort();
+        const auto whole = std::chrono::steady_clock::now();
+        commits.push_back(std::chrono::duration<double, std::milli>(committed - begin).count());
+        wholes.push_back(std::chrono::duration<double, std::milli>(whole - begin).count());
+        plainWrites.push_back(
+            Measure(1, [&] { WritePlain(folder + "/plain.bin", &data, sizeof data); }));
     }
-    Row("SaveStory", save / kSaves, plainWrite / kSaves);
+    const double plainWrite = Median(plainWrites);
+    Row("save 1 place: commit", Median(commits), plainWrite);
+    Row("save 1 place: file whole", Median(wholes), plainWrite);
+    Row("worst of 50 saves", *std::max_element(wholes.begin(), wholes.end()), Median(wholes));
+    Row("save, nothing changed", Measure(21, [&] { story.SaveStory(); }), 1.0);
+
+    // A chapter text of 10 KB for a chapter already marked as having one: only its record.
+    const std::string textKey = data.parts[1].chapters[7].key.str();
+    story.Data().parts[1].chapters[7].hasText = 1;
+    if (story.SaveStory() != 0 || CStory::MakeFileWhole(story.Path()) != 0)
+        return 1;
+    std::string chapterText(10 * 1024, '\xB0');
+    std::vector<double> texts, textWholes, plainTexts;
+    for (int i = 0; i < 21; ++i) {
+        chapterText[0] = static_cast<char>('a' + i % 26);
+        const auto begin = std::chrono::steady_clock::now();
+        if (story.SaveChapterText(textKey, chapterText) != 0)
+            std::abort();
+        const auto committed = std::chrono::steady_clock::now();
+        CStory::MakeFileWhole(story.Path());
+        const auto whole = std::chrono::steady_clock::now();
+        texts.push_back(std::chrono::duration<double, std::milli>(committed - begin).count());
+        textWholes.push_back(std::chrono::duration<double, std::milli>(whole - begin).count());
+        plainTexts.push_back(Measure(
+            1, [&] { WritePlain(folder + "/plain.txt", chapterText.data(), chapterText.size()); }));
+    }
+    Row("10 KB text: commit", Median(texts), Median(plainTexts));
+    Row("10 KB text: file whole", Median(textWholes), Median(plainTexts));
+    if (story.CloseFile() != 0)
+        return 1;
+
+    // The command on the whole story against a process that reads the file once.
+    const std::string info
+        = std::string("'" VELMORA_STORY_COMMAND "' info '") + story.Path() + "' >/dev/null";
+    const std::string cat = "cat '" + story.Path() + "' >/dev/null";
+    const double command = Measure(9, [&] {
+        if (std::system(info.c_str()) != 0)
+            std::abort();
+    });
+    const double bareRead = Measure(9, [&] { (void)std::system(cat.c_str()); });
+    Row("velmora-story info", command, bareRead);
 
     CStory loaded;
     auto buffer = std::make_unique<StoryData>();

@@ -32,6 +32,8 @@ PageMessage RoleMessage(ModelResult result, bool saving)
         return PageMessage::RoleNameExists;
     case ModelResult::NameIsGroup:
         return PageMessage::RoleNameIsGroup;
+    case ModelResult::NameTooLong:
+        return PageMessage::RoleNameTooLong;
     case ModelResult::Full:
         return PageMessage::RoleFull;
     case ModelResult::NotSelected:
@@ -52,6 +54,8 @@ PageMessage GroupMessage(ModelResult result, bool saving)
         return PageMessage::GroupNameExists;
     case ModelResult::NameIsRole:
         return PageMessage::GroupNameIsRole;
+    case ModelResult::NameTooLong:
+        return PageMessage::GroupNameTooLong;
     case ModelResult::NoSuchPlace:
         return PageMessage::NoSuchPlace;
     case ModelResult::Full:

@@ -21,6 +21,8 @@ const char* PageMessages::Text(PageMessage message)
         return "此人物名已经存在";
     case PageMessage::RoleNameIsGroup:
         return "此人物名已经作为组织名存在";
+    case PageMessage::RoleNameTooLong:
+        return "人物名太长，最多27个汉字（54字节）：名字后面还要加上“进入剧情”“退出剧情”作为事件名";
     case PageMessage::RoleFull:
         return "人物数量超过上限";
     case PageMessage::RoleDeleteNoSel:
@@ -35,6 +37,8 @@ const char* PageMessages::Text(PageMessage message)
         return "此组织名已经存在";
     case PageMessage::GroupNameIsRole:
         return "此组织名已经作为人物名存在";
+    case PageMessage::GroupNameTooLong:
+        return "组织名太长，最多27个汉字（54字节）：名字后面还要加上“进入剧情”“退出剧情”作为事件名";
     case PageMessage::NoSuchPlace:
         return "此地点名不存在";
     case PageMessage::GroupFull:

@@ -15,6 +15,7 @@ enum class PageMessage {
     RoleNameEmpty, // "人物名为空"
     RoleNameExists, // "此人物名已经存在"
     RoleNameIsGroup, // "此人物名已经作为组织名存在"
+    RoleNameTooLong, // "人物名太长，最多27个汉字（54字节）：…"
     RoleFull, // "人物数量超过上限"
     RoleDeleteNoSel, // "没有选中人物，无法删除"
     RoleSaveNoSel, // "没有选中人物，无法保存"
@@ -24,6 +25,7 @@ enum class PageMessage {
     GroupNameEmpty, // "组织名为空"
     GroupNameExists, // "此组织名已经存在"
     GroupNameIsRole, // "此组织名已经作为人物名存在"
+    GroupNameTooLong, // "组织名太长，最多27个汉字（54字节）：…"
     NoSuchPlace, // "此地点名不存在" (organisation and event pages)
     GroupFull, // "组织数量超过上限"
     GroupDeleteNoSel, // "没有选中组织，无法删除"

@@ -30,8 +30,15 @@ std::string SessionResult::message() const
         break;
     }
     if (subject == Subject::Export) {
-        return "有" + std::to_string(expected - written)
-            + Fill("个章节无法写入文件，请检查目录“%1”是否存在并且可以写入", file);
+        // Every chapter not written is named; a message box shows the first ones in full.
+        constexpr std::size_t kNamed = 100;
+        std::string names;
+        for (std::size_t i = 0; i < notWritten.size() && i < kNamed; ++i)
+            names += (i ? "、" : "") + notWritten[i];
+        if (notWritten.size() > kNamed)
+            names += "等";
+        return "有" + std::to_string(expected - written) + "个章节无法写入文件：" + names
+            + Fill("\n请检查目录“%1”是否存在并且可以写入", file);
     }
     const char* what = subject == Subject::ChapterText ? "章节文字" : "作品";
     std::string text = std::string("保存") + what + "失败：" + reason + "。";

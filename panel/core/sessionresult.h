@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "story/story.h"
 
@@ -46,9 +47,11 @@ struct SessionResult {
     // A save from the worker: the file alone holds it now (its checkpoint ended), not only the
     // journal beside it.
     bool whole = false;
-    // Export: chapters with text and the files written.
+    // Export: chapters with text and the files written, and the chapters not written as
+    // "第<part>部<chapter name>" (UTF-8).
     int expected = 0;
     int written = 0;
+    std::vector<std::string> notWritten;
 
     bool ok() const { return status == Status::Ok; }
     bool failed() const { return status == Status::Failed; }

@@ -317,12 +317,22 @@ SessionResult StorySession::exportChapters(
     SessionResult result;
     result.subject = Subject::Export;
     result.file = folder;
-    for (int p = 0; p < data().partCount; ++p) {
-        for (int c = 0; c < data().parts[p].chapterCount; ++c)
-            result.expected += data().parts[p].chapters[c].hasText == 1 ? 1 : 0;
-    }
-    result.written = StoryExport::ExportChapters(*m_pStory, folder, progress);
-    if (result.written < result.expected)
+    // The texts as the session holds them: one kept in memory, else the stored one.
+    const StoryExport::TextSource texts = [this](std::string_view key, std::string& text) {
+        const auto pending = m_pendingTexts.find(std::string(key));
+        if (pending != m_pendingTexts.end()) {
+            text = pending->second;
+            return true;
+        }
+        // A chapter marked as having text that was never stored exports as an empty file.
+        return m_pStory->LoadChapterText(key, text) == 0
+            || m_pStory->LastError().fault == StoryError::None;
+    };
+    StoryExport::Result exported = StoryExport::Export(data(), folder, texts, progress);
+    result.written = exported.written;
+    result.notWritten = std::move(exported.failed);
+    result.expected = result.written + static_cast<int>(result.notWritten.size());
+    if (!result.notWritten.empty())
         result.status = Status::Failed;
     return result;
 }

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -321,6 +322,36 @@ TEST(CDiaSetupViewTest, StartsFromTheStorySpanThenFromTheLastConfirmedPeriod)
     }
     CDiaSetupView dialog(f.story.get());
     EXPECT_EQ(editor(dialog, "viewEnd")->date(), QDate(2020, 5, 1));
+}
+
+// A zone whose summer time starts at midnight has no local 2018-11-04 00:00: the period's dates
+// must not pass through local time.
+TEST(CDiaSetupViewTest, DatesKeepTheirDayWhereSummerTimeStartsAtMidnight)
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "America/Sao_Paulo");
+    tzset();
+    CDiaSetupView::forgetPeriod();
+    StoryFixture f;
+    f.setPeriod({ 2018, 11, 1 }, { 2018, 11, 4 });
+    {
+        CDiaSetupView dialog(f.story.get());
+        auto* end = dialog.findChild<QDateTimeEdit*>(QStringLiteral("viewEnd"));
+        EXPECT_EQ(end->date(), QDate(2018, 11, 4));
+        dialog.accept();
+        EXPECT_EQ(dialog.viewStart().Stamp(), "20181101000000");
+        EXPECT_EQ(dialog.viewEnd().Stamp(), "20181104000000");
+        end->setDate(QDate(2018, 11, 5));
+        end->setDate(QDate(2018, 11, 4));
+        dialog.accept();
+        EXPECT_EQ(dialog.viewEnd().Stamp(), "20181104000000");
+    }
+    CDiaSetupView::forgetPeriod();
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
 }
 
 } // namespace

@@ -8,11 +8,16 @@
 
 #include <db_cxx.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "framework/dbopenstatus.h"
+#include "framework/newfile.h"
 #include "framework/tovask.h"
 #include "tests/common/tempdir.h"
+#include "tests/common/tmpfsmount.h"
 
 using namespace Tovask;
 
@@ -230,6 +235,7 @@ TEST(DbDeviceTest, FileInUseByAnotherOpenerIsRefusedUntilClosed)
     EXPECT_EQ(0, Execute(*held, _DbRecord::Put, "k", "v"));
 
     DbDevice second;
+    second.SetLockWaitMilliseconds(100);
     for (int mode : { 0, 1 }) {
         int err = -1;
         EXPECT_FALSE(Open(second, path, mode, &err));
@@ -436,8 +442,10 @@ TEST(DbDeviceTest, KilledDuringALargePutKeepsAWholeRecord)
         ASSERT_TRUE(std::filesystem::exists(path + ".journal"));
 
         DbDevice device;
-        auto circuit = Open(device, path, iteration == 2 ? 1 : 0);
-        ASSERT_TRUE(circuit);
+        DbOpenStatus opened;
+        auto circuit = std::unique_ptr<DbCircuit>(static_cast<DbCircuit*>(
+            device.CreateCircuit(path, iteration == 2 ? 1 : 0, &opened, nullptr)));
+        ASSERT_TRUE(circuit) << opened.detail;
         const std::string value = GetValue(*circuit, "main story info");
         ASSERT_EQ(static_cast<std::size_t>(recordSize), value.size());
         EXPECT_EQ(std::string::npos, value.find_first_not_of(value[0])) << "torn record";
@@ -449,4 +457,352 @@ TEST(DbDeviceTest, KilledDuringALargePutKeepsAWholeRecord)
     const std::string log = ReadTextFile(LogHolder::Instance().FileName());
     EXPECT_NE(std::string::npos, log.find("error:DbDevice::CreateCircuit recovered " + path))
         << log;
+}
+
+namespace {
+
+std::unique_ptr<DbCircuit> OpenWith(
+    DbDevice& device, const std::string& path, int mode, DbOpenStatus& status)
+{
+    int err = 0;
+    return std::unique_ptr<DbCircuit>(
+        static_cast<DbCircuit*>(device.CreateCircuit(path, mode, &status, &err)));
+}
+
+struct timespec ModificationTime(const std::string& path)
+{
+    struct stat info { };
+    ::stat(path.c_str(), &info);
+    return info.st_mtim;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+int PutInTransaction(DbCircuit& circuit, const std::string& keyText, const std::string& valueText)
+{
+    DbTransaction txn(circuit.m_pEnv);
+    Dbt key(const_cast<char*>(keyText.data()), keyText.size());
+    Dbt value(const_cast<char*>(valueText.data()), valueText.size());
+    if (circuit.m_pDb->put(txn.get(), &key, &value, 0) != 0)
+        return 1;
+    return txn.Commit();
+}
+
+} // namespace
+
+// libdb trusts the meta page: a page size or minkey of 0 makes it divide by zero on the first
+// cursor, page numbers beyond the file make it read what is not there. Each is refused before
+// the library walks the file, which stays as it was with nothing beside it.
+TEST(DbOpenCheckTest, CraftedMetaPagesAreRefusedWithNothingWritten)
+{
+    // The root page's first item offset: page 1 (the root of a small tree) at byte 26.
+    constexpr std::size_t kRootItem = 1u << 31;
+    const struct {
+        const char* what;
+        std::size_t offset;
+        std::uint32_t value;
+        DbOpenStatus::Reason reason;
+        int width = 4;
+    } cases[] = {
+        { "page size 0", 20, 0, DbOpenStatus::Damaged },
+        { "page size not a power of two", 20, 3000, DbOpenStatus::Damaged },
+        { "page size beyond 64 KB", 20, 131072, DbOpenStatus::Damaged },
+        { "minkey 0", 76, 0, DbOpenStatus::Damaged },
+        { "minkey 1", 76, 1, DbOpenStatus::Damaged },
+        { "root page 0", 88, 0, DbOpenStatus::Damaged },
+        { "root page beyond the file", 88, 100000, DbOpenStatus::Damaged },
+        { "free list beyond the file", 28, 100000, DbOpenStatus::Damaged },
+        { "last page beyond the file", 32, 100000, DbOpenStatus::Damaged },
+        { "not a meta page", 25, 5, DbOpenStatus::Damaged, 1 }, // the type of a leaf page
+        { "encrypted", 24, 1, DbOpenStatus::NotADatabase, 1 },
+        { "a newer release", 16, 10, DbOpenStatus::NotADatabase },
+        { "a release too old to upgrade", 16, 5, DbOpenStatus::NotADatabase },
+        { "version 6 claimed by a current file", 16, 6, DbOpenStatus::Damaged },
+        { "another magic", 12, 0x061561, DbOpenStatus::NotADatabase },
+        { "root page item outside the page", kRootItem, 0xfff0, DbOpenStatus::Damaged, 2 },
+    };
+    TempDir dir;
+    const std::string path = dir.file("story.db");
+    WritePlainFile(path, { { "story db info", "header" }, { "big", std::string(50000, 'b') } });
+    const std::string good = ReadTextFile(path);
+    std::uint32_t pageSize = 0;
+    std::memcpy(&pageSize, &good[20], 4);
+    for (const auto& c : cases) {
+        std::string bytes = good;
+        const std::size_t offset = c.offset == kRootItem ? pageSize + 26 : c.offset;
+        std::memcpy(&bytes[offset], &c.value, c.width);
+        WriteTextFile(path, bytes);
+        for (int mode : { 0, 1 }) {
+            DbDevice device;
+            DbOpenStatus status;
+            EXPECT_FALSE(OpenWith(device, path, mode, status)) << c.what;
+            EXPECT_EQ(c.reason, status.reason) << c.what << ": " << status.detail;
+            EXPECT_FALSE(status.detail.empty()) << c.what;
+        }
+        EXPECT_TRUE(bytes == ReadTextFile(path)) << c.what << ": the file was changed";
+        EXPECT_EQ(std::vector<std::string> { "story.db" }, dir.names()) << c.what;
+    }
+    WriteTextFile(path, good);
+    DbDevice device;
+    EXPECT_TRUE(Open(device, path, 1)) << "the unpatched file opens";
+}
+
+// Names in the way of the files the device makes beside a story, and a second name for a story
+// another program has open: each is refused, and nothing is written where the names point.
+TEST(DbOpenCheckTest, LinksBesideAStoryAreNeverWrittenThrough)
+{
+    TempDir dir;
+    TempDir outside;
+    const std::string secret = outside.file("authorized_keys");
+    WriteTextFile(secret, "the user's own key\n");
+
+    // An old file's upgrade copy must be a new file.
+    const std::string old = dir.file("old.db");
+    WritePlainFile(old, { { "story db info", "header" } });
+    MarkAsOlderRelease(old, 7);
+    for (const std::string& target : { secret, outside.file("missing") }) {
+        std::filesystem::create_symlink(target, old + ".upgrading");
+        DbDevice device;
+        DbOpenStatus status;
+        EXPECT_FALSE(OpenWith(device, old, 0, status));
+        EXPECT_EQ(DbOpenStatus::UnsafeName, status.reason) << status.detail;
+        std::filesystem::remove(old + ".upgrading");
+    }
+    EXPECT_EQ("the user's own key\n", ReadTextFile(secret));
+    EXPECT_FALSE(std::filesystem::exists(outside.file("missing")));
+
+    // The journal folder must be a real folder of this user holding only regular files.
+    const std::string story = dir.file("story.db");
+    WritePlainFile(story, { { "k", "v" } });
+    const std::string journal = story + ".journal";
+    std::filesystem::create_directory_symlink(outside.path(), journal);
+    for (int mode : { 0, 1 }) {
+        DbDevice device;
+        DbOpenStatus status;
+        EXPECT_FALSE(OpenWith(device, story, mode, status));
+        EXPECT_EQ(DbOpenStatus::UnsafeName, status.reason) << status.detail;
+    }
+    std::filesystem::remove(journal);
+    std::filesystem::create_directory(journal);
+    std::filesystem::create_symlink(secret, journal + "/log.0000000001");
+    {
+        DbDevice device;
+        DbOpenStatus status;
+        EXPECT_FALSE(OpenWith(device, story, 0, status));
+        EXPECT_EQ(DbOpenStatus::UnsafeName, status.reason) << status.detail;
+    }
+    std::filesystem::remove_all(journal);
+    if (::geteuid() == 0) {
+        std::filesystem::create_directory(journal);
+        ASSERT_EQ(0, ::chown(journal.c_str(), 65534, 65534));
+        DbDevice device;
+        DbOpenStatus status;
+        EXPECT_FALSE(OpenWith(device, story, 0, status)) << "a journal of another user";
+        EXPECT_EQ(DbOpenStatus::UnsafeName, status.reason) << status.detail;
+        std::filesystem::remove_all(journal);
+    }
+    EXPECT_EQ("the user's own key\n", ReadTextFile(secret));
+    EXPECT_EQ(1u, outside.names().size());
+
+    // The lock is on the file: a link and a hard link to an open story share it.
+    DbDevice holder;
+    auto held = Open(holder, story, 0);
+    ASSERT_TRUE(held);
+    std::filesystem::create_symlink(story, dir.file("link.db"));
+    std::filesystem::create_hard_link(story, outside.file("hard.db"));
+    for (const std::string& name : { dir.file("link.db"), outside.file("hard.db") }) {
+        DbDevice other;
+        other.SetLockWaitMilliseconds(100);
+        DbOpenStatus status;
+        EXPECT_FALSE(OpenWith(other, name, 0, status)) << name;
+        EXPECT_EQ(DbOpenStatus::InUse, status.reason) << name;
+        EXPECT_NE(std::string::npos, status.detail.find("进程 " + std::to_string(::getpid())))
+            << status.detail;
+    }
+    // Within one device the names share one environment.
+    auto viaLink = Open(holder, dir.file("link.db"), 0);
+    ASSERT_TRUE(viaLink);
+    EXPECT_EQ(held->m_pEnv, viaLink->m_pEnv);
+}
+
+TEST(DbDeviceTest, ASecondOpenerWaitsForAHolderThatIsEnding)
+{
+    TempDir dir;
+    const std::string path = dir.file("story.db");
+    WritePlainFile(path, { { "k", "v" } });
+    int ready[2];
+    ASSERT_EQ(0, pipe(ready));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || write(ready[1], "x", 1) != 1)
+            _exit(1);
+        usleep(700 * 1000);
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(1, read(ready[0], &byte, 1));
+    DbDevice device;
+    DbOpenStatus status;
+    EXPECT_TRUE(OpenWith(device, path, 0, status)) << status.detail;
+    int code = 0;
+    waitpid(child, &code, 0);
+    close(ready[0]);
+    close(ready[1]);
+}
+
+TEST(DbDeviceTest, AFileThatMayOnlyBeReadOpensReadOnlyAndIsNeverWritten)
+{
+    TempDir dir;
+    const std::string path = dir.file("story.db");
+    WritePlainFile(path, { { "k", "v" }, { "big", std::string(100000, 'b') } });
+    ASSERT_EQ(0, ::chmod(path.c_str(), 0444));
+    const std::string bytes = ReadTextFile(path);
+    usleep(20000);
+    const struct timespec before = ModificationTime(path);
+    {
+        DbDevice device;
+        DbOpenStatus status;
+        auto circuit = OpenWith(device, path, 0, status);
+        ASSERT_TRUE(circuit) << status.detail;
+        EXPECT_TRUE(status.readOnly);
+        EXPECT_EQ(nullptr, circuit->m_pEnv);
+        EXPECT_EQ("v", GetValue(*circuit, "k"));
+        EXPECT_EQ(1, Execute(*circuit, _DbRecord::Put, "k", "w"));
+        EXPECT_FALSE(std::filesystem::exists(path + ".journal"));
+        EXPECT_EQ(0, device.CloseAll());
+    }
+    EXPECT_TRUE(bytes == ReadTextFile(path));
+    EXPECT_TRUE(SameTime(before, ModificationTime(path)));
+    EXPECT_EQ(std::vector<std::string> { "story.db" }, dir.names());
+}
+
+TEST(DbDeviceTest, AFileOnAReadOnlyFilesystemOpensReadOnly)
+{
+    TempDir dir;
+    TmpfsMount mount(dir.path(), 8);
+    if (!mount.ok())
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    const std::string path = dir.file("story.db");
+    WritePlainFile(path, { { "k", "v" } });
+    const std::string bytes = ReadTextFile(path);
+    const struct timespec before = ModificationTime(path);
+    ASSERT_TRUE(mount.RemountReadOnly());
+    {
+        DbDevice device;
+        DbOpenStatus status;
+        auto circuit = OpenWith(device, path, 0, status);
+        ASSERT_TRUE(circuit) << status.detail;
+        EXPECT_TRUE(status.readOnly);
+        EXPECT_EQ("v", GetValue(*circuit, "k"));
+    }
+    EXPECT_TRUE(bytes == ReadTextFile(path));
+    EXPECT_TRUE(SameTime(before, ModificationTime(path)));
+    EXPECT_EQ(std::vector<std::string> { "story.db" }, dir.names());
+}
+
+// After each checkpoint the file alone, copied while it is open, is the last commit: it verifies,
+// opens plainly and in a new environment (whose log knows nothing of the pages' log positions).
+TEST(DbDeviceTest, AfterACheckpointACopyOfTheFileAloneIsTheLastCommit)
+{
+    TempDir dir;
+    TempDir copies;
+    const std::string path = dir.file("story.db");
+    DbDevice device;
+    auto circuit = Open(device, path, 0);
+    ASSERT_TRUE(circuit);
+    for (int save = 0; save < 3; ++save) {
+        const std::string value(3 * 1024 * 1024, static_cast<char>('a' + save));
+        ASSERT_EQ(0, PutInTransaction(*circuit, "main story info", value));
+        EXPECT_TRUE(circuit->NeedsCheckpoint());
+        ASSERT_EQ(0, circuit->Checkpoint());
+        EXPECT_FALSE(circuit->NeedsCheckpoint());
+        const std::string copy = copies.file("copy" + std::to_string(save) + ".db");
+        ASSERT_TRUE(NewFile::Copy(path, copy));
+        EXPECT_TRUE(Verifies(copy)) << save;
+        EXPECT_TRUE(value == ReadPlain(copy, "main story info")) << save;
+    }
+    const std::string copy = copies.file("copy2.db");
+    for (int mode : { 1, 0 }) {
+        DbDevice other;
+        DbOpenStatus status;
+        auto opened = OpenWith(other, copy, mode, status);
+        ASSERT_TRUE(opened) << mode << ": " << status.detail;
+        EXPECT_EQ(std::string(3 * 1024 * 1024, 'c'), GetValue(*opened, "main story info"));
+        if (mode == 0) {
+            EXPECT_EQ(0, Execute(*opened, _DbRecord::Put, "k", "v"));
+        }
+    }
+    EXPECT_TRUE(Verifies(copy));
+    EXPECT_EQ("v", ReadPlain(copy, "k"));
+}
+
+// A file whose pages name a journal that is not beside it and that fails verification (taken
+// half-way through a save) is refused as damaged, saying why, and left as it is.
+TEST(DbDeviceTest, AFileSeparatedFromItsJournalMidSaveIsRefusedAsDamaged)
+{
+    TempDir dir;
+    TempDir copies;
+    const std::string path = dir.file("story.db");
+    {
+        DbDevice device;
+        auto circuit = Open(device, path, 0);
+        ASSERT_TRUE(circuit);
+        ASSERT_EQ(0, PutInTransaction(*circuit, "main story info", std::string(1 << 20, 'a')));
+        ASSERT_EQ(0, circuit->Checkpoint());
+        ASSERT_TRUE(NewFile::Copy(path, copies.file("torn.db")));
+    }
+    // Half of the record's pages as a save left them: an overflow page turned into garbage.
+    const std::string torn = copies.file("torn.db");
+    std::string bytes = ReadTextFile(torn);
+    bytes.replace(40 * 8192 + 8, 100, std::string(100, '\x5a'));
+    WriteTextFile(torn, bytes);
+    for (int mode : { 1, 0 }) {
+        DbDevice device;
+        DbOpenStatus status;
+        EXPECT_FALSE(OpenWith(device, torn, mode, status));
+        EXPECT_EQ(DbOpenStatus::Damaged, status.reason);
+        EXPECT_NE(std::string::npos, status.detail.find("日志文件夹")) << status.detail;
+    }
+    EXPECT_TRUE(bytes == ReadTextFile(torn));
+    EXPECT_EQ(std::vector<std::string> { "torn.db" }, copies.names());
+}
+
+// Files made beside a user's file never go through a name that is in the way.
+TEST(NewFileTest, ANameInTheWayIsAnErrorNeverATarget)
+{
+    TempDir dir;
+    TempDir outside;
+    const std::string target = outside.file("target");
+    WriteTextFile(target, "kept");
+    WriteTextFile(dir.file("source"), "new bytes");
+    std::filesystem::create_symlink(target, dir.file("link"));
+    std::filesystem::create_symlink(outside.file("missing"), dir.file("dangling"));
+    WriteTextFile(dir.file("taken"), "taken");
+    for (const char* name : { "link", "dangling", "taken" }) {
+        EXPECT_FALSE(NewFile::Write(dir.file(name), "x")) << name;
+        EXPECT_FALSE(NewFile::Copy(dir.file("source"), dir.file(name))) << name;
+        EXPECT_FALSE(NewFile::RenameNew(dir.file("source"), dir.file(name))) << name;
+    }
+    EXPECT_EQ("kept", ReadTextFile(target));
+    EXPECT_FALSE(std::filesystem::exists(outside.file("missing")));
+    EXPECT_EQ("taken", ReadTextFile(dir.file("taken")));
+
+    // Replace puts a file in the link's place; the link's target stays as it was.
+    EXPECT_TRUE(NewFile::Replace(dir.file("link"), "replaced"));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("link")));
+    EXPECT_EQ("replaced", ReadTextFile(dir.file("link")));
+    EXPECT_EQ("kept", ReadTextFile(target));
+
+    EXPECT_TRUE(NewFile::Copy(dir.file("source"), dir.file("copy"), 0666));
+    EXPECT_EQ("new bytes", ReadTextFile(dir.file("copy")));
+    struct stat info { };
+    ASSERT_EQ(0, ::stat(dir.file("copy").c_str(), &info));
+    EXPECT_EQ(0666 & ~NewFile::Umask(), info.st_mode & 0777) << "the umask applies";
+    EXPECT_TRUE(NewFile::RenameNew(dir.file("copy"), dir.file("renamed")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("copy")));
 }

@@ -59,19 +59,24 @@ TEST_F(PanelTest, NewStoryWithTheDefaultsBuildsItsTreeAndSaves)
     EXPECT_GE(recorder.compositeRefreshes, 1);
 }
 
-TEST_F(PanelTest, CancelledNewStoryLeavesAnEmptyStoryAfterSavingTheOldOne)
+TEST_F(PanelTest, CancelledNewStoryChangesNothingAfterSavingTheOldOne)
 {
     createSmallStory(file("old.db"));
     select(chapterItem(0, 0));
     typeText(panel->editor(), QStringLiteral("旧的文字"));
+    flush();
+    const int refreshes = recorder.compositeRefreshes;
+    const CompositeSelection* selection = panel->activeSelection();
 
     prompts->dialogs.push_back([](QDialog&) { return int(QDialog::Rejected); });
     click("new");
+    flush();
 
-    EXPECT_EQ(0, panel->tree()->topLevelItemCount());
-    EXPECT_TRUE(panel->story().Path().empty());
-    EXPECT_EQ(nullptr, panel->activeSelection());
-    // The typed text was committed to the old file before the story went away.
+    EXPECT_EQ(2, panel->tree()->topLevelItemCount());
+    EXPECT_EQ(file("old.db").toStdString(), panel->story().Path());
+    EXPECT_EQ(selection, panel->activeSelection());
+    EXPECT_EQ(refreshes, recorder.compositeRefreshes) << "no composite refresh";
+    // The typed text was committed to the old file before the question.
     ASSERT_TRUE(panel->openStory(file("old.db")));
     select(chapterItem(0, 0));
     EXPECT_EQ(QStringLiteral("旧的文字"), panel->editor()->toPlainText());
@@ -180,7 +185,8 @@ TEST_F(PanelTest, CharactersGbkCannotHoldAreRefusedWithAMessage)
     panel->editor()->insertPlainText(QString::fromUtf8("\xF0\x9F\x98\x80"));
     EXPECT_EQ(QStringLiteral("开始"), panel->editor()->toPlainText());
     ASSERT_EQ(1u, prompts->messages.size());
-    EXPECT_EQ(GbkFieldGuard::unencodableMessage(), prompts->messages[0]);
+    EXPECT_EQ(
+        GbkFieldGuard::droppedMessage(QString::fromUtf8("\xF0\x9F\x98\x80")), prompts->messages[0]);
 
     auto* name = panel->spacePage()->findChild<QLineEdit*>(QStringLiteral("name"));
     name->setText(QStringLiteral("城"));
@@ -416,7 +422,43 @@ TEST_F(PanelTest, ExportIntoAFolderThatCannotTakeTheFilesSaysSo)
     prompts->folder = file("does/not/exist");
     panel->onCommand(ID_EXPORT_STORY);
     ASSERT_EQ(1u, prompts->messages.size());
-    EXPECT_TRUE(prompts->messages[0].contains(QStringLiteral("1个章节无法写入")));
+    EXPECT_TRUE(prompts->messages[0].contains(QStringLiteral("1个章节无法写入文件：第1部第1章")))
+        << prompts->messages[0].toStdString();
+}
+
+// Without a file there is nothing to export from: the panel says so and asks for no folder.
+// Cancelling the folder chooser exports nothing, anywhere.
+TEST_F(PanelTest, ExportNeedsASavedStoryAndCancelCancels)
+{
+    createSmallStory(file("cancel.db"));
+    select(chapterItem(0, 0));
+    typeText(panel->editor(), QStringLiteral("文字"));
+    prompts->messages.clear();
+    prompts->folder.clear(); // Cancel
+    recorder.progress.clear();
+    panel->onCommand(ID_EXPORT_STORY);
+    flush();
+    EXPECT_TRUE(prompts->messages.empty());
+    EXPECT_TRUE(recorder.progress.empty());
+    EXPECT_FALSE(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/output")).exists());
+
+    prompts->savePath.clear();
+    prompts->dialogs.push_back([](QDialog& dialog) {
+        dialog.accept();
+        return dialog.result();
+    });
+    click("new"); // the save-file dialog is cancelled: a story in memory only
+    flush();
+    ASSERT_TRUE(panel->story().Path().empty());
+    select(chapterItem(0, 0));
+    typeText(panel->editor(), QStringLiteral("文字"));
+    prompts->messages.clear();
+    prompts->folder = file("out");
+    ASSERT_TRUE(QDir().mkpath(prompts->folder));
+    panel->onCommand(ID_EXPORT_STORY);
+    ASSERT_EQ(1u, prompts->messages.size());
+    EXPECT_EQ(QStringLiteral("作品还没有保存到文件，请先保存作品再输出章节"), prompts->messages[0]);
+    EXPECT_TRUE(QDir(prompts->folder).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(PanelTest, CompositeCommandsNeedAStory)

@@ -3,6 +3,7 @@
 #include "commands/commandids.h"
 #include "shell/cbrowserview.h"
 #include "shell/cchildframe.h"
+#include "shell/shellsettings.h"
 #include "tests/shell/testhttpserver.h"
 
 #include <QApplication>
@@ -131,6 +132,7 @@ bool ShellFixture::start(const Options& options)
     config.close();
     previousFolder = QDir::currentPath();
     QDir::setCurrent(home.path());
+    ShellSettings::keepSettingsIn(home.path());
 
     app = new CbrowserApp;
     CbrowserApp::Options appOptions;

@@ -8,6 +8,7 @@
 #include "shell/cdiaprogras.h"
 #include "shell/ctitlestatic.h"
 #include "shell/diaaddscj.h"
+#include "shell/framesizing.h"
 #include "tests/shell/shellfixture.h"
 #include "tests/shell/testhttpserver.h"
 
@@ -15,9 +16,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -25,6 +28,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -43,6 +48,12 @@ private slots:
     void draggingTheTitleMovesTheWindow();
     void arrangingWindowsKeepsTheHiddenOneHidden();
     void closingTheLastVisibleWindowOpensTheStartPage();
+    void panelAndWindowAreaShareTheHeight_data();
+    void panelAndWindowAreaShareTheHeight();
+    void windowStateIsKeptInTheUserFolder();
+    void doubleClickOnTheTitleWhenTheSystemMovesTheWindow();
+    void arrangedWindowsStayInsideTheArea_data();
+    void arrangedWindowsStayInsideTheArea();
 };
 
 void FrameWindowTest::initTestCase()
@@ -123,6 +134,138 @@ void FrameWindowTest::closingTheLastVisibleWindowOpensTheStartPage()
     QTRY_COMPARE_WITH_TIMEOUT(fresh->url(), QUrl(server->url("/start.html")), loadTimeout);
     QVERIFY(!fresh->childFrame()->isMaximized());
     QCOMPARE(CbrowserView::openViews().size(), size_t(2));
+}
+
+void FrameWindowTest::panelAndWindowAreaShareTheHeight_data()
+{
+    QTest::addColumn<QSize>("panelSize");
+    QTest::addColumn<bool>("zoomed");
+    // The real panel asks for more than an 800 x 600 window has.
+    QTest::newRow("large panel, 800 x 600") << QSize(900, 500) << false;
+    QTest::newRow("small panel, 800 x 600") << QSize(300, 90) << false;
+    QTest::newRow("large panel, zoomed") << QSize(900, 500) << true;
+}
+
+void FrameWindowTest::panelAndWindowAreaShareTheHeight()
+{
+    QFETCH(QSize, panelSize);
+    QFETCH(bool, zoomed);
+    if (frame->isZoomed() != zoomed)
+        frame->runCommand(ID_WINDOW_MAXIMIZE_BUTTON);
+    if (!zoomed)
+        QCOMPARE(frame->size(), QSize(800, 600));
+    panel->setMinimumSize(panelSize);
+    frame->setPanelVisible(true);
+    QDockWidget* dock = frame->writingDock();
+    QTRY_VERIFY(dock->isVisible());
+    QTest::qWait(100);
+    // Both stay usable: the window area keeps room for a page, the panel for its controls, and
+    // what does not fit into the panel's part can be scrolled to.
+    QVERIFY2(
+        frame->mdiArea()->height() >= 150, qPrintable(QString::number(frame->mdiArea()->height())));
+    QVERIFY(dock->height() >= 120);
+    auto* scroller = qobject_cast<QScrollArea*>(dock->widget());
+    QVERIFY(scroller);
+    QCOMPARE(scroller->widget(), frame->writingPanel());
+    QVERIFY(frame->mdiArea()->geometry().bottom() < dock->geometry().top());
+    QVERIFY(dock->geometry().bottom() < frame->height());
+    // The panel takes no more than it asks for.
+    QWidget* shown = frame->writingPanel();
+    const int asked = shown->sizeHint().expandedTo(shown->minimumSize()).height();
+    QVERIFY2(dock->height() <= asked + 60, qPrintable(QString::number(dock->height())));
+    frame->setPanelVisible(false);
+    QTRY_VERIFY(!dock->isVisible());
+}
+
+void FrameWindowTest::windowStateIsKeptInTheUserFolder()
+{
+    frame->runCommand(ID_WINDOW_MAXIMIZE_BUTTON);
+    QVERIFY(!frame->isZoomed());
+    const QRect place(QPoint(20, 30), QSize(820, 610));
+    frame->setGeometry(place);
+    frame->setPanelVisible(true);
+    QTRY_VERIFY(frame->writingDock()->isVisible());
+    frame->resizeDocks({ frame->writingDock() }, { 200 }, Qt::Vertical);
+    QTRY_COMPARE(frame->writingDock()->height(), 200);
+    // Closing asks the panel to save and keeps the window's state; nothing is shared with other
+    // user folders.
+    frame->runCommand(ID_APP_EXIT);
+    const QString file = QSettings().fileName();
+    QVERIFY2(file.startsWith(home.path() + "/"), qPrintable(file));
+    QVERIFY(QFile::exists(file));
+    const QSettings saved(file, QSettings::IniFormat);
+    QCOMPARE(saved.value("frame/geometry").toRect(), place);
+    QCOMPARE(saved.value("frame/zoomed").toBool(), false);
+    QCOMPARE(saved.value("frame/panelHeight").toInt(), 200);
+
+    // The next run comes back there, restored, and the panel at that height.
+    QMainWindow next;
+    FrameSizing sizing(next);
+    sizing.placeInitially();
+    QVERIFY(!sizing.restoreState(saved));
+    QCOMPARE(next.geometry(), place);
+    QCOMPARE(sizing.restoreRectangle(), place);
+}
+
+void FrameWindowTest::doubleClickOnTheTitleWhenTheSystemMovesTheWindow()
+{
+    if (!frame->isZoomed())
+        frame->runCommand(ID_WINDOW_MAXIMIZE_BUTTON);
+    QVERIFY(frame->isZoomed());
+    CTitleStatic* title = frame->toolBar()->titleText();
+    // A window manager takes the press for its move: the title sees two presses and no
+    // double-click event.
+    const QPoint at(10, 5);
+    const QPoint global = title->mapToGlobal(at);
+    for (int i = 0; i < 2; ++i) {
+        QMouseEvent press(
+            QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(title, &press);
+        QMouseEvent release(
+            QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(title, &release);
+    }
+    QVERIFY(!frame->isZoomed());
+    // With the double-click event as well, one double click is still one toggle.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseDClick(title, Qt::LeftButton, Qt::NoModifier, at);
+    QVERIFY(frame->isZoomed());
+}
+
+void FrameWindowTest::arrangedWindowsStayInsideTheArea_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("windows");
+    QTest::newRow("cascade 3") << ID_WINDOW_CASCADE << 3;
+    QTest::newRow("cascade 12") << ID_WINDOW_CASCADE << 12;
+    QTest::newRow("tile one above another") << ID_WINDOW_TILE_HORZ << 3;
+    QTest::newRow("tile side by side") << ID_WINDOW_TILE_VERT << 3;
+}
+
+void FrameWindowTest::arrangedWindowsStayInsideTheArea()
+{
+    QFETCH(int, command);
+    QFETCH(int, windows);
+    if (frame->isZoomed())
+        frame->runCommand(ID_WINDOW_MAXIMIZE_BUTTON);
+    while (visibleViews().size() < windows)
+        openFreshWindow();
+    QVERIFY(frame->runCommand(command));
+    QCoreApplication::processEvents();
+    const QRect area = frame->mdiArea()->viewport()->rect();
+    for (CbrowserView* view : visibleViews()) {
+        const QRect placed = view->childFrame()->geometry();
+        QVERIFY2(area.contains(placed),
+            qPrintable(QStringLiteral("%1,%2 %3x%4 outside %5x%6")
+                           .arg(placed.x())
+                           .arg(placed.y())
+                           .arg(placed.width())
+                           .arg(placed.height())
+                           .arg(area.width())
+                           .arg(area.height())));
+    }
+    // The active window is in front, its caption in sight.
+    QVERIFY(frame->activeChild()->isVisible());
 }
 
 QTEST_MAIN(FrameWindowTest)

@@ -32,7 +32,42 @@ INSTANTIATE_TEST_SUITE_P(Dates, DayTimeConversion,
         // Negative values: the whole part counts back, the fraction forwards.
         DateCase { 1899, 12, 29, 6, 0, 0, -1.25 }, DateCase { 1899, 12, 28, 18, 0, 0, -2.75 },
         DateCase { 2013, 7, 3, 0, 0, 0, 41458.0 }, DateCase { 100, 1, 1, 0, 0, 0, -657434.0 },
-        DateCase { 9999, 12, 31, 0, 0, 0, 2958465.0 }));
+        DateCase { 9999, 12, 31, 0, 0, 0, 2958465.0 },
+        // The first and last second of the range, and times of day on the first day.
+        DateCase { 100, 1, 1, 0, 0, 1, -657434.0 - 1.0 / 86400 },
+        DateCase { 100, 1, 1, 12, 0, 0, -657434.5 },
+        DateCase { 100, 1, 1, 23, 59, 59, -657434.0 - 86399.0 / 86400 },
+        DateCase { 100, 1, 2, 0, 0, 0, -657433.0 },
+        DateCase { 9999, 12, 31, 23, 59, 59, 2958465.0 + 86399.0 / 86400 }));
+
+// Every edge date goes into a stamp, back out of it, and through day arithmetic and spans.
+TEST(DayTime, EdgeDatesRoundTripThroughStampsAndSpans)
+{
+    const char* const stamps[] = { "01000101000000", "01000101000001", "01000101120000",
+        "01000101235959", "01000102000000", "18991229120000", "18991230000000", "99991231000000",
+        "99991231235959" };
+    for (const char* stamp : stamps) {
+        StampText text {};
+        text.assign(stamp);
+        const DayTime t = SpanText::ParseStamp(text);
+        ASSERT_TRUE(t.IsValid()) << stamp;
+        EXPECT_EQ(t.Stamp(), stamp);
+        SpanText span {};
+        span.Format(t, t);
+        EXPECT_EQ(span.start.str(), stamp);
+        EXPECT_EQ(span.End().Stamp(), stamp);
+        // One second there and back stays on the same second.
+        const double second = 1.0 / 86400;
+        EXPECT_EQ(((t + second) - second).Stamp(), stamp);
+    }
+    const DayTime first = DayTime::FromFields(100, 1, 1);
+    const DayTime last = DayTime::FromFields(9999, 12, 31, 23, 59, 59);
+    EXPECT_EQ((first + 0.5).Stamp(), "01000101120000");
+    EXPECT_EQ((first + 1.75).Stamp(), "01000102180000");
+    EXPECT_EQ((first - 1.0 / 86400).Stamp(), "-001-1-1-1-1-1");
+    EXPECT_EQ((last + 1.0 / 86400).Stamp(), "-001-1-1-1-1-1");
+    EXPECT_LT(first, first + 0.5);
+}
 
 TEST(DayTime, RefusesFieldsOutOfRange)
 {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include "story/story.h"
 #include "tests/common/storytestutil.h"
 #include "tests/common/tempdir.h"
+#include "tests/common/tmpfsmount.h"
 
 namespace fs = std::filesystem;
 
@@ -389,3 +392,281 @@ TEST_F(StoryFileTest, ASaveKilledMidwayLeavesTheOldOrTheNewStory)
 }
 
 } // namespace
+
+namespace {
+
+struct timespec ModificationTime(const std::string& path)
+{
+    struct stat info { };
+    ::stat(path.c_str(), &info);
+    return info.st_mtim;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Overwrites, in the closed file at path, the header of every page that holds marker.
+int DamagePagesHolding(const std::string& path, const std::string& marker)
+{
+    std::string bytes = ReadTextFile(path);
+    int damaged = 0;
+    for (std::size_t page = 8192; page + 8192 <= bytes.size(); page += 8192) {
+        if (bytes.compare(page + 26, marker.size(), marker) == 0) {
+            bytes.replace(page + 8, 18, std::string(18, '\x77'));
+            ++damaged;
+        }
+    }
+    WriteTextFile(path, bytes);
+    return damaged;
+}
+
+} // namespace
+
+TEST_F(StoryFileTest, ADamagedChapterRecordIsAnErrorNeverAnEmptyText)
+{
+    const std::string path = PathOf("story.db");
+    CStory story;
+    BuildSample(story, "长篇");
+    story.SetPath(path);
+    ASSERT_EQ(story.SaveStory(), 0);
+    const std::string marker = "DAMAGE-ME";
+    std::string body;
+    while (body.size() < 200000)
+        body += marker;
+    ASSERT_EQ(story.SaveChapterText(G("第0部第0章"), body), 0);
+    ASSERT_EQ(story.SaveChapterText(G("第0部第1章"), G("好的正文")), 0);
+    ReopenDevice();
+    ASSERT_GT(DamagePagesHolding(path, marker), 0);
+
+    for (auto mode : { CStory::OpenMode::ReadOnly, CStory::OpenMode::ReadWrite }) {
+        CStory loaded;
+        ASSERT_EQ(loaded.LoadStory(path, mode), 0) << loaded.LastError().message;
+        std::string text = "left over";
+        EXPECT_EQ(loaded.LoadChapterText(G("第0部第0章"), text), -1);
+        EXPECT_EQ(loaded.LastError().fault, StoryError::Damaged);
+        EXPECT_NE(loaded.LastError().message.find("第0部第0章"), std::string::npos)
+            << loaded.LastError().message;
+        EXPECT_TRUE(text.empty());
+        // The other chapters still read, and a chapter without a record is no damage.
+        EXPECT_EQ(loaded.LoadChapterText(G("第0部第1章"), text), 0);
+        EXPECT_EQ(text, G("好的正文"));
+        EXPECT_EQ(loaded.LoadChapterText(G("第0部第2章"), text), -1);
+        EXPECT_EQ(loaded.LastError().fault, StoryError::None);
+        ReopenDevice();
+    }
+}
+
+TEST_F(StoryFileTest, ReadingNeverWrites)
+{
+    const std::string path = PathOf("story.db");
+    CStory story;
+    BuildSample(story, "长篇");
+    story.SetPath(path);
+    ASSERT_EQ(story.SaveStory(), 0);
+    ASSERT_EQ(story.SaveChapterText(G("第0部第0章"), G("正文")), 0);
+    ReopenDevice();
+    const std::string bytes = ReadTextFile(path);
+    usleep(20000);
+    const struct timespec before = ModificationTime(path);
+
+    // Read-only: no journal at any time; a save is refused. Read-write without an edit: closing
+    // writes nothing. A file the user may only read opens read-only.
+    for (int trial = 0; trial < 3; ++trial) {
+        if (trial == 2) {
+            ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+        }
+        CStory loaded;
+        const auto mode = trial == 0 ? CStory::OpenMode::ReadOnly : CStory::OpenMode::ReadWrite;
+        ASSERT_EQ(loaded.LoadStory(path, mode), 0) << trial << loaded.LastError().message;
+        EXPECT_EQ(loaded.IsReadOnly(), trial != 1) << trial;
+        EXPECT_EQ(fs::exists(path + ".journal"), trial == 1) << trial;
+        std::string text;
+        EXPECT_EQ(loaded.LoadChapterText(G("第0部第0章"), text), 0);
+        if (trial != 0) {
+            EXPECT_EQ(loaded.SaveStory(), 0) << "nothing changed: nothing to write";
+        }
+        if (trial != 1) {
+            loaded.Data().roleCount = 0;
+            EXPECT_EQ(loaded.SaveStory(), -1);
+            EXPECT_EQ(loaded.LastError().fault, StoryError::ReadOnly);
+            EXPECT_NE(loaded.LastError().message.find("只读"), std::string::npos);
+            EXPECT_EQ(loaded.SaveChapterText(G("第0部第0章"), "x"), -1);
+        }
+        EXPECT_EQ(loaded.CloseFile(), 0);
+        ReopenDevice();
+        EXPECT_TRUE(bytes == ReadTextFile(path)) << trial;
+        EXPECT_TRUE(SameTime(before, ModificationTime(path))) << trial;
+        EXPECT_FALSE(fs::exists(path + ".journal")) << trial;
+    }
+}
+
+TEST_F(StoryFileTest, OnlyWhatChangedIsWritten)
+{
+    const std::string path = PathOf("story.db");
+    CStory story;
+    BuildSample(story, "长篇");
+    story.SetPath(path);
+    ASSERT_EQ(story.SaveStory(), 0);
+    usleep(20000);
+    const struct timespec saved = ModificationTime(path);
+    EXPECT_EQ(story.SaveStory(), 0);
+    EXPECT_TRUE(SameTime(saved, ModificationTime(path))) << "an unchanged block was written";
+
+    // A text for a chapter already marked leaves the block alone; an unsaved title change stays
+    // out of the file.
+    StoryChapter& marked = story.Data().parts[0].chapters[0];
+    StoryChapter& unmarked = story.Data().parts[0].chapters[1];
+    marked.hasText = 1;
+    ASSERT_EQ(story.SaveStory(), 0);
+    story.Data().title.assign(G("新标题"));
+    ASSERT_EQ(story.SaveChapterText(marked.key.view(), G("一")), 0);
+    CStory onDisk;
+    ASSERT_EQ(onDisk.LoadStory(path, CStory::OpenMode::ReadOnly), 0);
+    EXPECT_EQ(U(onDisk.Data().title), "长篇");
+
+    // A text for an unmarked chapter and its flag go together.
+    EXPECT_EQ(unmarked.hasText, 0);
+    ASSERT_EQ(story.SaveChapterText(unmarked.key.view(), G("二")), 0);
+    EXPECT_EQ(unmarked.hasText, 1);
+    ASSERT_EQ(onDisk.LoadStory(path, CStory::OpenMode::ReadOnly), 0);
+    EXPECT_EQ(onDisk.Data().parts[0].chapters[1].hasText, 1);
+    EXPECT_EQ(std::memcmp(&onDisk.Data(), &story.Data(), kStoryDataSize), 0);
+}
+
+// Once a save has returned, the file alone (what a backup or a sync folder takes) is that save:
+// it verifies and loads as it, also while the story stays open.
+TEST_F(StoryFileTest, ACopyOfTheFileAloneAfterEachSaveIsThatSave)
+{
+    const std::string path = PathOf("story.db");
+    CStory story;
+    BuildSample(story, "长篇");
+    story.SetPath(path);
+    for (int save = 0; save < 4; ++save) {
+        const bool deferred = save >= 2;
+        story.SetCheckpointAfterSave(!deferred);
+        story.Data().parts[0].chapters[save].hasText = 0;
+        story.Data().roleCount = save;
+        ASSERT_EQ(story.SaveStory(), 0);
+        ASSERT_EQ(story.SaveChapterText(story.Data().parts[0].chapters[save].key.view(),
+                      G("第") + std::to_string(save) + G("稿")),
+            0);
+        if (deferred) {
+            EXPECT_TRUE(CStory::NeedsMakeFileWhole(path));
+            ASSERT_EQ(CStory::MakeFileWhole(path), 0);
+        }
+        EXPECT_FALSE(CStory::NeedsMakeFileWhole(path));
+        const std::string copy = PathOf("copy" + std::to_string(save) + ".db");
+        ASSERT_EQ(std::system(("cp '" + path + "' '" + copy + "'").c_str()), 0);
+        EXPECT_TRUE(Verified(copy)) << save;
+        CStory copied;
+        ASSERT_EQ(copied.LoadStory(copy, CStory::OpenMode::ReadOnly), 0)
+            << save << copied.LastError().message;
+        EXPECT_EQ(std::memcmp(&copied.Data(), &story.Data(), kStoryDataSize), 0) << save;
+        std::string text;
+        ASSERT_EQ(copied.LoadChapterText(story.Data().parts[0].chapters[save].key.view(), text), 0);
+        EXPECT_EQ(text, G("第") + std::to_string(save) + G("稿"));
+    }
+    // A copy opens for writing too, in a journal of its own.
+    ReopenDevice();
+    CStory copied;
+    ASSERT_EQ(copied.LoadStory(PathOf("copy3.db")), 0) << copied.LastError().message;
+    copied.Data().roleCount = 7;
+    EXPECT_EQ(copied.SaveStory(), 0) << copied.LastError().message;
+}
+
+// On a full disk a save is refused before it writes anything, a save that fails half-way is
+// reported, and either way the file stays the last successful save, without a journal that keeps
+// the space, also once space is freed.
+TEST_F(StoryFileTest, AFullDiskLosesNothing)
+{
+    const std::string mounted = PathOf("small");
+    fs::create_directory(mounted);
+    TmpfsMount mount(mounted, 120);
+    if (!mount.ok())
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    const std::string path = mounted + "/story.db";
+    const std::string filler = mounted + "/filler";
+    CStory story;
+    BuildSample(story, "长篇");
+    story.SetPath(path);
+    ASSERT_EQ(story.SaveStory(), 0) << story.LastError().message;
+    ASSERT_EQ(story.SaveChapterText(G("第0部第0章"), G("第一稿")), 0);
+    auto last = EmptyBlock();
+    std::memcpy(last.get(), &story.Data(), kStoryDataSize);
+
+    auto expectLastSave = [&](const char* when) {
+        ReopenDevice();
+        EXPECT_FALSE(fs::exists(path + ".journal")) << when;
+        EXPECT_TRUE(Verified(path)) << when;
+        CStory loaded;
+        ASSERT_EQ(loaded.LoadStory(path), 0) << when << loaded.LastError().message;
+        EXPECT_EQ(std::memcmp(&loaded.Data(), last.get(), kStoryDataSize), 0) << when;
+        std::string text;
+        EXPECT_EQ(loaded.LoadChapterText(G("第0部第0章"), text), 0) << when;
+        EXPECT_EQ(text, G("第一稿")) << when;
+        EXPECT_EQ(loaded.Data().parts[0].chapters[1].hasText, 0) << when;
+    };
+
+    // Refused before writing: the block with 10 MB free, a 2 MB text with 1 MB free.
+    ASSERT_TRUE(mount.Fill(filler, 10));
+    story.Data().roleCount = 0;
+    EXPECT_EQ(story.SaveStory(), -1);
+    EXPECT_EQ(story.LastError().fault, StoryError::DiskFull);
+    EXPECT_NE(story.LastError().message.find("磁盘空间不足"), std::string::npos);
+    EXPECT_NE(story.LastError().message.find(" MB"), std::string::npos);
+    ASSERT_TRUE(mount.Fill(filler, 1));
+    const std::string key = story.Data().parts[0].chapters[1].key.str();
+    EXPECT_EQ(story.SaveChapterText(key, std::string(2 << 20, 'x')), -1);
+    EXPECT_EQ(story.LastError().fault, StoryError::DiskFull);
+    EXPECT_EQ(story.Data().parts[0].chapters[1].hasText, 0) << "the flag went without its text";
+    // A new file the disk cannot take is not made, and the next save asks again.
+    CStory other;
+    BuildSample(other, "另一部");
+    EXPECT_EQ(other.SaveStory([&](const std::string&, std::string& chosen) {
+        chosen = mounted + "/other.db";
+        return true;
+    }),
+        -1);
+    EXPECT_EQ(other.LastError().fault, StoryError::DiskFull);
+    EXPECT_FALSE(fs::exists(mounted + "/other.db"));
+    EXPECT_FALSE(fs::exists(mounted + "/other.db.journal"));
+    EXPECT_TRUE(other.Path().empty());
+    expectLastSave("refused saves");
+
+    // A write that fails half-way (the file size limit stands in for the disk running out while
+    // the log is written): reported, and the file is the last save.
+    ::unlink(filler.c_str());
+    ReopenDevice();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        CStory failing;
+        if (failing.LoadStory(path) != 0)
+            _exit(2);
+        const rlimit limit { 4 << 20, 4 << 20 };
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        failing.Data().roleCount = 0;
+        if (failing.SaveStory() == 0)
+            _exit(3);
+        const bool reported = failing.LastError().fault == StoryError::WriteFailed
+            && !failing.LastError().message.empty();
+        const std::string key1 = failing.Data().parts[0].chapters[1].key.str();
+        if (failing.SaveChapterText(key1, std::string(6 << 20, 'y')) == 0)
+            _exit(4);
+        _exit(reported && failing.Data().parts[0].chapters[1].hasText == 0 ? 0 : 5);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    expectLastSave("failed saves");
+
+    // With room again, saving works.
+    CStory again;
+    ASSERT_EQ(again.LoadStory(path), 0);
+    again.Data().roleCount = 0;
+    EXPECT_EQ(again.SaveStory(), 0) << again.LastError().message;
+}

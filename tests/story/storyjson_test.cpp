@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "story/newstorybuilder.h"
 #include "story/storyjson.h"
 #include "story/storymodel.h"
@@ -59,6 +61,79 @@ TEST(StoryJson, DumpLoadDumpIsIdenticalAndKeepsTheBlock)
     EXPECT_EQ(StoryJson::Dump(*loaded).dump(), text);
 }
 
+// A block as another program may have written it: what the editors would refuse comes back
+// exactly through dump and load.
+TEST(StoryJson, ForeignTextsLoadBackToTheSameBlock)
+{
+    auto original = SampleStory();
+    StoryData& story = *original;
+    std::memset(story.title.bytes, 'T', Text64::kSize); // 64 bytes, no NUL
+    std::memset(story.spaces[0].desc.bytes, 'd', 63);
+    story.span.start.assign("2013070300000"); // 13 characters
+    story.span.end.assign("20131303000000"); // month 13
+    story.parts[1].chapters[1].key = story.parts[0].chapters[0].key; // a shared key
+    story.groups[0].memberCount = 2;
+    story.groups[0].members[1].assign(G("王五")); // a person removed long ago
+    StoryRole& longName = story.roles[story.roleCount++];
+    std::memset(longName.name.bytes, 'n', 60);
+    story.roles[story.roleCount++].name = story.roles[1].name; // a second 张三
+    story.events[0].place.assign(G("旧地")); // no such place
+
+    const nlohmann::json dumped = StoryJson::Dump(story);
+    EXPECT_TRUE(dumped["title"].contains("gbkHex"));
+    EXPECT_TRUE(dumped["span"]["end"].contains("gbkHex"));
+    EXPECT_TRUE(dumped["parts"][1]["chapters"][1]["key"].contains("gbkHex"));
+    EXPECT_EQ(dumped["groups"][0]["members"][0], "张三");
+    EXPECT_TRUE(dumped["groups"][0]["members"][1].contains("gbkHex"));
+
+    std::stringstream text(dumped.dump());
+    nlohmann::json parsed;
+    std::string error;
+    ASSERT_TRUE(StoryJson::Parse(text, parsed, error)) << error;
+    auto loaded = EmptyBlock();
+    ASSERT_TRUE(StoryJson::Load(parsed, *loaded, error)) << error;
+    EXPECT_EQ(std::memcmp(loaded.get(), original.get(), sizeof(StoryData)), 0);
+    EXPECT_EQ(StoryJson::Dump(*loaded), dumped);
+}
+
+// A large input is refused when an array passes its capacity, with its path, before the rest is
+// read; an array at its capacity is read.
+TEST(StoryJson, ParseRefusesAnArrayPastItsCapacityWhileReading)
+{
+    const auto places = [](int count) {
+        std::string json = R"({"title": "t", "places": [)";
+        for (int i = 0; i < count; ++i)
+            json += std::string(i ? "," : "") + R"({"name": "p", "desc": ""})";
+        return json + "]}";
+    };
+    nlohmann::json parsed;
+    std::string error;
+    std::stringstream full(places(kMaxSpaces));
+    EXPECT_TRUE(StoryJson::Parse(full, parsed, error)) << error;
+    EXPECT_EQ(parsed["places"].size(), std::size_t(kMaxSpaces));
+
+    std::stringstream over(places(200000));
+    EXPECT_FALSE(StoryJson::Parse(over, parsed, error));
+    EXPECT_EQ(error, "story.places: holds more than 1024 entries");
+    // Only the start of the input was read.
+    EXPECT_LT(over.tellg(), std::streampos(1024 * 30 + 100));
+
+    const struct {
+        std::string json;
+        const char* message;
+    } cases[] = {
+        { R"({"parts": [{"chapters": [{"name": ")" + std::string(200, 'x') + R"("}]}]})",
+            "parts[0].chapters[0].name: is longer than any text" },
+        { R"({"title": [1]})", "story.title: must not be an array" },
+        { R"({"title": "t",)", "standard input is not JSON" },
+    };
+    for (const auto& c : cases) {
+        std::stringstream in(c.json);
+        EXPECT_FALSE(StoryJson::Parse(in, parsed, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
 struct BadCase {
     const char* what;
     const char* pointer;
@@ -100,6 +175,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoryJsonRefuses,
         BadCase { "too many members", "/groups/0/members",
             nlohmann::json(std::vector<std::string>(33, "张三")), "holds more than 32" },
         BadCase { "hex", "/title", nlohmann::json { { "gbkHex", "zz" } }, "not a hex digit" },
+        BadCase { "month 13", "/people/0/birthday", "19951308000000",
+            "people[0].birthday: is not a valid date" },
+        BadCase { "unknown field", "/places/0/nmae", "x", "places[0]: unknown field \"nmae\"" },
+        BadCase { "unknown root field", "/chapters", 1, "story: unknown field \"chapters\"" },
+        BadCase { "no such hq", "/groups/0/hq", "江南", "groups[0].hq: names no place" },
+        BadCase { "unknown member", "/groups/0/members/0", "王五",
+            "groups[0].members[0]: names no person" },
+        BadCase { "group member", "/groups/0/members/0", "天门", "names no person" },
+        BadCase { "unknown participant", "/events/0/members/0", "王五",
+            "events[0].members[0]: names no person or organisation" },
+        BadCase { "repeated person", "/people/1/name", "必填",
+            "people[1].name: is the name of an "
+            "earlier entry" },
+        BadCase { "person as group", "/groups/0/name", "张三",
+            "groups[0].name: is the name of a "
+            "person" },
+        BadCase { "name too long", "/people/1/name", std::string(55, 'x'),
+            "people[1].name: is longer than 54 bytes" },
+        BadCase { "empty event", "/events/0/name", "", "events[0].name: is empty" },
         BadCase { "repeated key", "/parts/1/chapters/0/key", "第0部第2章",
             "parts[1].chapters[0].key: is the key of an earlier chapter" }),
     CaseNameOfWhat());

@@ -254,6 +254,86 @@ TEST_F(StoryModelTest, MemberListsRefuseA33rdNameUnknownNamesAndRepeats)
         ModelResult::Ok);
 }
 
+// Older programs left names of removed people in member lists: they stay and can be removed, and
+// only a name being added must exist.
+TEST_F(StoryModelTest, StoredMemberNamesNeverBlockASave)
+{
+    model.AddSpace(G("京城"), "");
+    model.AddRole(Person("张三"));
+    model.AddRole(Person("李四"));
+    ASSERT_EQ(model.AddGroup(Group("天门", "京城")), ModelResult::Ok);
+    ASSERT_EQ(model.AddEvent(Event("大战", "京城")), ModelResult::Ok);
+    StoryGroup& group = data.groups[0];
+    group.memberCount = 2;
+    group.members[0].assign(G("王五"));
+    group.members[1].assign(G("张三"));
+    StoryEvent& event = data.events[model.FindEvent(G("大战"))];
+    event.memberCount = 1;
+    event.members[0].assign(G("旧门派"));
+
+    EXPECT_EQ(model.UpdateGroup(0, Group("天门", "京城", { G("王五"), G("张三"), G("李四") })),
+        ModelResult::Ok);
+    EXPECT_EQ(group.memberCount, 3);
+    EXPECT_EQ(model.UpdateGroup(0, Group("天门", "京城", { G("张三") })), ModelResult::Ok);
+    EXPECT_EQ(model.UpdateGroup(0, Group("天门", "京城", { G("张三"), G("王五") })),
+        ModelResult::UnknownMember);
+    EXPECT_EQ(model.UpdateEvent(G("大战"), Event("大战", "京城", { G("旧门派"), G("天门") })),
+        ModelResult::Ok);
+    EXPECT_EQ(model.UpdateEvent(G("大战"), Event("大战", "京城", { G("天门"), "nobody" })),
+        ModelResult::UnknownMember);
+}
+
+// 27 two-byte characters fit with "进入剧情"; one byte more and the event names would be cut.
+TEST_F(StoryModelTest, NamesTooLongForTheirSystemEventsAreRefused)
+{
+    model.AddSpace(G("京城"), "");
+    std::string longest;
+    for (int i = 0; i < 27; ++i)
+        longest += G("长");
+    RoleFields person = Person("x");
+    person.name = longest + "a";
+    EXPECT_EQ(model.AddRole(person), ModelResult::NameTooLong);
+    GroupFields group = Group("x", "京城");
+    group.name = longest + "a";
+    EXPECT_EQ(model.AddGroup(group), ModelResult::NameTooLong);
+    EXPECT_EQ(data.roleCount + data.groupCount + data.eventCount, 0);
+    person.name = longest;
+    ASSERT_EQ(model.AddRole(person), ModelResult::Ok);
+    EXPECT_GE(model.FindEvent(longest + G("进入剧情")), 0);
+}
+
+// A story from an older program holds a 62-byte name whose system events were cut to that name;
+// saving re-times the right one, and removing the person removes both, and only them.
+TEST_F(StoryModelTest, RemovingALongNamedPersonRemovesItsCutSystemEvents)
+{
+    std::string name;
+    for (int i = 0; i < 31; ++i)
+        name += G("长");
+    const std::string other = name.substr(0, 58) + G("短");
+    for (const std::string& owner : { name, other }) {
+        StoryRole& role = data.roles[data.roleCount++];
+        role.name.assign(owner);
+        for (const char* suffix : { "进入剧情", "退出剧情" }) {
+            StoryEvent& event = data.events[data.eventCount++];
+            event.kind = kEventSystem;
+            event.name.assign(owner + G(suffix)); // cut to 62 bytes, as the older program did
+            event.memberCount = 1;
+            event.members[0].assign(owner);
+        }
+    }
+    ASSERT_EQ(data.events[0].name.str(), data.events[1].name.str());
+    RoleFields fields = Person("x");
+    fields.name = name;
+    ASSERT_EQ(model.UpdateRole(0, fields), ModelResult::Ok);
+    EXPECT_EQ(data.events[0].span.start.str(), "20000101000000");
+    EXPECT_EQ(data.events[1].span.start.str(), "20501231000000");
+    EXPECT_TRUE(data.events[2].span.start.empty());
+    ASSERT_EQ(model.RemoveRole(0), ModelResult::Ok);
+    ASSERT_EQ(data.eventCount, 2);
+    EXPECT_EQ(data.events[0].members[0].str(), other);
+    EXPECT_EQ(data.events[1].members[0].str(), other);
+}
+
 TEST_F(StoryModelTest, SavingAnOrganisationMovesItsSystemEvents)
 {
     model.AddSpace(G("京城"), "");

@@ -1,11 +1,15 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <db_cxx.h>
@@ -13,6 +17,7 @@
 #include "story/newstorybuilder.h"
 #include "tests/common/storytestutil.h"
 #include "tests/common/tempdir.h"
+#include "tests/common/tmpfsmount.h"
 
 namespace fs = std::filesystem;
 
@@ -167,15 +172,22 @@ TEST_F(VelmoraStoryTest, AStoryOpenInAnotherProgramIsRefusedUntouched)
 {
     NewStory();
     const std::string before = ReadTextFile(folder / "s.db");
-    // Another program holding the story has its journal folder locked.
-    fs::create_directory(folder / "s.db.journal");
-    const int lock = ::open((folder / "s.db.journal").c_str(), O_RDONLY | O_DIRECTORY);
+    // Another program holding the story has the file locked; this one waits for it a few
+    // seconds, then names it. A second name for the file shares the lock.
+    const int lock = ::open((folder / "s.db").c_str(), O_RDONLY);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
-    const Result result = Run({ "add", "place", "s.db", "江南" });
-    EXPECT_EQ(result.code, 1);
-    EXPECT_NE(result.err.find("open in another program"), std::string::npos) << result.err;
+    fs::create_symlink(folder / "s.db", folder / "other name.db");
+    for (const char* name : { "s.db", "other name.db" }) {
+        const Result result = Run({ "add", "place", name, "江南" });
+        EXPECT_EQ(result.code, 1);
+        EXPECT_NE(result.err.find("正被另一个程序使用（test_velmora_st，进程 "
+                      + std::to_string(::getpid()) + "）"),
+            std::string::npos)
+            << result.err;
+    }
     EXPECT_EQ(ReadTextFile(folder / "s.db"), before);
+    EXPECT_FALSE(fs::exists(folder / "s.db.journal"));
     ::close(lock);
 
     EXPECT_EQ(Run({ "add", "place", "s.db", "江南" }).code, 0);
@@ -214,6 +226,226 @@ TEST_F(VelmoraStoryTest, ChapterTextsAreStoredCountedAndExported)
     // The stored GBK bytes, unchanged: no doubled carriage returns.
     EXPECT_EQ(ReadTextFile(folder / "out" / "第1部第2章.txt"), G("你好，世界！") + "\r\n");
     EXPECT_EQ(Run({ "export", "s.db", "missing" }).code, 1);
+}
+
+// Every file of the test folder but the command's own standard streams, with its bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (name == "stdin" || name == "stdout" || name == "stderr")
+            continue;
+        files[name] = entry.is_regular_file() ? ReadTextFile(entry.path().string()) : "<folder>";
+    }
+    return files;
+}
+
+TEST_F(VelmoraStoryTest, BadInputsSayWhatWentWrongAndChangeNothing)
+{
+    NewStory();
+    fs::create_directory(folder / "notes");
+    std::ofstream(folder / "emoji.txt", std::ios::binary)
+        << std::string(100000, 'a') << "\n\xE4\xB8\xAD\xF0\x9F\x98\x80";
+    std::ofstream(folder / "latin1.txt", std::ios::binary) << "ab\n\xE9t\xE9";
+    std::string noise(65536, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 7919 + i / 13) & 0xFF);
+    std::ofstream(folder / "noise.db", std::ios::binary) << noise;
+    std::string places = R"({"places": [)";
+    for (int i = 0; i < 5000; ++i)
+        places += std::string(i ? "," : "") + R"({"name": "p", "desc": ""})";
+    places += "]}";
+    std::string story = Dump("s.db");
+    const std::string month13 = std::regex_replace(story, std::regex("19950708"), "19951308");
+    const auto before = Snapshot(folder);
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        int code;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        { { "text", "s.db", "第0部第0章", "--set", "notes" }, "", 1,
+            "cannot read notes: it is a folder, not a file" },
+        { { "text", "s.db", "第0部第0章", "--set", "absent.txt" }, "", 1,
+            "cannot read absent.txt: No such file or directory" },
+        { { "text", "s.db", "第0部第0章", "--set", "emoji.txt" }, "", 1,
+            "emoji.txt, line 2, column 2: the character \"\xF0\x9F\x98\x80\" (U+1F600) cannot be "
+            "stored in GBK" },
+        { { "count", "--file", "latin1.txt" }, "", 1,
+            "latin1.txt is not UTF-8: the byte at offset 3" },
+        { { "count", "--file", "-" }, "\xEF\xBB\xBF\xC3", 1,
+            "standard input is not UTF-8: the byte at offset 3" },
+        { { "info", "noise.db" }, "", 1, "无法打开数据库，可能数据库损坏或者不是有效的类型" },
+        { { "info", "notes" }, "", 1, "notes is a folder, not a story file" },
+        { { "load", "s.db" }, month13, 1, "people[0].birthday: is not a valid date" },
+        { { "load", "s.db" }, places, 1, "story.places: holds more than 1024 entries" },
+        { { "load", "s.db" }, R"({"title": "t", "colour": 1})", 1,
+            "story: unknown field \"colour\"" },
+        { { "add", "person", "s.db", std::string(28 * 3, 'x') /* 84 bytes */, "--life",
+              "2013-07-03", "2014-01-01" },
+            "", 1, "人物名太长" },
+    };
+    for (const Case& c : cases) {
+        const Result result = Run(c.args, c.input);
+        EXPECT_EQ(result.code, c.code) << c.args[0] << " " << c.args[1] << ": " << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        // One line of the command's own, never the input echoed or the library's messages.
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(result.err.find("BDB"), std::string::npos);
+        EXPECT_EQ(result.err.find("another program"), std::string::npos) << result.err;
+        EXPECT_LT(result.err.size(), 300u);
+        EXPECT_EQ(Snapshot(folder), before) << c.args[0] << " " << c.args[1];
+    }
+    EXPECT_EQ(Run({ "--version" }).out.rfind("velmora-story ", 0), 0u);
+}
+
+TEST_F(VelmoraStoryTest, ExportNamesEveryChapterNotWrittenAndKeepsTheFolderAsGiven)
+{
+    NewStory();
+    std::ofstream(folder / "a.txt", std::ios::binary) << "\xEF\xBB\xBF甲";
+    std::ofstream(folder / "b.txt", std::ios::binary) << "乙";
+    ASSERT_EQ(Run({ "text", "s.db", "第0部第0章", "--set", "a.txt" }).code, 0);
+    ASSERT_EQ(Run({ "text", "s.db", "第1部第3章", "--set", "b.txt" }).code, 0);
+    EXPECT_EQ(Run({ "text", "s.db", "第0部第0章" }).out, "甲") << "the byte-order mark is skipped";
+
+    fs::create_directory(folder / "my out");
+    Result result = Run({ "export", "s.db", "my out" });
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, "2 files\n");
+    EXPECT_EQ(ReadTextFile((folder / "my out" / "第1部第1章.txt").string()), G("甲"));
+
+    // A folder in the way of one chapter's file.
+    fs::create_directory(folder / "other");
+    fs::create_directory(folder / "other" / "第2部第4章.txt");
+    result = Run({ "export", "s.db", "other" });
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.out, "1 files\n");
+    EXPECT_NE(result.err.find(
+                  "1 chapters not written to other:\n  第2部第4章 (the file could not be written)"),
+        std::string::npos)
+        << result.err;
+}
+
+TEST_F(VelmoraStoryTest, InfoListsTheKeysAndTheEarliestDatesStayValid)
+{
+    ASSERT_EQ(Run({ "new", "s.db", "--start", "0100-01-01", "--end", "0100-01-03", "--parts", "1",
+                      "--chapters", "4" })
+                  .code,
+        0);
+    // (The protagonist's birthday, 18 years earlier, lies before the year 100.)
+    const std::string dump = Dump("s.db");
+    const std::size_t parts = dump.find("\"parts\"");
+    EXPECT_EQ(dump.substr(parts, dump.find("\"people\"") - parts).find("-001"), std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("\"01000101180000\""), std::string::npos);
+    EXPECT_EQ(Run({ "info", "s.db", "--keys" }).out.substr(0, 40),
+        std::string("1\t1\t第0部第0章\t第1章\n1\t2\t第0部第1章\t第2章\n").substr(0, 40));
+    const std::string help = Run({ "--help" }).out;
+    EXPECT_NE(help.find("第0部第0章"), std::string::npos);
+    EXPECT_NE(help.find("retime counts from 1"), std::string::npos);
+}
+
+struct timespec ModificationTime(const fs::path& path)
+{
+    struct stat info { };
+    ::stat(path.c_str(), &info);
+    return info.st_mtim;
+}
+
+TEST_F(VelmoraStoryTest, ReadingCommandsNeverWriteTheStory)
+{
+    NewStory();
+    std::ofstream(folder / "text.txt", std::ios::binary) << "你好\r\n";
+    ASSERT_EQ(Run({ "text", "s.db", "第0部第1章", "--set", "text.txt" }).code, 0);
+    fs::create_directory(folder / "out");
+    const std::string bytes = ReadTextFile(folder / "s.db");
+    usleep(20000);
+    const struct timespec before = ModificationTime(folder / "s.db");
+    const std::vector<std::vector<std::string>> reads = {
+        { "info", "s.db" },
+        { "dump", "s.db" },
+        { "text", "s.db", "第0部第1章" },
+        { "count", "s.db", "第0部第1章" },
+        { "export", "s.db", "out" },
+        { "overview", "s.db", "第0部第1章" },
+        { "selection", "s.db" },
+    };
+    for (bool readOnlyFile : { false, true }) {
+        if (readOnlyFile) {
+            ASSERT_EQ(::chmod((folder / "s.db").c_str(), 0444), 0);
+        }
+        for (const auto& args : reads) {
+            const Result result = Run(args);
+            EXPECT_EQ(result.code, 0) << args[0] << ": " << result.err;
+            EXPECT_FALSE(fs::exists(folder / "s.db.journal")) << args[0];
+        }
+        EXPECT_TRUE(ReadTextFile(folder / "s.db") == bytes);
+        const struct timespec after = ModificationTime(folder / "s.db");
+        EXPECT_TRUE(after.tv_sec == before.tv_sec && after.tv_nsec == before.tv_nsec);
+    }
+    const Result refused = Run({ "add", "place", "s.db", "江南" });
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("只读"), std::string::npos) << refused.err;
+}
+
+TEST_F(VelmoraStoryTest, ADamagedChapterTextIsReportedNeverEmpty)
+{
+    NewStory();
+    std::string body;
+    while (body.size() < 100000)
+        body += "DAMAGE-ME";
+    std::ofstream(folder / "big.txt", std::ios::binary) << body;
+    std::ofstream(folder / "small.txt", std::ios::binary) << "好";
+    ASSERT_EQ(Run({ "text", "s.db", "第0部第1章", "--set", "big.txt" }).code, 0);
+    ASSERT_EQ(Run({ "text", "s.db", "第0部第2章", "--set", "small.txt" }).code, 0);
+    std::string bytes = ReadTextFile(folder / "s.db");
+    for (std::size_t page = 8192; page + 8192 <= bytes.size(); page += 8192)
+        if (bytes.compare(page + 26, 9, "DAMAGE-ME") == 0)
+            bytes.replace(page + 8, 18, std::string(18, '\x77'));
+    WriteTextFile(folder / "s.db", bytes);
+
+    for (const char* command : { "text", "count" }) {
+        const Result result = Run({ command, "s.db", "第0部第1章" });
+        EXPECT_EQ(result.code, 1) << command;
+        EXPECT_TRUE(result.out.empty()) << command;
+        EXPECT_NE(result.err.find("第0部第1章"), std::string::npos) << result.err;
+    }
+    fs::create_directory(folder / "out");
+    const Result exported = Run({ "export", "s.db", "out" });
+    EXPECT_EQ(exported.code, 1);
+    EXPECT_EQ(exported.out, "1 files\n");
+    EXPECT_NE(exported.err.find("1 chapters not written"), std::string::npos) << exported.err;
+    EXPECT_EQ(ReadTextFile(folder / "out" / "第1部第3章.txt"), G("好"));
+    EXPECT_FALSE(fs::exists(folder / "out" / "第1部第2章.txt"));
+}
+
+TEST_F(VelmoraStoryTest, NewOnAFullDiskReportsItAndLeavesNothing)
+{
+    fs::create_directory(folder / "small");
+    TmpfsMount mount((folder / "small").string(), 30);
+    if (!mount.ok())
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    const Result result = Run({ "new", "small/s.db", "--title", "长篇" });
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(result.err.find("磁盘空间不足"), std::string::npos) << result.err;
+    EXPECT_TRUE(fs::is_empty(folder / "small"));
+}
+
+TEST_F(VelmoraStoryTest, ADatabaseThatIsNotAStorySaysSo)
+{
+    Db db(nullptr, DB_CXX_NO_EXCEPTIONS);
+    ASSERT_EQ(
+        db.open(nullptr, (folder / "other.db").c_str(), nullptr, DB_BTREE, DB_CREATE, 0644), 0);
+    Dbt key(const_cast<char*>("k"), 1), value(const_cast<char*>("v"), 1);
+    ASSERT_EQ(db.put(nullptr, &key, &value, 0), 0);
+    db.close(0);
+    const Result result = Run({ "info", "other.db" });
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(result.err.find("不是有效的故事文件"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("另一个程序"), std::string::npos) << result.err;
 }
 
 } // namespace

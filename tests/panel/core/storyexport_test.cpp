@@ -77,12 +77,40 @@ TEST_F(StoryExportTest, ChaptersSharingANameKeepTheirOwnFiles)
     EXPECT_EQ(ReadTextFile(folder + "/第1部same(3).txt"), "third");
 }
 
+// Every chapter that gets no file is named; the texts come from the writer's source.
+TEST_F(StoryExportTest, NamesEveryChapterNotWritten)
+{
+    StoreText(0, 0, "stored");
+    story.Data().parts[0].chapters[1].hasText = 1;
+    story.Data().parts[1].chapters[2].hasText = 1;
+    story.Data().parts[1].chapters[2].name.assign(G("尾 声"));
+    const std::string out = folder + "/my out";
+    fs::create_directory(out);
+    const StoryExport::TextSource texts = [](std::string_view key, std::string& text) {
+        if (key == G("第0部第1章"))
+            return false; // could not be read
+        text = key == G("第0部第0章") ? "held" : "tail";
+        return true;
+    };
+    StoryExport::Result result = StoryExport::Export(story.Data(), out, texts);
+    EXPECT_EQ(result.written, 2);
+    EXPECT_EQ(result.failed, std::vector<std::string> { "第1部第2章" });
+    EXPECT_EQ(ReadTextFile(out + "/第1部第1章.txt"), "held");
+    EXPECT_EQ(ReadTextFile(out + "/第2部尾_声.txt"), "tail");
+
+    result = StoryExport::Export(story.Data(), folder + "/missing", texts);
+    EXPECT_EQ(result.written, 0);
+    EXPECT_EQ(
+        result.failed, (std::vector<std::string> { "第1部第1章", "第1部第2章", "第2部尾 声" }));
+}
+
 TEST(StoryExportPath, NamesFollowThePatternWithSpacesAndSlashesReplaced)
 {
     EXPECT_EQ(StoryExport::NormaliseFolder("D:\\书"), "D:/书/");
     EXPECT_EQ(StoryExport::NormaliseFolder("/tmp/书/"), "/tmp/书/");
     EXPECT_EQ(StoryExport::ChapterFilePath("D:/书/", 2, G("第3章")), "D:/书/第2部第3章.txt");
-    EXPECT_EQ(StoryExport::ChapterFilePath("/my books/", 1, "A B"), "/my_books/第1部A_B.txt");
+    // The folder is the user's: only the chapter's own name loses its spaces.
+    EXPECT_EQ(StoryExport::ChapterFilePath("/my books/", 1, "A B"), "/my books/第1部A_B.txt");
     EXPECT_EQ(StoryExport::ChapterFilePath("/out/", 1, "../../etc"), "/out/第1部.._.._etc.txt");
 }
 

@@ -1,11 +1,14 @@
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include "panel/core/storysession.h"
 #include "story/newstorybuilder.h"
 #include "tests/common/storytestutil.h"
+#include "tests/common/tempdir.h"
 #include "tests/panel/core/storyfiles.h"
 
 namespace fs = std::filesystem;
@@ -44,17 +48,11 @@ class StorySessionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/velmora-session-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        folder = m_dir.path();
+        ASSERT_FALSE(folder.empty());
     }
-    // A fresh device closes the files of this test before their folder goes.
-    void TearDown() override
-    {
-        Tovask::DeviceManagerHolder::Instance().Register(
-            Tovask::kDbDevicePath, new Tovask::DbDevice);
-        fs::remove_all(folder);
-    }
+    // The files of this test close before their folder goes.
+    void TearDown() override { CloseFiles(); }
 
     std::string file(const std::string& name) const { return folder + "/" + name; }
 
@@ -80,6 +78,7 @@ protected:
         return text;
     }
 
+    TempDir m_dir;
     std::string folder;
 };
 
@@ -264,16 +263,13 @@ TEST_F(StorySessionTest, ExportWritesTheTextsKeptInMemoryAndCountsWhatFailed)
     EXPECT_TRUE(exported.ok()) << exported.message();
     EXPECT_EQ(2, exported.expected);
     EXPECT_EQ(2, exported.written);
-    EXPECT_EQ(G("尾声"), [&] {
-        std::ifstream in(file("out") + "/第2部第2章.txt", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }());
+    EXPECT_EQ(G("尾声"), ReadTextFile(file("out") + "/第2部第2章.txt"));
 
     const SessionResult nowhere = session.exportChapters(file("no/such/folder"));
     EXPECT_EQ(Status::Failed, nowhere.status);
     EXPECT_EQ(Subject::Export, nowhere.subject);
-    EXPECT_EQ(
-        "有2个章节无法写入文件，请检查目录“" + file("no/such/folder") + "”是否存在并且可以写入",
+    EXPECT_EQ("有2个章节无法写入文件：第1部第1章、第2部第2章\n请检查目录“" + file("no/such/folder")
+            + "”是否存在并且可以写入",
         nowhere.message());
 }
 
@@ -475,4 +471,53 @@ TEST_F(StorySessionTest, AChapterRecordThatCannotBeReadIsAnErrorNotAnEmptyText)
     EXPECT_TRUE(text.empty());
     EXPECT_TRUE(session.chapterText(0, 1, text).ok());
     EXPECT_EQ(G("完好"), text);
+}
+
+// A program killed while its worker saves leaves the last story committed before the kill,
+// whole: the next opening reads one of the saves, never a mix of two.
+TEST_F(StorySessionTest, AKillDuringBackgroundSavesLeavesOneWholeSave)
+{
+    for (int delayMs : { 50, 200, 450 }) {
+        const std::string path = file("killed" + std::to_string(delayMs) + ".db");
+        // The child says when its first save is in the file; the kill comes later.
+        int ready[2];
+        ASSERT_EQ(0, ::pipe(ready));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            StorySession session(true);
+            newStory(session);
+            session.story().SetPath(path);
+            session.save(nullptr);
+            const char saved = 1;
+            (void)!::write(ready[1], &saved, 1);
+            for (int n = 1;; ++n) {
+                const std::string mark = std::to_string(n);
+                session.data().title.assign(mark);
+                for (int p = 0; p < session.data().partCount; ++p)
+                    session.data().parts[p].text.assign(mark);
+                session.saveSoon(nullptr);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        char saved = 0;
+        ::close(ready[1]);
+        const bool started = ::read(ready[0], &saved, 1) == 1;
+        ::close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        ASSERT_EQ(0, ::kill(child, SIGKILL));
+        int status = 0;
+        ASSERT_EQ(child, ::waitpid(child, &status, 0));
+        ASSERT_TRUE(started) << delayMs;
+
+        CStory reader;
+        ASSERT_EQ(0, reader.LoadStory(path)) << delayMs << ": " << reader.LastError().message;
+        const std::string title = reader.Data().title.str();
+        for (int p = 0; p < reader.Data().partCount; ++p) {
+            const std::string text = reader.Data().parts[p].text.str();
+            // The first save, before any numbered one, still has the new story's empty texts.
+            EXPECT_TRUE(text == title || (title == G("山河") && text.empty()))
+                << delayMs << ": part " << p << " holds " << text << " under " << title;
+        }
+    }
 }
