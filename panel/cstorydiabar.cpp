@@ -177,6 +177,8 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent, bool backgroundSaves)
 // The child widgets go after the story; their last signals must not reach the panel.
 CStoryDiaBar::~CStoryDiaBar()
 {
+    // The tools answer focus and editor changes; the widgets going away cause some.
+    delete m_pWritingTools;
     m_pSession->setSaveNotify(nullptr);
     m_pSession->finishSaves();
     m_pTree->blockSignals(true);

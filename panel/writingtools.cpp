@@ -98,10 +98,10 @@ WritingTools::WritingTools(CStoryDiaBar& panel)
             autosave();
     });
 
-    const auto shortcut = [&panel](const QKeySequence& keys, auto slot) {
+    const auto shortcut = [this, &panel](const QKeySequence& keys, auto slot) {
         auto* key = new QShortcut(keys, &panel);
         key->setContext(Qt::WidgetWithChildrenShortcut);
-        QObject::connect(key, &QShortcut::activated, &panel, slot);
+        QObject::connect(key, &QShortcut::activated, this, slot);
         return key;
     };
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
@@ -153,7 +153,10 @@ WritingTools::WritingTools(CStoryDiaBar& panel)
     updateStatus();
 }
 
-WritingTools::~WritingTools() = default;
+WritingTools::~WritingTools()
+{
+    delete m_pStoryFind;
+}
 
 bool WritingTools::renameSelectedRecord(int tab)
 {

@@ -376,6 +376,22 @@ TEST_F(WritingToolsTest, TypingCountsTowardsTodaysStatistics)
     Tovask::ConfigHolder::Instance().Set("/config/writing/dailygoal", "");
 }
 
+TEST_F(WritingToolsTest, ClosingThePanelWithTheEditorFocusedAndTextTypedEndsCleanly)
+{
+    createSmallStory(file("closing.db"));
+    typeInto(0, 0, QStringLiteral("最后一句"));
+    QApplication::setActiveWindow(panel.get());
+    panel->editor()->setFocus();
+    tools().storyFind()->activate(QStringLiteral("最后"));
+    panel->aboutToClose();
+    panel.reset();
+    CStory reader;
+    ASSERT_EQ(reader.LoadStory(file("closing.db").toStdString()), 0);
+    std::string text;
+    reader.LoadChapterText(reader.Data().parts[0].chapters[0].key.str(), text);
+    EXPECT_EQ(GbkText::decodeLines(text), QStringLiteral("最后一句"));
+}
+
 // The autosave child, run only by KillAfterAutosaveKeepsTheTypedText: types into a new story
 // and then waits to be killed.
 TEST_F(WritingToolsTest, DISABLED_AutosaveChild)
