@@ -179,7 +179,14 @@ DbCircuit::DbCircuit(Db* db, DbEnv* env, DbDevice* device, const std::string& pa
     , m_pEnv(env)
     , m_pDevice(device)
     , m_path(path)
+    , m_pHandle(db)
 {
+}
+
+DbCircuit::~DbCircuit()
+{
+    if (m_pDevice)
+        m_pDevice->Released(m_path, m_pHandle);
 }
 
 int DbCircuit::Checkpoint()

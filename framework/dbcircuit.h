@@ -23,7 +23,8 @@ class DbCircuit : public Base<_ReferenceCountPolicy, Loki::ObjectLevelLockable>,
                   public CircuitInterface {
 public:
     DbCircuit(Db* db, DbEnv* env, DbDevice* device, const std::string& path = std::string());
-    ~DbCircuit() override = default;
+    // Tells the device that the handle is no longer used through this circuit.
+    ~DbCircuit() override;
 
     // Does nothing: 1.
     int Read(void* buffer, int length, ACE_Time_Value* timeout) override;
@@ -49,6 +50,7 @@ public:
 private:
     DbDevice* m_pDevice;
     std::string m_path;
+    Db* m_pHandle; // the handle the circuit was made for, also once m_pDb is cleared
 };
 
 } // namespace Tovask

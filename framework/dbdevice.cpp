@@ -209,7 +209,7 @@ void DbDevice::ReleaseLock(const FileId& id)
 DbEnvironment* DbDevice::FindEnvironment(const FileId& id) const
 {
     auto it = m_environments.find(id);
-    return it == m_environments.end() ? nullptr : it->second.env;
+    return it == m_environments.end() || it->second.abandoned ? nullptr : it->second.env;
 }
 
 bool DbDevice::OpenPlain(
@@ -391,6 +391,9 @@ bool DbDevice::Open(
     open.id = { info.st_dev, info.st_ino };
     open.readOnly = readOnly;
 
+    auto shared = m_environments.find(open.id);
+    if (shared != m_environments.end() && shared->second.abandoned)
+        return Fail(status, DbOpenStatus::InUse, "上一次失败的保存还在收尾，请稍后再试");
     // Another name of a file this process has open uses its environment.
     if (DbEnvironment* env = FindEnvironment(open.id)) {
         open.db = NewHandle(env->Env());
@@ -488,6 +491,7 @@ CircuitInterface* DbDevice::CreateCircuit(const std::string& arg, int mode, void
         }
         it = m_databases.emplace(arg, open).first;
     }
+    ++it->second.circuits;
     status.readOnly = it->second.readOnly;
     if (err)
         *err = 0;
@@ -533,6 +537,9 @@ int DbDevice::CloseAll()
     for (auto& entry : m_databases)
         result |= CloseOpen(entry.second, false);
     m_databases.clear();
+    for (auto& entry : m_abandoned)
+        CloseOpen(entry.second, true);
+    m_abandoned.clear();
     return result;
 }
 
@@ -582,16 +589,42 @@ void DbDevice::Abandon(const std::string& path, bool fileWasWhole)
     if (it == m_databases.end())
         return;
     const FileId id = it->second.id;
-    if (it->second.env && !fileWasWhole)
-        it->second.env->KeepJournalOnAbandon();
-    // Every name of the file shares its environment: all of them go.
+    if (it->second.env) {
+        if (!fileWasWhole)
+            it->second.env->KeepJournalOnAbandon();
+        m_environments[id].abandoned = true;
+    }
+    // Every name of the file shares its environment: all of them go, each once no circuit
+    // uses it any more (a thread may be inside a call on the handle right now).
     for (auto entry = m_databases.begin(); entry != m_databases.end();) {
-        if (entry->second.id.device == id.device && entry->second.id.inode == id.inode) {
-            CloseOpen(entry->second, true);
-            entry = m_databases.erase(entry);
-        } else {
+        if (entry->second.id.device != id.device || entry->second.id.inode != id.inode) {
             ++entry;
+            continue;
         }
+        if (entry->second.circuits > 0)
+            m_abandoned.emplace_back(entry->first, entry->second);
+        else
+            CloseOpen(entry->second, true);
+        entry = m_databases.erase(entry);
+    }
+}
+
+void DbDevice::Released(const std::string& path, Db* db)
+{
+    Lockable::Lock guard(*this);
+    auto it = m_databases.find(path);
+    if (it != m_databases.end() && it->second.db == db) {
+        --it->second.circuits;
+        return;
+    }
+    for (auto entry = m_abandoned.begin(); entry != m_abandoned.end(); ++entry) {
+        if (entry->first != path || entry->second.db != db)
+            continue;
+        if (--entry->second.circuits <= 0) {
+            CloseOpen(entry->second, true);
+            m_abandoned.erase(entry);
+        }
+        return;
     }
 }
 

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <utility>
+#include <vector>
 
 #include "framework/base.h"
 #include "framework/devinterface.h"
@@ -54,7 +56,8 @@ public:
     // True when path is open read-write and a commit has not reached the file yet.
     bool NeedsCheckpoint(const std::string& path) const;
     // After a failed write: closes path without writing anything more to it; its journal goes
-    // unless the file needs it to recover. The next circuit opens the file afresh.
+    // unless the file needs it to recover. Circuits still in use on the file (another thread's)
+    // keep its handles until they are deleted; the next circuit then opens the file afresh.
     // fileWasWhole: see DbCircuit::Abandon.
     void Abandon(const std::string& path, bool fileWasWhole);
 
@@ -65,6 +68,8 @@ public:
     static unsigned CacheSizeFor(const std::string& path);
 
     std::size_t OpenCount() const;
+    // Called by a circuit being deleted, with the handle it was made for.
+    void Released(const std::string& path, Db* db);
 
 private:
     struct FileId {
@@ -83,12 +88,14 @@ private:
         bool readOnly = false;
         bool locked = false;
         std::string tempFolder; // a read-only upgraded copy lives there while open
+        int circuits = 0; // circuits in use on the handle
     };
 
     // One environment per physical file, shared by the handles of its different spellings.
     struct SharedEnvironment {
         DbEnvironment* env = nullptr;
         int users = 0;
+        bool abandoned = false; // closes once its last circuit goes; the file waits for that
     };
 
     struct FileLock {
@@ -114,6 +121,8 @@ private:
     int CloseOpen(OpenDatabase& open, bool abandon);
 
     std::map<std::string, OpenDatabase> m_databases;
+    // Abandoned openings whose circuits are still in use.
+    std::vector<std::pair<std::string, OpenDatabase>> m_abandoned;
     std::map<FileId, SharedEnvironment> m_environments;
     std::map<FileId, FileLock> m_locks;
     int m_lockWaitMs = 5000;

@@ -1,6 +1,7 @@
 #include "panel/cdiaevent.h"
 
 #include "panel/core/editorchecks.h"
+#include "panel/core/removalimpact.h"
 #include "panel/core/storychange.h"
 #include "panel/cstorydiabar.h"
 #include "panel/datefield.h"
@@ -191,6 +192,9 @@ void CDiaEvent::removeEvent()
 {
     const int row = selectedRow(m_pList);
     const QString selected = selectedText(m_pList);
+    if (!removalConfirmed(
+            RemovalImpact::Event(m_panel.data(), GbkText::encode(selected).value_or(""))))
+        return;
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.DeleteEvent(selectedGbk(m_pList))))
         return;

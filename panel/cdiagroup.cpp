@@ -1,6 +1,7 @@
 #include "panel/cdiagroup.h"
 
 #include "panel/core/editorchecks.h"
+#include "panel/core/removalimpact.h"
 #include "panel/core/storychange.h"
 #include "panel/cstorydiabar.h"
 #include "panel/datefield.h"
@@ -152,6 +153,8 @@ void CDiaGroup::addGroup()
 void CDiaGroup::removeGroup()
 {
     const int row = selectedRow(m_pList);
+    if (!removalConfirmed(RemovalImpact::Group(m_panel.data(), row)))
+        return;
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.DeleteGroup(row)))
         return;

@@ -1,6 +1,7 @@
 #include "panel/cdiarole.h"
 
 #include "panel/core/editorchecks.h"
+#include "panel/core/removalimpact.h"
 #include "panel/core/storychange.h"
 #include "panel/cstorydiabar.h"
 #include "panel/datefield.h"
@@ -157,6 +158,8 @@ void CDiaRole::addRole()
 void CDiaRole::removeRole()
 {
     const int row = selectedRow(m_pList);
+    if (!removalConfirmed(RemovalImpact::Role(m_panel.data(), row)))
+        return;
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.DeleteRole(row)))
         return;

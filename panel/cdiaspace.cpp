@@ -1,6 +1,7 @@
 #include "panel/cdiaspace.h"
 
 #include "panel/core/editorchecks.h"
+#include "panel/core/removalimpact.h"
 #include "panel/core/storychange.h"
 #include "panel/cstorydiabar.h"
 #include "panel/gbktext.h"
@@ -61,6 +62,8 @@ void CDiaSpace::addSpace()
 void CDiaSpace::removeSpace()
 {
     const int row = selectedRow(m_pList);
+    if (!removalConfirmed(RemovalImpact::Space(m_panel.data(), row)))
+        return;
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.DeleteSpace(row)))
         return;

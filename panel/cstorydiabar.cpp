@@ -19,6 +19,7 @@
 #include "panel/panelprompts.h"
 #include "panel/recentfiles.h"
 #include "panel/treelabeldelegate.h"
+#include "panel/versionactions.h"
 #include "panel/writingtools.h"
 #include "story/storymodel.h"
 
@@ -162,6 +163,7 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent, bool backgroundSaves)
     m_pTree->setMinimumWidth(160);
     m_pTabs->setExpanding(false);
 
+    m_pVersions = new VersionActions(*this);
     // The worker says so from its thread; the panel looks on its own.
     m_pSession->setSaveNotify([this] {
         QMetaObject::invokeMethod(this, &CStoryDiaBar::collectSaves, Qt::QueuedConnection);
@@ -232,12 +234,16 @@ QMenu* CStoryDiaBar::buildWritingMenu()
         connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
         return action;
     });
+    m_pVersions->addToMenu(menu);
     return menu;
 }
 
 void CStoryDiaBar::setWritingMenu(QMenu* menu)
 {
     m_pWritingMenu = menu ? menu : m_pOwnWritingMenu;
+    // The version, book and editor commands act on the panel directly, from any menu.
+    if (menu && menu != m_pOwnWritingMenu)
+        m_pVersions->addToMenu(menu);
 }
 
 void CStoryDiaBar::setPrompts(std::unique_ptr<PanelPrompts> prompts)
@@ -364,6 +370,7 @@ void CStoryDiaBar::storeChapterText(int part, int chapter, const std::string& gb
 {
     // Without a file the text waits in the session; the editor shows it meanwhile.
     report(m_pSession->storeChapterText(part, chapter, gbk));
+    m_pVersions->noteChanged();
 }
 
 bool CStoryDiaBar::commitEditorText()
@@ -415,6 +422,8 @@ bool CStoryDiaBar::showSaved(const SessionResult& result)
 bool CStoryDiaBar::saveStory(bool wait)
 {
     const StorySession::AskFileName ask = askFileName();
+    if (m_pSession->dirty())
+        m_pVersions->noteChanged();
     return showSaved(wait ? m_pSession->save(ask) : m_pSession->saveSoon(ask));
 }
 
@@ -469,7 +478,11 @@ void CStoryDiaBar::report(const SessionResult& result)
 bool CStoryDiaBar::saveBeforeReplacing()
 {
     commitEditorText();
-    if (saveStory(true) || !m_pSession->hasContent())
+    if (saveStory(true)) {
+        m_pVersions->storyClosing();
+        return true;
+    }
+    if (!m_pSession->hasContent())
         return true;
     return m_pPrompts->confirm(
         this, QStringLiteral("当前作品没有保存到文件，继续将失去未保存的内容。仍要继续吗？"));
@@ -665,6 +678,7 @@ void CStoryDiaBar::newStory()
 
     RefreshStoryTree();
     saveStory(true);
+    m_pVersions->storyOpened();
     rebuildActiveSelection(data().span);
     postCompositeRefresh();
     emit storyReplaced();
@@ -712,6 +726,7 @@ bool CStoryDiaBar::loadStoryFile(const QString& path)
         return false;
     }
     RecentFiles::add(path);
+    m_pVersions->storyOpened();
     showReadOnly();
     RefreshStoryTree();
     postProgress(90);
@@ -840,5 +855,8 @@ bool CStoryDiaBar::onUpdateCommand(int id, bool& enabled, bool& checked)
 void CStoryDiaBar::aboutToClose()
 {
     commitEditorText();
-    showSaved(m_pSession->close(askFileName()));
+    if (m_pSession->dirty())
+        m_pVersions->noteChanged();
+    if (showSaved(m_pSession->close(askFileName())))
+        m_pVersions->storyClosing();
 }

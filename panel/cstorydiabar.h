@@ -30,6 +30,7 @@ class QTabBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class VersionActions;
 
 // The writing panel: the open story, its tree of parts and chapters, the chapter editor, the
 // overview and the five editor pages behind a tab strip, and the writing menu's commands.
@@ -120,6 +121,8 @@ public:
     QWidget* currentPage() const;
     // Find, replace, live counts, structure edits, statistics and autosave.
     WritingTools* writingTools() const { return m_pWritingTools; }
+    // History, formatting, import, book export, backups and the editor's comfort.
+    VersionActions* versions() const { return m_pVersions; }
 
 signals:
     void storyReplaced();
@@ -203,4 +206,5 @@ private:
     QMenu* m_pOwnWritingMenu = nullptr;
     QMenu* m_pWritingMenu = nullptr;
     WritingTools* m_pWritingTools = nullptr;
+    VersionActions* m_pVersions = nullptr;
 };

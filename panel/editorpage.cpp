@@ -214,6 +214,11 @@ bool EditorPage::lifeOverlapsOrConfirmed(const SpanText& owner, const SpanText& 
         nullptr, QString::fromUtf8(PageMessages::Text(PageMessage::LifeNoOverlapQuestion)));
 }
 
+bool EditorPage::removalConfirmed(const std::string& question)
+{
+    return question.empty() || m_panel.prompts().confirm(this, QString::fromStdString(question));
+}
+
 void EditorPage::removeRow(QListWidget* list, int row)
 {
     delete list->takeItem(row);

@@ -50,6 +50,9 @@ protected:
     bool pick(const QString& kind, QString& name, int& index);
     // Before a member joins an owner whose span does not meet its life: the question.
     bool lifeOverlapsOrConfirmed(const SpanText& owner, const SpanText& life);
+    // Before a removal: asks whether to remove, naming what goes with it (question, UTF-8; an
+    // empty question asks nothing). True to go on.
+    bool removalConfirmed(const std::string& question);
     // Deletes the item at row; afterwards nothing is selected.
     static void removeRow(QListWidget* list, int row);
     // GBK form of a field: its stored bytes while unedited (see GbkText::show). A field holding a

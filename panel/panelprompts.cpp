@@ -1,9 +1,12 @@
 #include "panel/panelprompts.h"
 
 #include "commands/apptitle.h"
+#include "panel/core/storybackup.h"
+
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QUrl>
 
 namespace {
 
@@ -30,8 +33,15 @@ bool PanelPrompts::confirm(QWidget* parent, const QString& text)
 
 QString PanelPrompts::openStoryPath(QWidget* parent)
 {
-    return QFileDialog::getOpenFileName(
-        parent, title(), QString(), QString::fromUtf8(kStoryFilter));
+    QFileDialog dialog(parent, title(), QString(), QString::fromUtf8(kStoryFilter));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // The backups made when a story is closed are one click away.
+    QList<QUrl> places = dialog.sidebarUrls();
+    places << QUrl::fromLocalFile(QString::fromStdString(StoryBackup::DefaultFolder()));
+    dialog.setSidebarUrls(places);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 QString PanelPrompts::saveStoryPath(QWidget* parent, const QString& suggestedName)

@@ -9,12 +9,17 @@
 #include "shell/shellsettings.h"
 #include "shell/startpagefallback.h"
 
+#include <QApplication>
 #include <QMdiArea>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineNavigationRequest>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
 #include <algorithm>
@@ -33,6 +38,11 @@ struct ViewRegistry {
     BrowserSettings carried;
     QString carriedUrl;
     bool maximizeFirst = true;
+    // Windows that pages opened since the user last clicked or typed anywhere.
+    int windowsWithoutAction = 0;
+    // How often in a row the last window was closed by its page at once and opened again.
+    int selfClosedInARow = 0;
+    bool ownStartPagePending = false;
 };
 
 ViewRegistry& registry()
@@ -41,10 +51,13 @@ ViewRegistry& registry()
     return shared;
 }
 
-// Packs two coordinates of a rectangle into one message parameter, as 16-bit halves.
 // Enough to follow a link through a few redirects.
 constexpr int recentNavigationLimit = 8;
 
+// A page that closes its window before this, with nobody having touched it, closed it "at once".
+constexpr qint64 closingAtOnceMs = 10000;
+
+// Packs two coordinates of a rectangle into one message parameter, as 16-bit halves.
 qintptr packPair(int high, int low)
 {
     const auto clamp = [](int value) { return std::clamp(value, 0, 0xFFFF); };
@@ -62,11 +75,56 @@ void maximizeKeepingActive(QMdiSubWindow* child)
         frame->mdiArea()->setActiveSubWindow(active);
 }
 
+// Sees every click and key of the program: the one on a page counts as that page's user action,
+// and any of them ends a run of windows that pages opened on their own.
+class UserInputWatch : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::KeyPress
+            && type != QEvent::TouchBegin)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget)
+            return false;
+        {
+            ViewRegistry& shared = registry();
+            std::lock_guard<std::recursive_mutex> guard(shared.lock);
+            shared.windowsWithoutAction = 0;
+        }
+        for (; widget; widget = widget->parentWidget()) {
+            if (auto* view = qobject_cast<CbrowserView*>(widget)) {
+                view->noteUserAction();
+                break;
+            }
+        }
+        return false;
+    }
+};
+
+void watchUserInputOnce()
+{
+    static bool watching = false;
+    if (watching || !qApp)
+        return;
+    watching = true;
+    qApp->installEventFilter(new UserInputWatch(qApp));
+    // Pages made anywhere else start as closed as the browser windows' own.
+    QWebEngineSettings* defaults = QWebEngineProfile::defaultProfile()->settings();
+    defaults->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    defaults->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+}
+
 } // namespace
 
 CbrowserView::CbrowserView(QWidget* parent)
     : QWebEngineView(parent)
 {
+    age.start();
+    watchUserInputOnce();
     {
         ViewRegistry& shared = registry();
         std::lock_guard<std::recursive_mutex> guard(shared.lock);
@@ -78,15 +136,16 @@ CbrowserView::CbrowserView(QWidget* parent)
         }
     }
     applySettings();
-    // A page that closes its own window (one a script opened) closes the browser window.
-    connect(page(), &QWebEnginePage::windowCloseRequested, this, [this] {
-        if (CChildFrame* child = childFrame())
-            QMetaObject::invokeMethod(child, &QWidget::close, Qt::QueuedConnection);
-    });
+    connect(
+        page(), &QWebEnginePage::windowCloseRequested, this, &CbrowserView::closeAtThePagesRequest);
+    // Only this request tells whether a click or key led to it (createWindow, asked first, cannot
+    // know), so new windows are made here and createWindow makes none.
+    connect(page(), &QWebEnginePage::newWindowRequested, this, &CbrowserView::openRequestedWindow);
     connect(page(), &QWebEnginePage::navigationRequested, this,
         [this](QWebEngineNavigationRequest& request) {
             if (!request.isMainFrame())
                 return;
+            noteNavigation(request);
             recentNavigations.append(request.url());
             if (recentNavigations.size() > recentNavigationLimit)
                 recentNavigations.removeFirst();
@@ -112,6 +171,12 @@ CbrowserView::~CbrowserView()
     if (shared.views.size() != 1 || shared.carryPending || !app || app->isShuttingDown())
         return;
     shared.initialUpdates = 1;
+    // A start page that closes itself would be opened again for ever.
+    shared.selfClosedInARow = closedByPageAtOnce ? shared.selfClosedInARow + 1 : 0;
+    if (shared.selfClosedInARow > selfClosingReopenLimit) {
+        shared.selfClosedInARow = 0;
+        shared.ownStartPagePending = true;
+    }
     QMetaObject::invokeMethod(
         app,
         [app] {
@@ -138,8 +203,11 @@ void CbrowserView::applySettings()
     pageSettings->setAttribute(QWebEngineSettings::AutoLoadImages, images);
     pageSettings->setAttribute(QWebEngineSettings::JavascriptEnabled, scripts);
     pageSettings->setAttribute(QWebEngineSettings::PluginsEnabled, plugins);
-    // Whether a page may open a window is decided per request in createWindow.
+    // Whether a page may open a window is decided per request in openRequestedWindow.
     pageSettings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    // A page from disk must not read the user's other files (and send them away).
+    pageSettings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    pageSettings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     blocker = new ContentBlocker(!images, !java, !plugins, this);
     page()->setUrlRequestInterceptor(blocker);
 }
@@ -148,6 +216,7 @@ void CbrowserView::OnInitialUpdate()
 {
     int number = 0;
     bool maximize = false;
+    bool ownStart = false;
     {
         ViewRegistry& shared = registry();
         std::lock_guard<std::recursive_mutex> guard(shared.lock);
@@ -155,6 +224,10 @@ void CbrowserView::OnInitialUpdate()
         if (reopenUrl.isEmpty() && number == 2 && shared.maximizeFirst) {
             shared.maximizeFirst = false;
             maximize = true;
+        }
+        if (reopenUrl.isEmpty() && number == 2) {
+            ownStart = shared.ownStartPagePending;
+            shared.ownStartPagePending = false;
         }
     }
     if (!reopenUrl.isEmpty()) {
@@ -169,9 +242,13 @@ void CbrowserView::OnInitialUpdate()
     }
     if (number != 2)
         return;
-    const QUrl startPage = QUrl::fromUserInput(ShellSettings::startAddress());
-    setUrl(startPage);
-    StartPageFallback::watch(this, startPage);
+    if (ownStart) {
+        showOwnStartPage();
+    } else {
+        const QUrl startPage = QUrl::fromUserInput(ShellSettings::startAddress());
+        setUrl(startPage);
+        StartPageFallback::watch(this, startPage);
+    }
     if (maximize && childFrame())
         QMetaObject::invokeMethod(
             childFrame(), [child = childFrame()] { maximizeKeepingActive(child); },
@@ -200,6 +277,51 @@ CChildFrame* CbrowserView::childFrame() const
 bool CbrowserView::navigatedTo(const QUrl& url) const
 {
     return recentNavigations.contains(url);
+}
+
+void CbrowserView::noteUserAction()
+{
+    userActed = true;
+    downloadGate.noteAction();
+    ViewRegistry& shared = registry();
+    std::lock_guard<std::recursive_mutex> guard(shared.lock);
+    shared.selfClosedInARow = 0;
+}
+
+// The navigation the user started: an address sent to the page, or the first navigation after a
+// click or key, followed through its redirects. Anything else the page starts ends it.
+void CbrowserView::noteNavigation(const QWebEngineNavigationRequest& request)
+{
+    switch (request.navigationType()) {
+    case QWebEngineNavigationRequest::TypedNavigation:
+        userNavigation = { request.url() };
+        return;
+    case QWebEngineNavigationRequest::RedirectNavigation:
+        if (!userNavigation.isEmpty())
+            userNavigation.append(request.url());
+        return;
+    default:
+        userNavigation.clear();
+        if (downloadGate.pass())
+            userNavigation = { request.url() };
+        return;
+    }
+}
+
+bool CbrowserView::takeDownloadPermission(const QUrl& url)
+{
+    // The engine reports a script's redirect like a server's: once the user's navigation has
+    // become the shown page, what its scripts go to is theirs, not the user's.
+    const bool shown
+        = !userNavigation.isEmpty() && history()->currentItem().url() == userNavigation.first();
+    const bool allowed = !shown && userNavigation.contains(url);
+    userNavigation.clear();
+    return allowed;
+}
+
+QUrl CbrowserView::ownStartPage()
+{
+    return QUrl(QStringLiteral("qrc:/velmora/start.html"));
 }
 
 CbrowserView* CbrowserView::ofPage(const QWebEnginePage* page)
@@ -296,21 +418,50 @@ bool CbrowserView::event(QEvent* event)
     return true;
 }
 
-QWebEngineView* CbrowserView::createWindow(QWebEnginePage::WebWindowType)
+void CbrowserView::openRequestedWindow(QWebEngineNewWindowRequest& request)
 {
-    // A forbidden pop-up gets no window at all, so its page is never loaded.
+    // A forbidden pop-up gets no window at all, so its page is never loaded; so does one that no
+    // click or key asked for, and the one too many of a run that the user did nothing about.
     CbrowserApp* app = CbrowserApp::instance();
-    if (!current.allowNewWindows || !app || app->isShuttingDown())
-        return nullptr;
+    if (!current.allowNewWindows || !request.isUserInitiated() || !app || app->isShuttingDown())
+        return;
+    {
+        ViewRegistry& shared = registry();
+        std::lock_guard<std::recursive_mutex> guard(shared.lock);
+        if (shared.windowsWithoutAction >= windowsWithoutActionLimit)
+            return;
+        ++shared.windowsWithoutAction;
+    }
     CMainFrame* frame = app->mainFrame();
     QMdiSubWindow* active = frame ? frame->activeChild() : nullptr;
     const bool wasMaximized = active && active->isMaximized();
     CChildFrame* child = app->OpenBrowserWindow();
     if (!child)
-        return nullptr;
+        return;
     if (wasMaximized)
         child->showMaximized();
-    return child->view();
+    child->view()->setAllowNewWindows(current.allowNewWindows);
+    request.openIn(child->view()->page());
+}
+
+void CbrowserView::closeAtThePagesRequest()
+{
+    closedByPageAtOnce = !userActed && age.elapsed() < closingAtOnceMs;
+    if (CChildFrame* child = childFrame())
+        QMetaObject::invokeMethod(child, &QWidget::close, Qt::QueuedConnection);
+}
+
+void CbrowserView::showOwnStartPage()
+{
+    setUrl(ownStartPage());
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Velmora写作助手"),
+        QStringLiteral(
+            "网页一打开就关闭了自己的窗口，已经重新打开了%1次。现在显示程序自带的起始页；"
+            "起始页可以在 config.txt 的 /config/browser/start 里另设。")
+            .arg(selfClosingReopenLimit),
+        QMessageBox::Ok, CMainFrame::current());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void CbrowserView::toggleAndRecreate(bool BrowserSettings::*flag)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "commands/commandhandler.h"
+#include "shell/useractiongate.h"
 
+#include <QElapsedTimer>
 #include <QWebEngineView>
 
 #include <memory>
@@ -10,6 +12,8 @@
 class CChildFrame;
 class ContentBlocker;
 class QPrinter;
+class QWebEngineNavigationRequest;
+class QWebEngineNewWindowRequest;
 
 // Per-window settings of a browser window. The blocking switches are applied when the window is
 // made, so changing one re-creates the window at the same place and address.
@@ -21,8 +25,9 @@ struct BrowserSettings {
     bool blockActiveX = false;
 };
 
-// The page of one browser window (one MDI child). A page that opens a window gets a new browser
-// window while the window allows it, and nothing at all otherwise.
+// The page of one browser window (one MDI child). A page that opens a window in answer to a click
+// or key gets a new browser window while the window allows it, and nothing at all otherwise.
+// Pages read no local files: a page opened from disk sees nothing beside it.
 class CbrowserView : public QWebEngineView, public CommandHandler {
     Q_OBJECT
 
@@ -52,6 +57,21 @@ public:
     // The view that shows this page, or null.
     static CbrowserView* ofPage(const QWebEnginePage* page);
 
+    // A click or key on the page, or an address the user sent it to.
+    void noteUserAction();
+    // Whether a download of this page may ask where to save: only the one the user's last
+    // navigation led to (a click or key, while it was recent, or an address sent to the page),
+    // and only once.
+    bool takeDownloadPermission(const QUrl& url);
+
+    // How many windows pages may open one after another while the user does nothing.
+    static constexpr int windowsWithoutActionLimit = 20;
+    // How many times in a row the last window is re-opened after its page closed it at once,
+    // before the program's own start page is shown instead.
+    static constexpr int selfClosingReopenLimit = 3;
+    // The start page that ships inside the program.
+    static QUrl ownStartPage();
+
     bool onCommand(int id) override;
     bool onUpdateCommand(int id, bool& enabled, bool& checked) override;
 
@@ -61,10 +81,13 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    QWebEngineView* createWindow(QWebEnginePage::WebWindowType type) override;
 
 private:
     void applySettings();
+    void closeAtThePagesRequest();
+    void noteNavigation(const QWebEngineNavigationRequest& request);
+    void openRequestedWindow(QWebEngineNewWindowRequest& request);
+    void showOwnStartPage();
     void toggleAndRecreate(bool BrowserSettings::*flag);
     void print();
 
@@ -72,6 +95,11 @@ private:
     QString reopenUrl;
     QList<QUrl> recentNavigations;
     bool loading = false;
+    UserActionGate downloadGate;
+    QList<QUrl> userNavigation;
+    bool userActed = false;
+    bool closedByPageAtOnce = false;
+    QElapsedTimer age;
     ContentBlocker* blocker = nullptr;
     std::unique_ptr<QPrinter> printer;
 };

@@ -482,6 +482,8 @@ bool CMainFrame::frameUpdate(int id, bool& enabled, bool& checked)
     if (!isFrameCommand(id))
         return false;
     enabled = true;
+    if (id >= ID_FAVOURITE_FIRST && id <= ID_FAVOURITE_LAST)
+        enabled = m_pFavourites->canOpen(id);
     if (id == ID_SHOW_WRITING_PANEL)
         checked = m_panelVisible;
     else if (id == ID_WINDOW_MAXIMIZE_BUTTON)

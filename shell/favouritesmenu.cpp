@@ -61,6 +61,10 @@ void FavouritesMenu::fill()
         bool enabled = false;
         bool checked = false;
         m_frame.updateCommand(id, enabled, checked);
+        // An entry that would run a script in the shown page is listed, greyed (canOpen), with
+        // a warning.
+        if (FavouriteList::isScriptUrl(m_pList->favouriteUrls()[i]))
+            item->setText(QStringLiteral("%1（脚本网址，不能打开）").arg(titles[i]));
         item->setEnabled(enabled);
         items->addAction(item);
         if (id <= ID_FAVOURITE_LAST)
@@ -73,11 +77,18 @@ void FavouritesMenu::fill()
     }
 }
 
-void FavouritesMenu::open(int id)
+bool FavouritesMenu::canOpen(int id) const
 {
     const int index = id - ID_FAVOURITE_FIRST;
-    if (index < 0 || index >= m_pList->count())
+    return index >= 0 && index < m_pList->count()
+        && !FavouriteList::isScriptUrl(m_pList->favouriteUrls()[index]);
+}
+
+void FavouritesMenu::open(int id)
+{
+    if (!canOpen(id))
         return;
+    const int index = id - ID_FAVOURITE_FIRST;
     CbrowserView* view = m_frame.actingTarget();
     if (!view)
         return;
@@ -95,6 +106,14 @@ void FavouritesMenu::add()
     // The file holds GBK only; an address with other characters is kept in its encoded form.
     if (!FavouriteList::fitsFile(address))
         address = FavouriteList::normalizedUrl(view->url().toString(QUrl::FullyEncoded));
+    if (FavouriteList::isScriptUrl(address)) {
+        showMessage(&m_frame, QStringLiteral("脚本网址（javascript: 或 data:）不能加入收藏夹。"));
+        return;
+    }
+    if (!FavouriteList::fitsLine(address)) {
+        showMessage(&m_frame, QStringLiteral("网址太长，不能加入收藏夹。"));
+        return;
+    }
     DiaAddScj dialog(view->title(), &m_frame);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -107,6 +126,10 @@ void FavouritesMenu::add()
     if (!FavouriteList::fitsFile(name)) {
         showMessage(&m_frame,
             QStringLiteral("收藏名称里有收藏夹文件存不下的字符（例如表情符号），请换一个名称。"));
+        return;
+    }
+    if (!FavouriteList::fitsLine(name)) {
+        showMessage(&m_frame, QStringLiteral("收藏名称太长，请换一个短一些的名称。"));
         return;
     }
     m_pList->load(favouritesFile);

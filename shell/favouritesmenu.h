@@ -21,6 +21,9 @@ public:
 
     // Reads the file again and rebuilds the pop-up.
     void fill();
+    // Whether favourite number id - ID_FAVOURITE_FIRST exists and may be opened: a "javascript:"
+    // or "data:" entry never is.
+    bool canOpen(int id) const;
     // Opens favourite number id - ID_FAVOURITE_FIRST in the window browser commands act on.
     void open(int id);
     // Asks for a name and adds the current page (or replaces the entry of its address).

@@ -275,15 +275,17 @@ std::uint64_t RoomForPut(std::size_t oldBytes, std::size_t newBytes)
 int CStory::CheckRoom(std::uint64_t bytes)
 {
     struct statvfs volume;
-    const std::string folder = std::filesystem::path(m_path).parent_path().string();
-    if (::statvfs(folder.empty() ? "." : folder.c_str(), &volume) != 0)
+    std::string folder = std::filesystem::path(m_path).parent_path().string();
+    if (folder.empty())
+        folder = ".";
+    if (::statvfs(folder.c_str(), &volume) != 0)
         return 0;
     const std::uint64_t free = static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize;
     if (free >= bytes)
         return 0;
     return Fault(StoryError::DiskFull,
         "磁盘空间不足：保存需要 " + Megabytes(bytes) + "，" + folder + " 所在的磁盘只剩 "
-            + Megabytes(free) + "。故事没有改动，仍是上一次保存的内容");
+            + Megabytes(free) + "。文件没有改动，仍是上一次保存的内容");
 }
 
 // Comparing 20 MB with 20 MB is bound by memory bandwidth, of which one core gets only part:

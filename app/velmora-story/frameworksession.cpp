@@ -2,22 +2,31 @@
 
 #include <sys/stat.h>
 
+#include "app/userfolder/userfolderpath.h"
 #include "framework/config.h"
 #include "framework/myframework.h"
 
 FrameworkSession::FrameworkSession()
 {
-    // A config.txt in the current folder is read as the program reads it; without one the
-    // configuration starts empty (and nothing is printed to the command's output about it).
+    // The configuration is the window's, in the user folder: a folder the command happens to run
+    // in has no say. Without one the configuration starts empty (and nothing is printed to the
+    // command's output about it).
+    const std::string folder = UserFolderPath::get() + "/";
+    const std::string configPath = folder + "config.txt";
     struct stat info;
-    if (::stat("config.txt", &info) != 0)
+    if (::stat(configPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         Tovask::Config::SetFileName("/dev/null");
     else
-        Tovask::Config::SetFileName("config.txt");
+        Tovask::Config::SetFileName(configPath);
     Tovask::Config& config = Tovask::ConfigHolder::Instance();
     // A command run leaves no log file behind unless the configuration asks for one.
     if (config.Get("/config/system/log").empty())
         config.Set("/config/system/log", "false");
+    // The window runs in the user folder, so its log and dump names are relative to it; so are
+    // this command's, wherever it is started.
+    const std::string outputPath = config.Get("/config/system/outputpath");
+    if (outputPath.empty() || outputPath.front() != '/')
+        config.Set("/config/system/outputpath", folder + outputPath);
     MyFrameworkHolder::Instance().Init();
 }
 

@@ -16,8 +16,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/velmora-story/commandcontext.h"
+#include "app/velmora-story/versioncommands.h"
 #include "app/velmora-story/writingtoolcommands.h"
 #include "framework/dbenvironment.h"
+#include "panel/core/chapterhistory.h"
 #include "panel/core/charactercount.h"
 #include "panel/core/compositeselection.h"
 #include "panel/core/editorchecks.h"
@@ -142,6 +144,18 @@ StoryCommand::~StoryCommand() = default;
 
 const char* StoryCommand::Usage()
 {
+    // The version commands go with the others, before the closing note on texts and dates.
+    static const std::string usage = [] {
+        std::string text = BaseUsage();
+        const std::size_t note = text.rfind("Texts are");
+        text.insert(note == std::string::npos ? text.size() : note, VersionCommands::Usage());
+        return text;
+    }();
+    return usage.c_str();
+}
+
+const char* StoryCommand::BaseUsage()
+{
     return "usage:\n"
            "  velmora-story new FILE [--title T] [--place P] [--start D] [--end D] [--lead NAME]\n"
            "                         [--female] [--parts N] [--chapters N] [--absolute]\n"
@@ -197,6 +211,8 @@ int StoryCommand::Run(const std::vector<std::string>& words)
     const CommandContext context { *m_story, m_out, [this](const std::string& path) { Open(path); },
         [this] { Save(); } };
     if (WritingToolCommands::Run(command, rest, context))
+        return 0;
+    if (VersionCommands(m_out, m_in).Run(command, rest))
         return 0;
     if (command == "new")
         New(rest);
@@ -280,7 +296,9 @@ void StoryCommand::New(const std::vector<std::string>& words)
     args.ExpectPositional(1, 1);
     const std::string path = args.Positional()[0];
     std::error_code error;
-    if (fs::exists(path, error) || fs::exists(path + ".journal", error))
+    // A history left beside the name would lend its versions to the new story's chapters.
+    if (fs::exists(path, error) || fs::exists(path + ".journal", error)
+        || fs::exists(ChapterHistory::PathOf(path), error))
         throw CommandError(1, path + " exists already; new never overwrites a file");
 
     NewStoryAnswers answers;
@@ -411,11 +429,17 @@ void StoryCommand::Text(const std::vector<std::string>& words)
         return;
     }
     const std::string text = ReadTextFile(args.Value("--set"), m_in);
-    // The text and the chapter's hasText flag are stored together or not at all.
-    if (m_story->SaveChapterText(key, text) != 0)
+    // The text and the chapter's hasText flag are stored together or not at all; the text it
+    // replaces goes to the chapter's history first.
+    bool kept = true;
+    if (ChapterHistory::SaveChapterText(*m_story, key, text, &kept) != 0)
         throw CommandError(1,
             "cannot store the chapter text in " + m_story->Path() + ": "
                 + m_story->LastError().message);
+    // Standard error itself: the stream is caught for the library's messages meanwhile.
+    if (!kept)
+        std::fprintf(stderr, "velmora-story: the text it replaced could not be kept in %s\n",
+            ChapterHistory::PathOf(m_story->Path()).c_str());
 }
 
 void StoryCommand::LoadText(const std::string& keyGbk, std::string& text)

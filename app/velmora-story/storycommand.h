@@ -24,6 +24,7 @@ public:
     static const char* Version();
 
 private:
+    static const char* BaseUsage();
     void New(const std::vector<std::string>& words);
     void Info(const std::vector<std::string>& words);
     void Dump(const std::vector<std::string>& words);

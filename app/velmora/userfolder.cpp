@@ -1,22 +1,43 @@
 #include "app/velmora/userfolder.h"
 
+#include "app/userfolder/userfolderpath.h"
+
 #include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Favourites, logs and the configuration are nobody else's business: the folder is the user's
+// alone, also when an earlier run made it readable for others.
+bool makePrivate(const QString& folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info;
+    if (::stat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    if (info.st_uid != ::geteuid() || (info.st_mode & 077) == 0)
+        return true;
+    return ::chmod(name.constData(), 0700) == 0;
+}
+
+} // namespace
 
 QString UserFolder::path()
 {
-    const QString explicitHome = qEnvironmentVariable("VELMORA_HOME");
-    if (!explicitHome.isEmpty())
-        return explicitHome;
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty())
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    return dataHome + QStringLiteral("/velmora");
+    return QString::fromLocal8Bit(UserFolderPath::get());
 }
 
 bool UserFolder::enter(QString& error)
 {
     const QString folder = path();
-    if (!QDir().mkpath(folder)) {
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (!QDir().mkpath(parent) || !makePrivate(folder)) {
         error = QStringLiteral("无法创建用户文件夹：%1").arg(folder);
         return false;
     }

@@ -12,6 +12,14 @@
 
 namespace {
 
+// The mode a plain new file gets under the process's umask (mkstemp makes its file 0600).
+mode_t NewFileMode()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
 // Writes bytes to path through a temporary file in the same folder and a rename, so that the
 // file is either the old one or complete. False when the folder cannot take the file.
 bool WriteWhole(const std::string& path, const std::string& bytes)
@@ -20,7 +28,7 @@ bool WriteWhole(const std::string& path, const std::string& bytes)
     const int fd = mkstemp(temp.data());
     if (fd < 0)
         return false;
-    fchmod(fd, 0644);
+    fchmod(fd, NewFileMode());
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);

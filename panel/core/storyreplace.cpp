@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "panel/core/chapterhistory.h"
 #include "story/story.h"
 
 namespace {
@@ -97,7 +98,8 @@ int StoryReplace::Apply(CStory& story, const ReplacePlan& plan, ReplaceUndo& und
         if (text == plan.texts.end())
             continue;
         std::string after = ApplyToText(text->second, hits, plan.replacement);
-        if (story.SaveChapterText(key, after) != 0) {
+        // The text before the replace stays in the chapter's history too.
+        if (ChapterHistory::SaveChapterText(story, key, after) != 0) {
             Undo(story, undo, nullptr);
             undo.chapters.clear();
             return -1;
@@ -121,7 +123,7 @@ int StoryReplace::Undo(CStory& story, const ReplaceUndo& undo, int* changedSince
                 ++*changedSince;
             continue;
         }
-        if (story.SaveChapterText(it->key, it->before) != 0)
+        if (ChapterHistory::SaveChapterText(story, it->key, it->before) != 0)
             result = -1;
     }
     return result;

@@ -46,7 +46,8 @@ public:
     // The changes of replacing needle by replacement in every chapter text, ticked.
     static ReplacePlan Plan(CStory& story, std::string_view needle, std::string_view replacement,
         const FindOptions& options, std::string* error = nullptr);
-    // Stores every chapter text with ticked changes (and marks the chapter as having text).
+    // Stores every chapter text with ticked changes (and marks the chapter as having text),
+    // keeping the text it replaces in the chapter history.
     // 0 on success; -1 when a text could not be stored, after undoing the ones already stored.
     // The story block is not saved; the caller saves it when a chapter's flag changed.
     static int Apply(CStory& story, const ReplacePlan& plan, ReplaceUndo& undo);

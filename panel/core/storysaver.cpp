@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "panel/core/chapterhistory.h"
+
 StorySaver::StorySaver(bool background)
     : m_background(background)
 {
@@ -150,7 +152,8 @@ StorySaver::Done StorySaver::write(Job& job)
     } else {
         done.key = job.key;
         done.text = job.text;
-        done.ok = m_writer.SaveChapterText(job.key, job.text) == 0;
+        // The text it replaces goes to the chapter's history first.
+        done.ok = ChapterHistory::SaveChapterText(m_writer, job.key, job.text) == 0;
     }
     done.error = m_writer.LastError();
     return done;

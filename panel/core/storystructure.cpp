@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "panel/core/chapterhistory.h"
 #include "story/story.h"
 
 StructureEdit::KeyTaken StoryStructure::TextRecordExists(CStory& story)
@@ -14,12 +15,17 @@ StructureEdit::KeyTaken StoryStructure::TextRecordExists(CStory& story)
 
 StructureResult StoryStructure::RemoveChapter(CStory& story, int part, int chapter)
 {
+    const StoryData& data = story.Data();
+    if (part < 0 || part >= data.partCount)
+        return StructureResult::NoSuchPart;
+    if (chapter < 0 || chapter >= data.parts[part].chapterCount)
+        return StructureResult::NoSuchChapter;
+    const std::string key = data.parts[part].chapters[chapter].key.str();
+    if (!story.Path().empty() && ChapterHistory::KeepRemoved(story, key) != 0)
+        return StructureResult::TextNotKept;
     StructureEdit edit(story.Data());
     StoryChapter removed;
-    const StructureResult result = edit.RemoveChapter(part, chapter, removed);
-    // The chapter history takes the removed chapter's text here once it exists; until then the
-    // record simply stays in the file.
-    return result;
+    return edit.RemoveChapter(part, chapter, removed);
 }
 
 const char* StoryStructure::Message(StructureResult result)
@@ -37,6 +43,8 @@ const char* StoryStructure::Message(StructureResult result)
         return "作品最多8部";
     case StructureResult::NoFreeKey:
         return "没有可用的章节键";
+    case StructureResult::TextNotKept:
+        return "无法把章节的文字保存到历史版本，章节没有删除";
     }
     return "";
 }

@@ -13,6 +13,7 @@ enum class StructureResult {
     PartFull, // the part holds 8192 chapters
     TooManyParts, // the story holds 8 parts
     NoFreeKey, // no key of the story's pattern is free (never in practice)
+    TextNotKept, // the removed chapter's text could not be kept in the chapter history
 };
 
 // Changes of a story's parts and chapters. A chapter's text is found by its key, so a chapter

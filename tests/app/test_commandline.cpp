@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace {
 
@@ -107,6 +109,27 @@ TEST_F(UserFolderTest, EnteringCreatesTheFolderOrSaysWhy)
     qputenv("VELMORA_HOME", scratch.filePath("file/below").toLocal8Bit());
     EXPECT_FALSE(UserFolder::enter(error));
     EXPECT_TRUE(error.contains(scratch.filePath("file/below")));
+}
+
+TEST_F(UserFolderTest, TheFolderIsTheUsersAlone)
+{
+    const auto mode = [](const QString& path) {
+        struct stat info { };
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
+    };
+    const QString fresh = scratch.filePath("fresh/velmora");
+    qputenv("VELMORA_HOME", fresh.toLocal8Bit());
+    QString error;
+    ASSERT_TRUE(UserFolder::enter(error)) << error.toStdString();
+    EXPECT_EQ(mode(fresh), 0700u);
+
+    // A folder an earlier run left open to others is closed.
+    const QString open = scratch.filePath("open");
+    ASSERT_TRUE(QDir().mkdir(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
+    qputenv("VELMORA_HOME", open.toLocal8Bit());
+    ASSERT_TRUE(UserFolder::enter(error)) << error.toStdString();
+    EXPECT_EQ(mode(open), 0700u);
 }
 
 } // namespace

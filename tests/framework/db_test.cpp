@@ -806,3 +806,33 @@ TEST(NewFileTest, ANameInTheWayIsAnErrorNeverATarget)
     EXPECT_TRUE(NewFile::RenameNew(dir.file("copy"), dir.file("renamed")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("copy")));
 }
+
+// A failed write abandons the file's handles, but a circuit another thread is using keeps them
+// until it is deleted; only then does the file open afresh (and the journal go).
+TEST(DbDeviceTest, AnAbandonedFileClosesWhenItsLastCircuitGoes)
+{
+    TempDir dir;
+    const std::string path = dir.file("story.db");
+    DbDevice device;
+    auto failing = Open(device, path, 0);
+    ASSERT_TRUE(failing);
+    ASSERT_EQ(0, Execute(*failing, _DbRecord::Put, "k", "v"));
+    ASSERT_EQ(0, failing->Checkpoint());
+    auto reading = Open(device, path, 0);
+    ASSERT_TRUE(reading);
+
+    failing->Abandon(true);
+    EXPECT_EQ(nullptr, failing->m_pDb);
+    failing.reset();
+    EXPECT_EQ("v", GetValue(*reading, "k")) << "the handle in use stays open";
+    DbOpenStatus status;
+    EXPECT_FALSE(OpenWith(device, path, 0, status));
+    EXPECT_EQ(DbOpenStatus::InUse, status.reason);
+    EXPECT_TRUE(std::filesystem::exists(path + ".journal"));
+
+    reading.reset();
+    EXPECT_FALSE(std::filesystem::exists(path + ".journal"));
+    auto again = Open(device, path, 0);
+    ASSERT_TRUE(again);
+    EXPECT_EQ("v", GetValue(*again, "k"));
+}

@@ -2,6 +2,7 @@
 
 #include "framework/config.h"
 #include "panel/cdiarole.h"
+#include "panel/core/chapterhistory.h"
 #include "panel/core/charactercount.h"
 #include "panel/core/writingstats.h"
 #include "panel/findbar.h"
@@ -261,6 +262,12 @@ TEST_F(WritingToolsTest, StructureEditsKeepTextsWithTheirChaptersAfterReopening)
     EXPECT_FALSE(tools().removeSelectedChapter());
     EXPECT_TRUE(prompts->questions.back().startsWith(QStringLiteral("删除章节“第2章”（1字）")));
     ASSERT_TRUE(tools().removeSelectedChapter());
+    std::vector<ChapterHistory::Version> versions;
+    ChapterHistory history(file("structure.db").toStdString());
+    ASSERT_EQ(history.List(GbkText::encode(QStringLiteral("第0部第1章")).value(), versions), 0);
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_TRUE(versions[0].removed) << "the removed chapter's text is in its history";
+    EXPECT_EQ(GbkText::decodeLines(versions[0].text), QStringLiteral("乙"));
 
     CStoryDiaBar reader;
     reader.setPrompts(std::make_unique<FakePrompts>());

@@ -35,16 +35,10 @@ void addPages(TestHttpServer& server)
 {
     server.addPage(
         "/start.html", "<html><head><title>起始页</title></head><body>欢迎</body></html>");
-    server.addPage("/opener.html",
-        "<html><head><title>opener</title></head><body>"
-        "<script>window.open('/popup.html');</script></body></html>");
-    server.addPage("/opener2.html",
-        "<html><head><title>opener2</title></head><body>"
-        "<script>window.open('/popup2.html');</script></body></html>");
+    server.addPage("/opener.html", clickablePage("opener", "window.open('/popup.html');"));
+    server.addPage("/opener2.html", clickablePage("opener2", "window.open('/popup2.html');"));
     server.addPage("/popup.html", "<html><head><title>popup</title></head><body>p</body></html>");
-    server.addPage("/closer.html",
-        "<html><head><title>closer</title></head><body>"
-        "<script>window.open('/closing.html');</script></body></html>");
+    server.addPage("/closer.html", clickablePage("closer", "window.open('/closing.html');"));
     server.addPage("/closing.html",
         "<html><head><title>closing</title></head><body>"
         "<script>setTimeout(function() { window.close(); }, 50);</script></body></html>");
@@ -88,6 +82,30 @@ bool FakePanel::onUpdateCommand(int id, bool& enabled, bool& checked)
         return false;
     enabled = true;
     checked = true;
+    return true;
+}
+
+QByteArray clickablePage(const QByteArray& title, const QByteArray& onClick)
+{
+    return "<html><head><title>" + title
+        + "</title></head><body style='margin:0'>"
+          "<div style='position:fixed;left:0;top:0;right:0;bottom:0' onclick=\""
+        + onClick
+        + "\">click</div><script>requestAnimationFrame(function() {"
+          " requestAnimationFrame(function() { document.title += ' ready'; }); });"
+          "</script></body></html>";
+}
+
+bool clickInto(CbrowserView* view)
+{
+    if (!QTest::qWaitFor([view] { return view->title().endsWith(" ready"); }, loadTimeout))
+        return false;
+    QWidget* target = view->focusProxy();
+    if (!target)
+        return false;
+    const QPoint inside(30, 30);
+    QTest::mouseMove(target, inside);
+    QTest::mouseClick(target, Qt::LeftButton, {}, inside);
     return true;
 }
 

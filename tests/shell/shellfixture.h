@@ -42,6 +42,13 @@ public:
 // Runs act on the next modal window that shows up (a dialog or a message box).
 void whenModal(std::function<void(QWidget*)> act);
 
+// A page that is one big target: a click anywhere runs the script onClick. Its title ends in
+// " ready" once it has been drawn, so that a click reaches it.
+QByteArray clickablePage(const QByteArray& title, const QByteArray& onClick);
+// Clicks into a page made by clickablePage once it is ready, as the user would: pages may open
+// windows and start downloads only in answer to a click or key.
+bool clickInto(CbrowserView* view);
+
 // The running program for the shell's GUI tests: a user folder of its own with a "config.txt"
 // whose start page and vendor server are pages that the fixture serves on 127.0.0.1, the
 // application with a fake writing panel and composite view, and the helpers the tests share.

@@ -41,6 +41,7 @@ private slots:
     void unstorableFavouriteNameIsRefused();
     void unwritableFavouritesFileSaysSo();
     void sixtyFifthFavouriteIsListedButCannotBeChosen();
+    void scriptFavouritesAreGreyedAndNeverRun();
 };
 
 void FavouritesMenuTest::initTestCase()
@@ -181,6 +182,43 @@ void FavouritesMenuTest::sixtyFifthFavouriteIsListedButCannotBeChosen()
     QVERIFY(!menu->actions().first()->isEnabled());
     QTRY_VERIFY(menu->isVisible());
     menu->hide();
+}
+
+void FavouritesMenuTest::scriptFavouritesAreGreyedAndNeverRun()
+{
+    QFile file("scj.txt");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("news\r\r\njavascript:document.title='ran'\r\r\nsite\r\r\nhttp://site.test/\r\r\n");
+    file.close();
+    CbrowserView* view = activeView();
+    QVERIFY(load(view, server->url("/start.html")));
+    frame->runCommand(ID_OPEN_FAVOURITES);
+    QMenu* menu = frame->popupMenu(POPUP_FAVOURITES);
+    const QList<QAction*> items = menu->actions();
+    QCOMPARE(items.size(), 2);
+    QVERIFY(!items[0]->isEnabled());
+    QVERIFY(items[0]->text().startsWith(QStringLiteral("news（")));
+    QVERIFY(items[1]->isEnabled());
+    menu->hide();
+    frame->runCommand(ID_FAVOURITE_FIRST);
+    QTest::qWait(300);
+    QCOMPARE(view->title(), QStringLiteral("起始页"));
+
+    // Adding the page of a data: address is refused before anything is asked.
+    QVERIFY(load(view, "data:text/html,<title>inline</title>"));
+    QString said;
+    whenModal([&said](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box);
+        said = box->text();
+        box->accept();
+    });
+    frame->runCommand(ID_ADD_FAVOURITE);
+    QTRY_VERIFY(!said.isEmpty());
+    QVERIFY(said.contains("data:"));
+    QFile after("scj.txt");
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QVERIFY(!after.readAll().contains("data:"));
 }
 
 QTEST_MAIN(FavouritesMenuTest)

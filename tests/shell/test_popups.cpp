@@ -61,6 +61,7 @@ void PopupWindowTest::pageOpensAWindowWhenAllowed()
     const size_t views = CbrowserView::openViews().size();
     server->clearRequests();
     QVERIFY(load(opener, server->url("/opener.html")));
+    QVERIFY(clickInto(opener));
     QTRY_COMPARE_WITH_TIMEOUT(CbrowserView::openViews().size(), views + 1, loadTimeout);
     CbrowserView* popup = activeView();
     QVERIFY(popup != opener);
@@ -76,6 +77,7 @@ void PopupWindowTest::popupThatClosesItselfClosesItsWindow()
     CbrowserView* opener = activeView();
     const size_t views = CbrowserView::openViews().size();
     QVERIFY(load(opener, server->url("/closer.html")));
+    QVERIFY(clickInto(opener));
     QTRY_VERIFY_WITH_TIMEOUT(server->requestCount("/closing.html") > 0, loadTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(CbrowserView::openViews().size(), views, loadTimeout);
     QTRY_COMPARE(activeView(), opener);
@@ -94,6 +96,7 @@ void PopupWindowTest::forbiddenPopupIsNotLoadedAtAll()
     const size_t views = CbrowserView::openViews().size();
     server->clearRequests();
     QVERIFY(load(opener, server->url("/opener2.html")));
+    QVERIFY(clickInto(opener));
     QTest::qWait(800);
     QCOMPARE(CbrowserView::openViews().size(), views);
     QCOMPARE(server->requestCount("/popup2.html"), 0);

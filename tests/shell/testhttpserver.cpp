@@ -15,9 +15,10 @@ TestHttpServer::TestHttpServer(QObject* parent)
     });
 }
 
-void TestHttpServer::addPage(const QString& path, const QByteArray& body, const QByteArray& type)
+void TestHttpServer::addPage(
+    const QString& path, const QByteArray& body, const QByteArray& type, const QByteArray& headers)
 {
-    pages.insert(path, Page { body, type });
+    pages.insert(path, Page { body, type, headers });
 }
 
 QString TestHttpServer::url(const QString& path) const
@@ -51,7 +52,7 @@ void TestHttpServer::serve(QTcpSocket* socket)
         const Page& page = pages[path];
         response = "HTTP/1.1 200 OK\r\nContent-Type: " + page.type
             + "\r\nContent-Length: " + QByteArray::number(page.body.size())
-            + "\r\nCache-Control: no-store\r\n\r\n" + page.body;
+            + "\r\nCache-Control: no-store\r\n" + page.headers + "\r\n" + page.body;
     } else {
         response = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
     }

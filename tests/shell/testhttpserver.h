@@ -13,8 +13,9 @@ class TestHttpServer : public QTcpServer {
 public:
     explicit TestHttpServer(QObject* parent = nullptr);
 
+    // headers: more header lines, each ending in CR LF.
     void addPage(const QString& path, const QByteArray& body,
-        const QByteArray& type = "text/html; charset=utf-8");
+        const QByteArray& type = "text/html; charset=utf-8", const QByteArray& headers = {});
     QString url(const QString& path) const;
     int requestCount(const QString& path) const;
     void clearRequests();
@@ -26,6 +27,7 @@ private:
     struct Page {
         QByteArray body;
         QByteArray type;
+        QByteArray headers;
     };
     QHash<QString, Page> pages;
     QStringList requested;

@@ -41,7 +41,9 @@ protected:
     Result Run(const std::vector<std::string>& args, const std::string& input = "")
     {
         std::ofstream(folder / "stdin", std::ios::binary) << input;
-        std::string command = "cd '" + folder.string() + "' && '" VELMORA_STORY_COMMAND "'";
+        // The user folder is the test's own, so the machine's configuration has no say.
+        std::string command = "cd '" + folder.string() + "' && VELMORA_HOME='" + folder.string()
+            + "/home' '" VELMORA_STORY_COMMAND "'";
         for (const std::string& arg : args)
             command += " '" + arg + "'";
         command += " <stdin >stdout 2>stderr";
@@ -192,6 +194,28 @@ TEST_F(VelmoraStoryTest, AStoryOpenInAnotherProgramIsRefusedUntouched)
 
     EXPECT_EQ(Run({ "add", "place", "s.db", "江南" }).code, 0);
     EXPECT_FALSE(fs::exists(folder / "s.db.journal"));
+}
+
+TEST_F(VelmoraStoryTest, TheConfigurationComesFromTheUserFolderNotTheCurrentOne)
+{
+    NewStory();
+    // A folder someone else prepared asks for a log in a place of its choosing: not read.
+    std::ofstream(folder / "config.txt") << "/config/system/log true /config/system/outputpath "
+                                         << (folder / "planted_").string() << "\n";
+    ASSERT_EQ(Run({ "info", "s.db" }).code, 0);
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().rfind("planted_", 0), std::string::npos);
+
+    // The user's own configuration is read, and its relative output path means the user folder.
+    fs::create_directories(folder / "home" / "logs");
+    std::ofstream(folder / "home" / "config.txt")
+        << "/config/system/log true /config/system/outputpath logs/\n";
+    ASSERT_EQ(Run({ "info", "s.db" }).code, 0);
+    int logs = 0;
+    for (const auto& entry : fs::directory_iterator(folder / "home" / "logs"))
+        logs += entry.path().filename().string().rfind("log_", 0) == 0;
+    EXPECT_EQ(logs, 1);
+    EXPECT_FALSE(fs::exists(folder / "logs"));
 }
 
 TEST_F(VelmoraStoryTest, DumpOfALoadOfADumpIsIdentical)

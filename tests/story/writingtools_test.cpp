@@ -96,9 +96,11 @@ TEST_F(WritingToolsCommandTest, StructureEditsKeepEachTextWithItsChapter)
     EXPECT_EQ(story["parts"][2]["name"], "外传");
     EXPECT_EQ(story["parts"][0]["chapters"][0]["name"], "插曲");
 
-    // The removed chapter's text stays in the file, and no new chapter takes its key.
+    // The removed chapter's text is kept in the chapter history and stays in the file, and no
+    // new chapter takes its key.
     SetText("第0部第2章", "留下");
     ASSERT_EQ(Run({ "remove", "chapter", "s.db", "1", "2" }).code, 0);
+    EXPECT_NE(Run({ "history", "s.db", "第0部第2章" }).out.find("removed"), std::string::npos);
     EXPECT_EQ(Run({ "add", "chapter", "s.db", "1" }).out, "2 第0部第1章\n")
         << "a removed chapter without a text leaves its key free";
     EXPECT_EQ(Run({ "add", "chapter", "s.db", "1" }).out, "3 第0部第4章\n")

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "panel/core/storyexport.h"
 #include "story/newstorybuilder.h"
 #include "story/story.h"
@@ -75,6 +77,26 @@ TEST_F(StoryExportTest, ChaptersSharingANameKeepTheirOwnFiles)
     EXPECT_EQ(ReadTextFile(folder + "/第1部same.txt"), "first");
     EXPECT_EQ(ReadTextFile(folder + "/第1部same(2).txt"), "second");
     EXPECT_EQ(ReadTextFile(folder + "/第1部same(3).txt"), "third");
+}
+
+TEST_F(StoryExportTest, ExportedFilesFollowTheUmask)
+{
+    StoreText(0, 0, "text");
+    fs::create_directory(folder + "/out");
+    for (const mode_t mask : { 077, 022, 002 }) {
+        const mode_t previous = umask(mask);
+        const int files = StoryExport::ExportChapters(story, folder + "/out", [](int) {});
+        umask(previous);
+        ASSERT_EQ(files, 1);
+        struct stat info { };
+        int found = 0;
+        for (const auto& entry : fs::directory_iterator(folder + "/out")) {
+            ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << "umask " << std::oct << mask;
+            ++found;
+        }
+        EXPECT_EQ(found, 1);
+    }
 }
 
 // Every chapter that gets no file is named; the texts come from the writer's source.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "panel/core/chapterhistory.h"
 #include "panel/core/storyfind.h"
 #include "panel/core/storyreplace.h"
 #include "story/newstorybuilder.h"
@@ -143,6 +144,10 @@ TEST_F(StoryFileTest, ReplacesTickedChangesAndUndoesInOneStep)
     EXPECT_EQ(U8(Text(1, 2)), "中文小林");
     EXPECT_EQ(story.Data().parts[1].chapters[2].hasText, 1);
     EXPECT_EQ(undo.chapters.size(), 2u);
+    std::vector<ChapterHistory::Version> versions;
+    ChapterHistory(story.Path()).List(story.Data().parts[1].chapters[2].key.view(), versions);
+    ASSERT_EQ(versions.size(), 1u) << "the text before the replace is kept";
+    EXPECT_EQ(U8(versions[0].text), "中文林儿");
 
     // A chapter typed into after the replace keeps what was typed.
     Store(1, 2, G("中文小林又来"));

@@ -1,0 +1,97 @@
+#include <ctime>
+#include <ostream>
+
+#include "app/velmora-story/arguments.h"
+#include "app/velmora-story/versioncommands.h"
+#include "panel/core/chapterhistory.h"
+#include "panel/core/charactercount.h"
+#include "panel/core/textdiff.h"
+#include "panel/core/unicodetext.h"
+#include "story/gbkcodec.h"
+#include "story/story.h"
+
+namespace {
+
+std::string LocalTime(int64_t seconds)
+{
+    const std::time_t when = static_cast<std::time_t>(seconds);
+    std::tm local {};
+    localtime_r(&when, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+uint64_t VersionNumber(const std::string& word)
+{
+    return static_cast<uint64_t>(Arguments::ParseInteger(word, 1, INT64_MAX));
+}
+
+} // namespace
+
+// Lists a chapter's versions ("N  time  count", "removed" for a removed chapter's text), or
+// prints one, its difference to the current text ([-removed-]{+added+}), or restores it.
+void VersionCommands::History(const std::vector<std::string>& words)
+{
+    const Arguments args(words, { {}, { "--show", "--diff", "--restore" }, {}, {} });
+    args.ExpectPositional(2, 2);
+    const int actions = args.Has("--show") + args.Has("--diff") + args.Has("--restore");
+    if (actions > 1)
+        throw CommandError(2, "--show, --diff and --restore go alone");
+    CStory story;
+    const bool restore = args.Has("--restore");
+    Open(story, args.Positional()[0], !restore);
+    const std::string key = Arguments::ToGbk(args.Positional()[1]);
+    int part = -1;
+    int chapter = -1;
+    const bool exists = FindChapter(story, key, part, chapter);
+    ChapterHistory history(story.Path(), !restore);
+    const std::string noChapter = "no chapter has the key \"" + args.Positional()[1] + "\"";
+
+    if (actions == 0) {
+        std::vector<ChapterHistory::Version> versions;
+        if (history.List(key, versions) != 0)
+            throw CommandError(1, "cannot read the history " + history.Path());
+        if (!exists && versions.empty())
+            throw CommandError(1, noChapter);
+        for (const ChapterHistory::Version& version : versions)
+            m_out << version.number << "  " << LocalTime(version.time) << "  "
+                  << CharacterCount::Count(version.text) << (version.removed ? "  removed" : "")
+                  << "\n";
+        return;
+    }
+
+    const std::string& option = args.Has("--show") ? "--show"
+        : args.Has("--diff")                       ? "--diff"
+                                                   : "--restore";
+    const uint64_t number = VersionNumber(args.Value(option));
+    ChapterHistory::Version version;
+    if (history.Get(key, number, version) != 0)
+        throw CommandError(1, "the chapter has no version " + args.Value(option));
+    if (option == "--show") {
+        m_out << GbkCodec::toUtf8(version.text);
+        return;
+    }
+    if (!exists)
+        throw CommandError(1, noChapter);
+    if (option == "--diff") {
+        std::string current;
+        story.LoadChapterText(key, current);
+        for (const TextDiff::Segment& segment :
+            TextDiff::CompareUtf8(GbkCodec::toUtf8(version.text), GbkCodec::toUtf8(current))) {
+            const std::string text = UnicodeText::Encode(segment.text);
+            if (segment.kind == TextDiff::Kind::Same)
+                m_out << text;
+            else if (segment.kind == TextDiff::Kind::Removed)
+                m_out << "[-" << text << "-]";
+            else
+                m_out << "{+" << text << "+}";
+        }
+        return;
+    }
+    if (ChapterHistory::Restore(story, key, number) != 0)
+        throw CommandError(1,
+            "cannot store the chapter text in " + story.Path() + ": " + story.LastError().message);
+    Save(story);
+    Close(story);
+}

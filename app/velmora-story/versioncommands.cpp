@@ -1,0 +1,95 @@
+#include "app/velmora-story/versioncommands.h"
+
+#include <filesystem>
+
+#include "app/velmora-story/arguments.h"
+#include "story/story.h"
+
+namespace fs = std::filesystem;
+
+VersionCommands::VersionCommands(std::ostream& out, std::istream& in)
+    : m_out(out)
+    , m_in(in)
+{
+}
+
+const char* VersionCommands::Usage()
+{
+    return "  velmora-story history FILE KEY [--show N | --diff N | --restore N]\n"
+           "  velmora-story backup FILE [DIR]          (DIR: $VELMORA_HOME/backups)\n"
+           "  velmora-story import FILE MANUSCRIPT [--part N] [--pattern REGEX] [--dry-run]\n"
+           "  velmora-story export FILE DIR [--format txt|md|epub] [--single] [--part N] "
+           "[--utf8]\n"
+           "                        [--traditional | --simplified]\n"
+           "  velmora-story format FILE [KEY] [--dry-run]\n";
+}
+
+bool VersionCommands::Run(const std::string& command, const std::vector<std::string>& words)
+{
+    if (command == "history")
+        History(words);
+    else if (command == "backup")
+        Backup(words);
+    else if (command == "import")
+        Import(words);
+    else if (command == "format")
+        Format(words);
+    else if (command == "export") {
+        // The plain form, per-chapter GBK files, stays with the story commands.
+        bool more = false;
+        for (const std::string& word : words)
+            more = more || word.rfind("--", 0) == 0;
+        if (!more)
+            return false;
+        Export(words);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void VersionCommands::Open(CStory& story, const std::string& path, bool readOnly)
+{
+    std::error_code error;
+    if (fs::is_directory(path, error))
+        throw CommandError(1, path + " is a folder, not a story file");
+    if (!fs::is_regular_file(path, error))
+        throw CommandError(1, "无法打开数据库，可能数据库文件不存在: " + path);
+    const CStory::OpenMode mode
+        = readOnly ? CStory::OpenMode::ReadOnly : CStory::OpenMode::ReadWrite;
+    if (story.LoadStory(path, mode) != 0)
+        throw CommandError(1,
+            "无法打开数据库，可能数据库损坏或者不是有效的类型: " + path + ": "
+                + story.LastError().message);
+    if (!readOnly && story.IsReadOnly())
+        throw CommandError(1, "只读: " + path + " cannot be written (a read-only file or medium)");
+}
+
+void VersionCommands::Close(CStory& story)
+{
+    if (story.CloseFile() != 0)
+        throw CommandError(1, story.Path() + ": " + story.LastError().message);
+}
+
+void VersionCommands::Save(CStory& story)
+{
+    if (story.SaveStory() != 0)
+        throw CommandError(
+            1, "cannot save the story to " + story.Path() + ": " + story.LastError().message);
+}
+
+bool VersionCommands::FindChapter(
+    const CStory& story, const std::string& keyGbk, int& part, int& chapter)
+{
+    const StoryData& data = story.Data();
+    for (int i = 0; i < data.partCount; ++i) {
+        for (int j = 0; j < data.parts[i].chapterCount; ++j) {
+            if (data.parts[i].chapters[j].key.is(keyGbk)) {
+                part = i;
+                chapter = j;
+                return true;
+            }
+        }
+    }
+    return false;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+
+#include "panel/core/manuscriptimport.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+// Brings a manuscript in: its file, the heading pattern (empty for the built-in headings) and
+// the part it is appended to, with a preview of the split (chapter names and counts) that is
+// brought up to date before anything is written.
+class CDiaImport : public QDialog {
+    Q_OBJECT
+
+public:
+    // partNames: the parts of the open story, to append to; or a new story.
+    CDiaImport(const QStringList& partNames, QWidget* parent = nullptr);
+
+    // Reads and splits the file; the preview shows the result or the reason it failed.
+    void setManuscript(const QString& path);
+    void setPattern(const QString& pattern);
+
+    const ManuscriptImport::Split& split() const { return m_split; }
+    bool ready() const { return m_ready; }
+    // The part to append to (0-based), or -1 for a new story.
+    int part() const;
+    QString manuscriptPath() const;
+    QTableWidget* preview() const { return m_pPreview; }
+
+private:
+    void chooseFile();
+    void refresh();
+
+    std::string m_bytes;
+    ManuscriptImport::Split m_split;
+    bool m_ready = false;
+    QLineEdit* m_pFile = nullptr;
+    QLineEdit* m_pPattern = nullptr;
+    QComboBox* m_pPart = nullptr;
+    QLabel* m_pStatus = nullptr;
+    QTableWidget* m_pPreview = nullptr;
+    QPushButton* m_pOk = nullptr;
+};

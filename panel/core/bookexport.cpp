@@ -1,0 +1,285 @@
+#include "panel/core/bookexport.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include "panel/core/chineseconverter.h"
+#include "panel/core/epubwriter.h"
+#include "panel/core/filewriter.h"
+#include "panel/core/storyexport.h"
+#include "story/gbkcodec.h"
+#include "story/story.h"
+
+namespace {
+
+// The texts of the book in reading order, UTF-8, converted as the options ask.
+class BookReader {
+public:
+    BookReader(CStory& story, const BookExport::Options& options)
+        : m_story(story)
+        , m_options(options)
+    {
+        if (options.traditional)
+            m_converter
+                = std::make_unique<ChineseConverter>(ChineseConverter::Direction::ToTraditional);
+        else if (options.simplified)
+            m_converter
+                = std::make_unique<ChineseConverter>(ChineseConverter::Direction::ToSimplified);
+    }
+
+    bool ready(std::string& error) const
+    {
+        const StoryData& data = m_story.Data();
+        if (m_options.part >= data.partCount || m_options.part < -1) {
+            error = "the story has no part " + std::to_string(m_options.part + 1);
+            return false;
+        }
+        if (m_options.traditional && m_options.simplified) {
+            error = "the text goes either to Traditional or to Simplified characters";
+            return false;
+        }
+        if (m_converter && !m_converter->ok()) {
+            error = "cannot load the Simplified/Traditional conversion (OpenCC)";
+            return false;
+        }
+        return true;
+    }
+
+    int firstPart() const { return m_options.part < 0 ? 0 : m_options.part; }
+    int endPart() const
+    {
+        return m_options.part < 0 ? m_story.Data().partCount : m_options.part + 1;
+    }
+
+    bool convert(std::string utf8, std::string& out, std::string& error) const
+    {
+        if (!m_converter) {
+            out = std::move(utf8);
+            return true;
+        }
+        if (m_converter->Convert(utf8, out))
+            return true;
+        error = "cannot convert a text to Traditional characters";
+        return false;
+    }
+    bool name(const Text64& field, std::string& out, std::string& error) const
+    {
+        return convert(GbkCodec::toUtf8(field.view()), out, error);
+    }
+    bool text(const StoryChapter& chapter, std::string& out, std::string& error) const
+    {
+        std::string gbk;
+        m_story.LoadChapterText(chapter.key.view(), gbk);
+        return convert(BookExport::ChapterUtf8(gbk), out, error);
+    }
+
+private:
+    CStory& m_story;
+    const BookExport::Options& m_options;
+    std::unique_ptr<ChineseConverter> m_converter;
+};
+
+std::string SafeFileName(std::string name)
+{
+    std::replace(name.begin(), name.end(), '/', '_');
+    std::replace(name.begin(), name.end(), ' ', '_');
+    if (name.empty() || name == "." || name == "..")
+        name = "story";
+    return name;
+}
+
+bool EscapedInline(char c)
+{
+    return c == '\\' || c == '`' || c == '*' || c == '_' || c == '[' || c == ']' || c == '<'
+        || c == '&';
+}
+
+// A line of text as a Markdown paragraph that reads the same: marks that Markdown would take
+// as formatting get a backslash ("# x" a heading, "1. x" a list, "*x*" emphasis).
+std::string MarkdownLine(const std::string& line)
+{
+    std::size_t listMark = std::string::npos;
+    std::size_t digits = 0;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9')
+        ++digits;
+    if (digits > 0 && digits < line.size() && (line[digits] == '.' || line[digits] == ')'))
+        listMark = digits;
+    std::string out;
+    const char first = line.empty() ? '\0' : line[0];
+    if (first == '#' || first == '>' || first == '-' || first == '+' || first == '='
+        || first == '|')
+        out.push_back('\\');
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (EscapedInline(line[i]) || i == listMark)
+            out.push_back('\\');
+        out.push_back(line[i]);
+    }
+    return out;
+}
+
+std::string Markdown(const std::string& text)
+{
+    std::string out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.find_first_not_of(" \t") == std::string::npos)
+            continue;
+        // Each line is a paragraph of its own: Markdown joins lines that no blank line parts.
+        if (!out.empty())
+            out += "\n";
+        out += MarkdownLine(line) + "\n";
+    }
+    return out;
+}
+
+} // namespace
+
+std::string BookExport::ChapterUtf8(std::string_view gbk)
+{
+    std::string utf8 = GbkCodec::toUtf8(gbk);
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] == '\r') {
+            out.push_back('\n');
+            if (i + 1 < utf8.size() && utf8[i + 1] == '\n')
+                ++i;
+            continue;
+        }
+        out.push_back(utf8[i]);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ' || out.back() == '\t'))
+        out.pop_back();
+    if (!out.empty())
+        out.push_back('\n');
+    return out;
+}
+
+bool BookExport::BookText(
+    CStory& story, const Options& options, std::string& text, std::string& error)
+{
+    text.clear();
+    BookReader reader(story, options);
+    if (!reader.ready(error))
+        return false;
+    const bool markdown = options.format == Format::Markdown;
+    const StoryData& data = story.Data();
+    std::string title;
+    if (!reader.name(data.title, title, error))
+        return false;
+    text += markdown ? "# " + MarkdownLine(title) + "\n" : title + "\n";
+    for (int i = reader.firstPart(); i < reader.endPart(); ++i) {
+        const StoryPart& part = data.parts[i];
+        std::string name;
+        if (!reader.name(part.name, name, error))
+            return false;
+        text += markdown ? "\n## " + MarkdownLine(name) + "\n" : "\n" + name + "\n";
+        for (int j = 0; j < part.chapterCount; ++j) {
+            const StoryChapter& chapter = part.chapters[j];
+            if (chapter.hasText != 1)
+                continue;
+            std::string chapterName;
+            std::string body;
+            if (!reader.name(chapter.name, chapterName, error)
+                || !reader.text(chapter, body, error))
+                return false;
+            if (markdown)
+                text += "\n### " + MarkdownLine(chapterName) + "\n\n" + Markdown(body);
+            else
+                text += "\n" + chapterName + "\n" + body;
+        }
+    }
+    return true;
+}
+
+int BookExport::ExportBook(CStory& story, const std::string& folder, const Options& options,
+    std::string& path, std::string& error)
+{
+    path.clear();
+    BookReader reader(story, options);
+    if (!reader.ready(error))
+        return -1;
+    const StoryData& data = story.Data();
+    std::string name = GbkCodec::toUtf8(data.title.view());
+    if (options.part >= 0)
+        name += "-" + GbkCodec::toUtf8(data.parts[options.part].name.view());
+    const char* extension = options.format == Format::Epub ? ".epub"
+        : options.format == Format::Markdown               ? ".md"
+                                                           : ".txt";
+    const std::string target
+        = StoryExport::NormaliseFolder(folder) + SafeFileName(name) + extension;
+
+    if (options.format != Format::Epub) {
+        std::string text;
+        if (!BookText(story, options, text, error) || !FileWriter::Replace(target, text, error))
+            return -1;
+        path = target;
+        return 0;
+    }
+
+    std::string title;
+    if (!reader.name(data.title, title, error))
+        return -1;
+    std::vector<EpubWriter::Part> parts;
+    for (int i = reader.firstPart(); i < reader.endPart(); ++i) {
+        EpubWriter::Part part;
+        if (!reader.name(data.parts[i].name, part.title, error))
+            return -1;
+        for (int j = 0; j < data.parts[i].chapterCount; ++j) {
+            const StoryChapter& chapter = data.parts[i].chapters[j];
+            if (chapter.hasText != 1)
+                continue;
+            EpubWriter::Chapter out;
+            if (!reader.name(chapter.name, out.title, error)
+                || !reader.text(chapter, out.text, error))
+                return -1;
+            part.chapters.push_back(std::move(out));
+        }
+        parts.push_back(std::move(part));
+    }
+    if (!EpubWriter::Write(target, title, parts, error, options.compress))
+        return -1;
+    path = target;
+    return 0;
+}
+
+int BookExport::ExportChaptersUtf8(
+    CStory& story, const std::string& folder, const Options& options, std::string& error)
+{
+    BookReader reader(story, options);
+    if (!reader.ready(error))
+        return 0;
+    const std::string normalised = StoryExport::NormaliseFolder(folder);
+    const StoryData& data = story.Data();
+    std::set<std::string> used;
+    int files = 0;
+    for (int i = 0; i < data.partCount; ++i) {
+        for (int j = 0; j < data.parts[i].chapterCount; ++j) {
+            const StoryChapter& chapter = data.parts[i].chapters[j];
+            if (chapter.hasText != 1)
+                continue;
+            const std::string path
+                = StoryExport::ChapterFilePath(normalised, i + 1, chapter.name.view());
+            std::string candidate = path;
+            const std::string stem = path.substr(0, path.size() - 4);
+            for (int copy = 2; !used.insert(candidate).second; ++copy)
+                candidate = stem + "(" + std::to_string(copy) + ").txt";
+            std::string text;
+            std::string failure;
+            if (!reader.text(chapter, text, failure)
+                || !FileWriter::Replace(candidate, text, failure)) {
+                if (error.empty())
+                    error = failure;
+                continue;
+            }
+            ++files;
+        }
+    }
+    return files;
+}

@@ -1,0 +1,361 @@
+#include "panel/core/chapterhistory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include <db_cxx.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "framework/config.h"
+#include "framework/dbcircuit.h"
+#include "framework/dbenvironment.h"
+#include "framework/dbtransaction.h"
+#include "framework/devicemanager.h"
+#include "story/story.h"
+#include "story/text64.h"
+
+namespace {
+
+// Record key: the chapter's record key, a NUL, then the version number as 8 big-endian bytes, so
+// that a chapter's versions lie together in number order (the NUL sorts before any byte of a
+// longer key sharing the prefix).
+// Record value: an 8-byte time, a 4-byte flag word, 4 reserved bytes, then the text.
+constexpr std::size_t kValueHeader = 16;
+constexpr uint32_t kRemovedFlag = 1;
+// A version logs its text (and the pruned version's text as undo): tens of versions a checkpoint.
+constexpr u_int32_t kCheckpointLogKilobytes = 16 * 1024;
+
+void SyncFolder(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::string ChapterPrefix(std::string_view key)
+{
+    const std::size_t nul = key.find('\0');
+    if (nul != std::string_view::npos)
+        key = key.substr(0, nul);
+    std::string prefix(key.substr(0, Text64::kMaxBytes));
+    prefix.push_back('\0');
+    return prefix;
+}
+
+std::string RecordKey(const std::string& prefix, uint64_t number)
+{
+    std::string key = prefix;
+    for (int shift = 56; shift >= 0; shift -= 8)
+        key.push_back(static_cast<char>((number >> shift) & 0xFF));
+    return key;
+}
+
+uint64_t NumberOf(const char* key, std::size_t size)
+{
+    uint64_t number = 0;
+    for (std::size_t i = size - 8; i < size; ++i)
+        number = (number << 8) | static_cast<unsigned char>(key[i]);
+    return number;
+}
+
+// A circuit of the database device on the history file, with its handles.
+class HistoryFile {
+public:
+    HistoryFile(const std::string& path, bool create, bool readOnly = false)
+    {
+        struct stat info;
+        if (!create && ::stat(path.c_str(), &info) != 0) {
+            m_missing = true;
+            return;
+        }
+        int err = 0;
+        m_circuit.reset(Tovask::DeviceManagerHolder::Instance().CreateCircuit(
+            Tovask::kDbDevicePath, path, readOnly ? 1 : 0, nullptr, &err));
+        m_db = dynamic_cast<Tovask::DbCircuit*>(m_circuit.get());
+    }
+
+    bool missing() const { return m_missing; }
+    bool ok() const { return m_db && m_db->m_pDb; }
+    Db* db() const { return m_db->m_pDb; }
+    DbEnv* env() const { return m_db->m_pEnv; }
+
+private:
+    std::unique_ptr<Tovask::CircuitInterface> m_circuit;
+    Tovask::DbCircuit* m_db = nullptr;
+    bool m_missing = false;
+};
+
+class Cursor {
+public:
+    Cursor(Db* db, DbTxn* txn)
+    {
+        if (db->cursor(txn, &m_cursor, 0) != 0)
+            m_cursor = nullptr;
+    }
+    ~Cursor() { close(); }
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+    Dbc* get() const { return m_cursor; }
+    int close()
+    {
+        if (!m_cursor)
+            return 0;
+        const int result = m_cursor->close();
+        m_cursor = nullptr;
+        return result;
+    }
+
+private:
+    Dbc* m_cursor = nullptr;
+};
+
+// A record read by a cursor, its memory freed with it.
+struct Record {
+    Dbt key;
+    Dbt value;
+    Record()
+    {
+        key.set_flags(DB_DBT_MALLOC);
+        value.set_flags(DB_DBT_MALLOC);
+    }
+    ~Record() { release(); }
+    void release()
+    {
+        std::free(key.get_data());
+        std::free(value.get_data());
+        key.set_data(nullptr);
+        value.set_data(nullptr);
+    }
+    std::string_view keyBytes() const
+    {
+        return { static_cast<const char*>(key.get_data()), key.get_size() };
+    }
+};
+
+bool BelongsTo(const Record& record, const std::string& prefix)
+{
+    const std::string_view key = record.keyBytes();
+    return key.size() == prefix.size() + 8 && key.substr(0, prefix.size()) == prefix;
+}
+
+ChapterHistory::Version Decode(uint64_t number, const Dbt& value, bool withText)
+{
+    ChapterHistory::Version version;
+    version.number = number;
+    const auto* bytes = static_cast<const char*>(value.get_data());
+    const std::size_t size = value.get_size();
+    if (size < kValueHeader)
+        return version;
+    uint32_t flags = 0;
+    std::memcpy(&version.time, bytes, 8);
+    std::memcpy(&flags, bytes + 8, 4);
+    version.removed = (flags & kRemovedFlag) != 0;
+    if (withText)
+        version.text.assign(bytes + kValueHeader, size - kValueHeader);
+    return version;
+}
+
+ChapterHistory::Version Decode(const Record& record, bool withText)
+{
+    return Decode(NumberOf(static_cast<const char*>(record.key.get_data()), record.key.get_size()),
+        record.value, withText);
+}
+
+// Walks the chapter's records in number order; visit returns false to stop. 0, or the first
+// error of the cursor.
+template <typename Visit>
+int ForEach(Dbc* cursor, const std::string& prefix, bool withValues, Visit visit)
+{
+    Record record;
+    std::string start = prefix;
+    record.key.set_data(start.data());
+    record.key.set_size(static_cast<u_int32_t>(start.size()));
+    if (!withValues) {
+        record.value.set_flags(DB_DBT_PARTIAL | DB_DBT_MALLOC);
+        record.value.set_doff(0);
+        record.value.set_dlen(kValueHeader);
+    }
+    int result = cursor->get(&record.key, &record.value, DB_SET_RANGE);
+    // The search key is ours; only what the cursor returns is its memory.
+    if (record.key.get_data() == start.data())
+        record.key.set_data(nullptr);
+    while (result == 0 && BelongsTo(record, prefix)) {
+        if (!visit(record))
+            return 0;
+        record.release();
+        result = cursor->get(&record.key, &record.value, DB_NEXT);
+    }
+    return result == DB_NOTFOUND || result == 0 ? 0 : result;
+}
+
+} // namespace
+
+ChapterHistory::ChapterHistory(std::string storyPath, bool readOnly)
+    : m_path(PathOf(storyPath))
+    , m_limit(ConfiguredLimit())
+    , m_readOnly(readOnly)
+{
+}
+
+int ChapterHistory::ConfiguredLimit()
+{
+    const std::string value = Tovask::ConfigHolder::Instance().Get("/config/story/historyversions");
+    const long limit = std::strtol(value.c_str(), nullptr, 10);
+    return limit >= 1 && limit <= 100000 ? static_cast<int>(limit) : kDefaultLimit;
+}
+
+int ChapterHistory::Keep(std::string_view key, std::string_view text, bool removed)
+{
+    if (m_readOnly)
+        return -1;
+    HistoryFile file(m_path, true);
+    if (!file.ok())
+        return -1;
+    const std::string prefix = ChapterPrefix(key);
+    Tovask::DbTransaction txn(file.env());
+    Cursor cursor(file.db(), txn.get());
+    if (!cursor.get())
+        return -1;
+    std::vector<std::pair<uint64_t, bool>> existing;
+    const int walked = ForEach(cursor.get(), prefix, false, [&existing](const Record& record) {
+        const Version version = Decode(record, false);
+        existing.emplace_back(version.number, version.removed);
+        return true;
+    });
+    if (walked != 0)
+        return -1;
+
+    const uint64_t number = existing.empty() ? 1 : existing.back().first + 1;
+    std::string value(kValueHeader, '\0');
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const uint32_t flags = removed ? kRemovedFlag : 0;
+    std::memcpy(value.data(), &now, 8);
+    std::memcpy(value.data() + 8, &flags, 4);
+    value.append(text);
+    const std::string recordKey = RecordKey(prefix, number);
+    Dbt dbKey(const_cast<char*>(recordKey.data()), static_cast<u_int32_t>(recordKey.size()));
+    Dbt dbValue(value.data(), static_cast<u_int32_t>(value.size()));
+    if (file.db()->put(txn.get(), &dbKey, &dbValue, DB_NOOVERWRITE) != 0)
+        return -1;
+    if (!removed)
+        existing.emplace_back(number, false);
+
+    // The oldest ordinary versions beyond the limit go; removed chapters' texts stay.
+    int ordinary = 0;
+    for (const auto& entry : existing)
+        ordinary += entry.second ? 0 : 1;
+    for (const auto& entry : existing) {
+        if (ordinary <= m_limit)
+            break;
+        if (entry.second)
+            continue;
+        const std::string oldKey = RecordKey(prefix, entry.first);
+        Dbt dbOld(const_cast<char*>(oldKey.data()), static_cast<u_int32_t>(oldKey.size()));
+        if (file.db()->del(txn.get(), &dbOld, 0) != 0)
+            return -1;
+        --ordinary;
+    }
+    if (cursor.close() != 0 || txn.Commit() != 0)
+        return -1;
+    if (!file.env())
+        return file.db()->sync(0) == 0 ? 0 : -1;
+    // As for the story file: the folder that lists the journal's log files must reach the disk,
+    // and a checkpoint (which writes and syncs the file's pages) is due only once some log has
+    // piled up, not after every version.
+    const char* home = nullptr;
+    if (file.env()->get_home(&home) == 0 && home)
+        SyncFolder(home);
+    Tovask::DbEnvironment::DropCachedLog(file.env());
+    file.env()->txn_checkpoint(kCheckpointLogKilobytes, 0, 0);
+    return 0;
+}
+
+int ChapterHistory::List(std::string_view key, std::vector<Version>& versions, bool texts)
+{
+    versions.clear();
+    HistoryFile file(m_path, false, m_readOnly);
+    if (file.missing())
+        return 0;
+    if (!file.ok())
+        return -1;
+    Tovask::DbTransaction txn(file.env());
+    Cursor cursor(file.db(), txn.get());
+    if (!cursor.get())
+        return -1;
+    const int walked = ForEach(cursor.get(), ChapterPrefix(key), texts, [&](const Record& record) {
+        versions.push_back(Decode(record, texts));
+        return true;
+    });
+    cursor.close();
+    txn.Commit();
+    return walked == 0 ? 0 : -1;
+}
+
+int ChapterHistory::Get(std::string_view key, uint64_t number, Version& version)
+{
+    version = Version();
+    HistoryFile file(m_path, false, m_readOnly);
+    if (!file.ok())
+        return -1;
+    Tovask::DbTransaction txn(file.env());
+    const std::string recordKey = RecordKey(ChapterPrefix(key), number);
+    Dbt dbKey(const_cast<char*>(recordKey.data()), static_cast<u_int32_t>(recordKey.size()));
+    Dbt value;
+    value.set_flags(DB_DBT_MALLOC);
+    const int result = file.db()->get(txn.get(), &dbKey, &value, 0);
+    std::unique_ptr<void, void (*)(void*)> owned(value.get_data(), std::free);
+    if (result != 0 || value.get_size() < kValueHeader)
+        return -1;
+    version = Decode(number, value, true);
+    txn.Commit();
+    return 0;
+}
+
+int ChapterHistory::SaveChapterText(
+    CStory& story, std::string_view key, std::string_view text, bool* historyKept)
+{
+    if (historyKept)
+        *historyKept = true;
+    if (story.Path().empty())
+        return -1;
+    std::string old;
+    if (story.LoadChapterText(key, old) == 0 && !old.empty() && old != text) {
+        ChapterHistory history(story.Path());
+        const bool kept = history.Keep(key, old) == 0;
+        if (historyKept)
+            *historyKept = kept;
+    }
+    return story.SaveChapterText(key, text);
+}
+
+int ChapterHistory::Restore(CStory& story, std::string_view key, uint64_t number)
+{
+    ChapterHistory history(story.Path());
+    Version version;
+    if (story.Path().empty() || history.Get(key, number, version) != 0)
+        return -1;
+    if (SaveChapterText(story, key, version.text) != 0)
+        return -1;
+    StoryData& data = story.Data();
+    const std::string_view stored = Text64::Cut(key);
+    for (int i = 0; i < data.partCount; ++i)
+        for (int j = 0; j < data.parts[i].chapterCount; ++j)
+            if (data.parts[i].chapters[j].key.view() == stored)
+                data.parts[i].chapters[j].hasText = 1;
+    return 0;
+}
+
+int ChapterHistory::KeepRemoved(CStory& story, std::string_view key)
+{
+    std::string text;
+    if (story.Path().empty() || story.LoadChapterText(key, text) != 0 || text.empty())
+        return 0;
+    ChapterHistory history(story.Path());
+    return history.Keep(key, text, true);
+}

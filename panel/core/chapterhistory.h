@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CStory;
+
+// Earlier versions of chapter texts, kept in a Berkeley DB file of their own beside the story,
+// "NAME.db.history", opened through the database device like the story file itself (each
+// version is one committed transaction). The story file never refers to it: a story opens and
+// saves the same with the history file or without it.
+//
+// A version is numbered per chapter from 1 upwards; numbers are never reused. The newest
+// `Limit()` versions of a chapter are kept; the last text of a removed chapter is kept always.
+class ChapterHistory {
+public:
+    struct Version {
+        uint64_t number = 0;
+        int64_t time = 0; // seconds since 1970-01-01 UTC
+        bool removed = false; // the text the chapter had when it was removed
+        std::string text; // GBK, as stored
+    };
+
+    static constexpr int kDefaultLimit = 50;
+
+    // storyPath: the story file (UTF-8 path). A read-only history only reads (no journal, nothing
+    // written); Keep then fails. Within one process a history file keeps the mode it was first
+    // opened with, so a program that writes opens it read-write throughout.
+    explicit ChapterHistory(std::string storyPath, bool readOnly = false);
+
+    static std::string PathOf(const std::string& storyPath) { return storyPath + ".history"; }
+    const std::string& Path() const { return m_path; }
+
+    // Versions kept per chapter: "/config/story/historyversions" (at least 1), else 50.
+    static int ConfiguredLimit();
+    int Limit() const { return m_limit; }
+    void SetLimit(int limit) { m_limit = limit < 1 ? 1 : limit; }
+
+    // Keeps text as the newest version of the chapter with that key (its first 62 bytes), then
+    // drops the oldest ones beyond the limit, in one transaction. 0, or -1 when nothing was kept.
+    int Keep(std::string_view key, std::string_view text, bool removed = false);
+    // The versions of a chapter, oldest first. With texts false, each text is left empty.
+    // 0 (also when there is no history file yet: no versions), -1 when the file cannot be read.
+    int List(std::string_view key, std::vector<Version>& versions, bool texts = true);
+    // One version. 0, or -1 when it does not exist.
+    int Get(std::string_view key, uint64_t number, Version& version);
+
+    // Saves a chapter text as CStory::SaveChapterText does, first keeping the text it replaces
+    // when that differs and is not empty. Returns the story's result (0 or -1); historyKept
+    // (when given) says whether the replaced text is in the history (true when none was due).
+    static int SaveChapterText(
+        CStory& story, std::string_view key, std::string_view text, bool* historyKept = nullptr);
+    // Stores version number of the chapter as its text again (through SaveChapterText, so the
+    // text it replaces becomes a version too) and marks the chapter as having a text; the caller
+    // saves the story block. 0, or -1 when the version does not exist or the text cannot be
+    // stored.
+    static int Restore(CStory& story, std::string_view key, uint64_t number);
+    // Keeps the chapter's stored text as its removed version before the chapter goes. 0 when
+    // kept or there was nothing to keep; -1 when it could not be kept.
+    static int KeepRemoved(CStory& story, std::string_view key);
+
+private:
+    std::string m_path;
+    int m_limit;
+    bool m_readOnly;
+};

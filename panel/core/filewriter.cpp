@@ -1,0 +1,100 @@
+#include "panel/core/filewriter.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void SyncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+bool FileWriter::Replace(const std::string& path, std::string_view bytes, std::string& error)
+{
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        error = "cannot create a file beside " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    ::fchmod(fd, 0644);
+    std::size_t written = 0;
+    int failure = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            failure = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (failure == 0 && ::fsync(fd) != 0)
+        failure = errno;
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure == 0 && std::rename(temp.c_str(), path.c_str()) != 0)
+        failure = errno;
+    if (failure != 0) {
+        ::unlink(temp.c_str());
+        error = "cannot write " + path + ": " + std::strerror(failure);
+        return false;
+    }
+    SyncFolder(FolderOf(path));
+    return true;
+}
+
+std::string FileWriter::MakeTempFolder(const std::string& parent)
+{
+    std::string pattern = parent + "/.velmora-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    return pattern;
+}
+
+bool FileWriter::MakeFolders(const std::string& path, std::string& error)
+{
+    namespace fs = std::filesystem;
+    std::error_code code;
+    fs::path built;
+    for (const fs::path& part : fs::path(path)) {
+        built /= part;
+        if (part.empty() || part == "/")
+            continue;
+        struct stat info;
+        if (::lstat(built.c_str(), &info) == 0) {
+            if (S_ISDIR(info.st_mode) || (S_ISLNK(info.st_mode) && fs::is_directory(built, code)))
+                continue;
+            error = built.string() + " is not a folder";
+            return false;
+        }
+        if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = "cannot create the folder " + built.string() + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,374 @@
+#include "panel/core/manuscriptimport.h"
+
+#include <memory>
+#include <regex>
+#include <set>
+
+#include <db_cxx.h>
+#include <iconv.h>
+
+#include "framework/dbcircuit.h"
+#include "framework/dbtransaction.h"
+#include "framework/devicemanager.h"
+#include "panel/core/charactercount.h"
+#include "panel/core/unicodetext.h"
+#include "story/gbkcodec.h"
+#include "story/story.h"
+
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+bool ValidUtf8(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        const int length = *p >= 0xC2 && *p < 0xE0 ? 2
+            : *p >= 0xE0 && *p < 0xF0              ? 3
+            : *p >= 0xF0 && *p < 0xF5              ? 4
+                                                   : 0;
+        if (length == 0 || end - p < length)
+            return false;
+        for (int i = 1; i < length; ++i)
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+        // Overlong three- and four-byte forms and surrogates.
+        if ((*p == 0xE0 && p[1] < 0xA0) || (*p == 0xED && p[1] >= 0xA0)
+            || (*p == 0xF0 && p[1] < 0x90) || (*p == 0xF4 && p[1] >= 0x90)) {
+            return false;
+        }
+        p += length;
+    }
+    return true;
+}
+
+bool FromUtf16(std::string_view bytes, const char* encoding, std::string& utf8)
+{
+    iconv_t handle = iconv_open("UTF-8", encoding);
+    if (handle == reinterpret_cast<iconv_t>(-1))
+        return false;
+    utf8.assign(bytes.size() * 2 + 16, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    char* out = utf8.data();
+    std::size_t outLeft = utf8.size();
+    const std::size_t result = iconv(handle, &in, &inLeft, &out, &outLeft);
+    iconv_close(handle);
+    utf8.resize(utf8.size() - outLeft);
+    return result != static_cast<std::size_t>(-1) && inLeft == 0;
+}
+
+bool IsNumeral(char32_t c)
+{
+    static const std::u32string numerals
+        = U"0123456789０１２３４５６７８９"
+          U"零〇一二三四五六七八九十百千万两壹贰叁肆伍陆柒捌玖拾佰仟";
+    return numerals.find(c) != std::u32string::npos;
+}
+
+std::u32string TrimmedLine(std::u32string_view line)
+{
+    std::size_t start = 0;
+    while (start < line.size() && UnicodeText::IsSpace(line[start]))
+        ++start;
+    std::size_t end = line.size();
+    while (end > start && (UnicodeText::IsSpace(line[end - 1]) || line[end - 1] == U'\r'))
+        --end;
+    return std::u32string(line.substr(start, end - start));
+}
+
+// A heading is a short line: a sentence that happens to begin "第三回合" is text.
+constexpr std::size_t kMaxHeadingCharacters = 30;
+
+bool IsHeadingLine(const std::u32string& line)
+{
+    if (line.empty() || line.size() > kMaxHeadingCharacters)
+        return false;
+    std::size_t i = 0;
+    if (line[0] == U'第') {
+        for (i = 1; i < line.size() && IsNumeral(line[i]); ++i) { }
+        if (i == 1 || i >= line.size())
+            return false;
+        const char32_t marker = line[i];
+        if (marker != U'章' && marker != U'回' && marker != U'节' && marker != U'節')
+            return false;
+        ++i;
+    } else {
+        static const std::u32string chapter = U"chapter";
+        if (line.size() < chapter.size() + 2)
+            return false;
+        for (; i < chapter.size(); ++i) {
+            const char32_t c = line[i] >= U'A' && line[i] <= U'Z' ? line[i] + 32 : line[i];
+            if (c != chapter[i])
+                return false;
+        }
+        if (!UnicodeText::IsSpace(line[i]))
+            return false;
+        while (i < line.size() && UnicodeText::IsSpace(line[i]))
+            ++i;
+        const std::size_t digits = i;
+        while (i < line.size() && line[i] >= U'0' && line[i] <= U'9')
+            ++i;
+        if (i == digits)
+            return false;
+    }
+    // The number ends the line or is followed by a separator and a title; "第二章的结尾。" is a
+    // sentence.
+    if (i == line.size())
+        return true;
+    const char32_t next = line[i];
+    return UnicodeText::IsSpace(next) || next == U':' || next == U'\uFF1A' || next == U'.'
+        || next == U'\u3001' || next == U'-' || next == U'\u2014' || next == U'\u00B7';
+}
+
+struct Pending {
+    std::string name; // UTF-8
+    std::string text; // UTF-8, "\r\n" line ends
+    bool preface = false;
+};
+
+bool IsBlank(const std::string& utf8)
+{
+    for (const char c : utf8)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            return false;
+    return true;
+}
+
+std::string WithoutOuterBlankLines(std::string text)
+{
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos || !IsBlank(text.substr(start, end - start)))
+            break;
+        start = end + 2;
+    }
+    text.erase(0, start);
+    // The last line keeps its indentation but loses its line end and what blank lines follow.
+    while (!text.empty()
+        && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '
+            || text.back() == '\t'))
+        text.pop_back();
+    return text;
+}
+
+std::string FreeKey(const StoryData& data, int part, int chapter, std::set<std::string>& used)
+{
+    char text[96];
+    if (data.relativeNumbering)
+        std::snprintf(text, sizeof text, "第%d部第%d章", part, chapter);
+    else
+        std::snprintf(text, sizeof text, "第%d章", chapter);
+    const std::string base = GbkCodec::literal(text);
+    std::string key = base;
+    for (int n = 2; used.count(key) > 0; ++n)
+        key = base + "-" + std::to_string(n);
+    used.insert(key);
+    return key;
+}
+
+} // namespace
+
+bool ManuscriptImport::Decode(
+    std::string_view bytes, std::string& utf8, std::string& encoding, std::string& error)
+{
+    if (bytes.substr(0, 3) == kUtf8Bom) {
+        bytes.remove_prefix(3);
+        encoding = "UTF-8 BOM";
+        if (!ValidUtf8(bytes)) {
+            error = "the manuscript starts as UTF-8 but is not UTF-8 throughout";
+            return false;
+        }
+        utf8.assign(bytes);
+        return true;
+    }
+    if (bytes.size() >= 2
+        && (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")) {
+        const bool little = bytes[0] == '\xFF';
+        encoding = little ? "UTF-16LE" : "UTF-16BE";
+        if (!FromUtf16(bytes.substr(2), encoding.c_str(), utf8)) {
+            error = "the manuscript is not " + encoding + " throughout";
+            return false;
+        }
+        return true;
+    }
+    if (ValidUtf8(bytes)) {
+        encoding = "UTF-8";
+        utf8.assign(bytes);
+        return true;
+    }
+    if (GbkCodec::isCleanGbk(bytes)) {
+        encoding = "GBK";
+        utf8 = GbkCodec::toUtf8(bytes);
+        return true;
+    }
+    error = "the manuscript is neither UTF-8 nor GBK";
+    return false;
+}
+
+bool ManuscriptImport::IsHeading(std::string_view line)
+{
+    return IsHeadingLine(TrimmedLine(UnicodeText::Decode(line)));
+}
+
+bool ManuscriptImport::SplitText(
+    std::string_view bytes, const std::string& pattern, Split& split, std::string& error)
+{
+    split = Split();
+    std::string utf8;
+    if (!Decode(bytes, utf8, split.encoding, error))
+        return false;
+    std::unique_ptr<std::regex> custom;
+    if (!pattern.empty()) {
+        try {
+            custom = std::make_unique<std::regex>(pattern, std::regex::ECMAScript);
+        } catch (const std::regex_error& failure) {
+            error = "bad pattern " + pattern + ": " + failure.what();
+            return false;
+        }
+    }
+
+    std::vector<Pending> pending(1);
+    pending[0].preface = true;
+    std::size_t start = 0;
+    while (start < utf8.size()) {
+        std::size_t end = utf8.find('\n', start);
+        if (end == std::string::npos)
+            end = utf8.size();
+        std::string_view line(utf8.data() + start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        start = end + 1;
+        // Cheap test first: every built-in heading starts with "第" or "C"/"c" after spaces.
+        bool heading = false;
+        if (custom) {
+            heading = std::regex_match(line.begin(), line.end(), *custom);
+        } else {
+            std::size_t first = line.find_first_not_of(" \t");
+            while (first != std::string_view::npos && line.substr(first, 3) == "\xE3\x80\x80")
+                first = line.find_first_not_of(" \t", first + 3);
+            if (first != std::string_view::npos
+                && (line.substr(first, 3) == "第" || line[first] == 'C' || line[first] == 'c'))
+                heading = IsHeading(line);
+        }
+        if (heading) {
+            Pending next;
+            next.name = UnicodeText::Encode(TrimmedLine(UnicodeText::Decode(line)));
+            pending.push_back(std::move(next));
+            ++split.headings;
+            continue;
+        }
+        pending.back().text.append(line);
+        pending.back().text.append("\r\n");
+    }
+
+    for (Pending& chapter : pending) {
+        chapter.text = WithoutOuterBlankLines(std::move(chapter.text));
+        if (chapter.preface) {
+            if (IsBlank(chapter.text))
+                continue;
+            chapter.name = "前言";
+        }
+        Chapter out;
+        std::string name;
+        if (!GbkCodec::fromUtf8(chapter.name, name)) {
+            error = "the heading \"" + chapter.name + "\" holds a character GBK cannot hold";
+            return false;
+        }
+        out.name = std::string(UnicodeText::CutGbk(name, 62));
+        if (!GbkCodec::fromUtf8(chapter.text, out.text)) {
+            error = "the chapter \"" + chapter.name + "\" holds a character GBK cannot hold";
+            return false;
+        }
+        out.count = CharacterCount::Count(out.text);
+        split.chapters.push_back(std::move(out));
+    }
+    return true;
+}
+
+int ManuscriptImport::Append(CStory& story, int part, const Split& split, std::string& error)
+{
+    StoryData& data = story.Data();
+    if (part < 0 || part >= data.partCount) {
+        error = "the story has no part " + std::to_string(part + 1);
+        return -1;
+    }
+    StoryPart& target = data.parts[part];
+    if (target.chapterCount + static_cast<long long>(split.chapters.size()) > kMaxChapters) {
+        error = "part " + std::to_string(part + 1) + " has room for "
+            + std::to_string(kMaxChapters - target.chapterCount) + " more chapters, not "
+            + std::to_string(split.chapters.size());
+        return -1;
+    }
+    if (story.Path().empty()) {
+        error = "the story has no file";
+        return -1;
+    }
+    std::set<std::string> used;
+    int absolute = 0;
+    for (int i = 0; i < data.partCount; ++i) {
+        for (int j = 0; j < data.parts[i].chapterCount; ++j)
+            used.insert(data.parts[i].chapters[j].key.str());
+        if (i <= part)
+            absolute += data.parts[i].chapterCount;
+    }
+    std::vector<std::string> keys;
+    for (std::size_t n = 0; n < split.chapters.size(); ++n) {
+        const int index = target.chapterCount + static_cast<int>(n);
+        keys.push_back(FreeKey(
+            data, part, data.relativeNumbering ? index : absolute + static_cast<int>(n), used));
+    }
+
+    // Every text in one transaction: an import cut short stores none of them.
+    int err = 0;
+    std::unique_ptr<Tovask::CircuitInterface> circuit(
+        Tovask::DeviceManagerHolder::Instance().CreateCircuit(
+            Tovask::kDbDevicePath, story.Path(), 0, nullptr, &err));
+    auto* file = dynamic_cast<Tovask::DbCircuit*>(circuit.get());
+    if (!file || !file->m_pDb) {
+        error = "cannot open " + story.Path();
+        return -1;
+    }
+    {
+        Tovask::DbTransaction txn(file->m_pEnv);
+        for (std::size_t n = 0; n < split.chapters.size(); ++n) {
+            Dbt key(keys[n].data(), static_cast<u_int32_t>(keys[n].size()));
+            const std::string& text = split.chapters[n].text;
+            Dbt value(const_cast<char*>(text.data()), static_cast<u_int32_t>(text.size()));
+            if (file->m_pDb->put(txn.get(), &key, &value, 0) != 0) {
+                error = "cannot store the chapter texts in " + story.Path();
+                return -1;
+            }
+        }
+        if (txn.Commit() != 0 || (!file->m_pEnv && file->m_pDb->sync(0) != 0)) {
+            error = "cannot store the chapter texts in " + story.Path();
+            return -1;
+        }
+    }
+
+    const SpanText span = target.span;
+    for (std::size_t n = 0; n < split.chapters.size(); ++n) {
+        StoryChapter& chapter = target.chapters[target.chapterCount + n];
+        std::memset(&chapter, 0, sizeof chapter);
+        chapter.name.assign(split.chapters[n].name);
+        chapter.key.assign(keys[n]);
+        chapter.hasText = 1;
+        // New chapters lie at the end of their part until the author re-times them.
+        chapter.span.start = span.end;
+        chapter.span.end = span.end;
+    }
+    const int before = target.chapterCount;
+    target.chapterCount += static_cast<int>(split.chapters.size());
+    if (story.SaveStory() != 0) {
+        target.chapterCount = before;
+        error = "cannot save the story to " + story.Path();
+        return -1;
+    }
+    return 0;
+}

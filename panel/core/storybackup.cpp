@@ -1,0 +1,273 @@
+#include "panel/core/storybackup.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include <db_cxx.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "framework/config.h"
+#include "framework/dbcircuit.h"
+#include "framework/dbtransaction.h"
+#include "framework/devicemanager.h"
+#include "panel/core/filewriter.h"
+#include "story/story.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DbHandle {
+public:
+    DbHandle()
+        : m_db(new Db(nullptr, DB_CXX_NO_EXCEPTIONS))
+    {
+    }
+    ~DbHandle() { close(); }
+    DbHandle(const DbHandle&) = delete;
+    DbHandle& operator=(const DbHandle&) = delete;
+    Db* get() const { return m_db.get(); }
+    int close()
+    {
+        if (!m_db)
+            return 0;
+        const int result = m_db->close(0);
+        m_db.reset();
+        return result;
+    }
+
+private:
+    std::unique_ptr<Db> m_db;
+};
+
+// Copies every record of the story file into a new plain file at target. 0 or -1.
+int CopyRecords(const std::string& storyPath, const std::string& target, std::string& error)
+{
+    int err = 0;
+    std::unique_ptr<Tovask::CircuitInterface> circuit(
+        Tovask::DeviceManagerHolder::Instance().CreateCircuit(
+            Tovask::kDbDevicePath, storyPath, 0, nullptr, &err));
+    auto* source = dynamic_cast<Tovask::DbCircuit*>(circuit.get());
+    if (!source || !source->m_pDb) {
+        error = "cannot open the story " + storyPath;
+        return -1;
+    }
+    DbHandle copy;
+    copy.get()->set_pagesize(8192);
+    if (copy.get()->open(nullptr, target.c_str(), nullptr, DB_BTREE, DB_CREATE | DB_EXCL, 0600)
+        != 0) {
+        error = "cannot create " + target;
+        return -1;
+    }
+    Tovask::DbTransaction txn(source->m_pEnv);
+    Dbc* cursor = nullptr;
+    if (source->m_pDb->cursor(txn.get(), &cursor, 0) != 0) {
+        error = "cannot read the story " + storyPath;
+        return -1;
+    }
+    int result = 0;
+    for (;;) {
+        Dbt key;
+        Dbt value;
+        key.set_flags(DB_DBT_MALLOC);
+        value.set_flags(DB_DBT_MALLOC);
+        result = cursor->get(&key, &value, DB_NEXT);
+        std::unique_ptr<void, void (*)(void*)> ownedKey(key.get_data(), std::free);
+        std::unique_ptr<void, void (*)(void*)> ownedValue(value.get_data(), std::free);
+        if (result != 0)
+            break;
+        result = copy.get()->put(nullptr, &key, &value, DB_NOOVERWRITE);
+        if (result != 0)
+            break;
+    }
+    cursor->close();
+    txn.Commit();
+    if (result != DB_NOTFOUND) {
+        error = "cannot copy the records of " + storyPath;
+        return -1;
+    }
+    if (copy.get()->sync(0) != 0 || copy.close() != 0) {
+        error = "cannot write " + target;
+        return -1;
+    }
+    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced) {
+        error = "cannot write " + target;
+        return -1;
+    }
+    return 0;
+}
+
+std::string Stamp(std::time_t when)
+{
+    std::tm local {};
+    localtime_r(&when, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+// "NAME-YYYYMMDD-HHMMSS.db", optionally with "-N" before ".db".
+bool IsBackupName(const std::string& file, const std::string& name)
+{
+    const std::string head = name + "-";
+    if (file.size() < head.size() + 18 || file.compare(0, head.size(), head) != 0)
+        return false;
+    if (file.compare(file.size() - 3, 3, ".db") != 0)
+        return false;
+    const std::string stamp = file.substr(head.size(), file.size() - head.size() - 3);
+    auto digits = [&stamp](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            if (stamp[i] < '0' || stamp[i] > '9')
+                return false;
+        return true;
+    };
+    if (!digits(0, 8) || stamp[8] != '-' || !digits(9, 15))
+        return false;
+    return stamp.size() == 15
+        || (stamp.size() >= 17 && stamp[15] == '-' && digits(16, stamp.size()));
+}
+
+} // namespace
+
+std::string StoryBackup::UserFolder()
+{
+    const char* home = std::getenv("VELMORA_HOME");
+    if (home && *home)
+        return home;
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && *data)
+        return std::string(data) + "/velmora";
+    const char* user = std::getenv("HOME");
+    return std::string(user ? user : "") + "/.local/share/velmora";
+}
+
+int StoryBackup::ConfiguredKeep()
+{
+    const std::string value = Tovask::ConfigHolder::Instance().Get("/config/story/backups");
+    const long keep = std::strtol(value.c_str(), nullptr, 10);
+    return keep >= 1 && keep <= 100000 ? static_cast<int>(keep) : kDefaultKeep;
+}
+
+std::string StoryBackup::StoryName(const std::string& storyPath)
+{
+    std::string name = fs::path(storyPath).filename().string();
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".db") == 0)
+        name.resize(name.size() - 3);
+    return name;
+}
+
+int StoryBackup::Verify(const std::string& path, std::string& error)
+{
+    {
+        Db verifier(nullptr, DB_CXX_NO_EXCEPTIONS);
+        // verify closes the handle itself, whatever its result.
+        if (verifier.verify(path.c_str(), nullptr, nullptr, 0) != 0) {
+            error = path + " fails verification";
+            return -1;
+        }
+    }
+    DbHandle db;
+    if (db.get()->open(nullptr, path.c_str(), nullptr, DB_BTREE, DB_RDONLY, 0) != 0) {
+        error = "cannot open " + path;
+        return -1;
+    }
+    StoryDbHeader header;
+    Dbt key(const_cast<char*>(CStory::kHeaderKey),
+        static_cast<u_int32_t>(std::strlen(CStory::kHeaderKey)));
+    Dbt value(&header, 0);
+    value.set_flags(DB_DBT_USERMEM | DB_DBT_PARTIAL);
+    value.set_ulen(sizeof header);
+    value.set_dlen(sizeof header);
+    value.set_doff(0);
+    if (db.get()->get(nullptr, &key, &value, 0) != 0 || value.get_size() != sizeof header
+        || std::memcmp(header.identity, CStory::kIdentity, std::strlen(CStory::kIdentity) + 1)
+            != 0) {
+        error = path + " holds no story";
+        return -1;
+    }
+    return 0;
+}
+
+int StoryBackup::Make(const std::string& storyPath, const std::string& folder, int keep,
+    std::string& made, std::string& error, std::time_t when)
+{
+    made.clear();
+    struct stat info;
+    // The database device would create a missing file.
+    if (::stat(storyPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = "no such story file: " + storyPath;
+        return -1;
+    }
+    if (!FileWriter::MakeFolders(folder, error))
+        return -1;
+    const std::string temp = FileWriter::MakeTempFolder(folder);
+    if (temp.empty()) {
+        error = "cannot write in " + folder;
+        return -1;
+    }
+    const std::string copy = temp + "/copy.db";
+    auto removeTemp = [&temp]() {
+        std::error_code ignored;
+        fs::remove_all(temp, ignored);
+    };
+    if (CopyRecords(storyPath, copy, error) != 0 || Verify(copy, error) != 0) {
+        removeTemp();
+        return -1;
+    }
+    // link never replaces a name that exists (nor follows one that is a link): a second backup
+    // within the same second gets a number.
+    const std::string base = folder + "/" + StoryName(storyPath) + "-" + Stamp(when);
+    for (int n = 1; n < 1000 && made.empty(); ++n) {
+        const std::string candidate = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".db";
+        if (::link(copy.c_str(), candidate.c_str()) == 0)
+            made = candidate;
+        else if (errno != EEXIST)
+            break;
+    }
+    removeTemp();
+    if (made.empty()) {
+        error = "cannot name the backup in " + folder + ": " + std::strerror(errno);
+        return -1;
+    }
+    ::chmod(made.c_str(), 0644);
+    if (keep >= 1) {
+        std::vector<std::string> all = List(folder, storyPath);
+        for (std::size_t i = 0; i + keep < all.size(); ++i)
+            ::unlink(all[i].c_str());
+    }
+    return 0;
+}
+
+std::vector<std::string> StoryBackup::List(const std::string& folder, const std::string& storyPath)
+{
+    const std::string name = StoryName(storyPath);
+    std::vector<std::pair<std::string, std::string>> found; // sort key, path
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string file = entry.path().filename().string();
+        if (!entry.is_regular_file(error) || entry.is_symlink(error) || !IsBackupName(file, name))
+            continue;
+        // Same-second copies ("-2", "-3") sort after their first one, by number.
+        const std::string stamp = file.substr(name.size() + 1, 15);
+        const std::string tail = file.substr(name.size() + 16, file.size() - name.size() - 19);
+        const int number = tail.empty() ? 1 : std::atoi(tail.c_str() + 1);
+        char order[16];
+        std::snprintf(order, sizeof order, "%06d", number);
+        found.emplace_back(stamp + order, entry.path().string());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> paths;
+    for (auto& item : found)
+        paths.push_back(std::move(item.second));
+    return paths;
+}

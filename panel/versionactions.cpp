@@ -1,0 +1,452 @@
+#include "panel/versionactions.h"
+
+#include "panel/cdiaexportbook.h"
+#include "panel/cdiaformat.h"
+#include "panel/cdiahistory.h"
+#include "panel/cdiaimport.h"
+#include "panel/cfocuswriter.h"
+#include "panel/core/bookexport.h"
+#include "panel/core/chapterhistory.h"
+#include "panel/core/storybackup.h"
+#include "panel/core/textformatter.h"
+#include "panel/core/unicodetext.h"
+#include "panel/cstorydiabar.h"
+#include "panel/gbktext.h"
+#include "panel/panelprompts.h"
+#include "story/gbkcodec.h"
+#include "story/newstorybuilder.h"
+
+#include <QActionGroup>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QTextCursor>
+
+namespace {
+
+QString chapterName(const StoryData& data, int part, int chapter)
+{
+    return GbkText::decodeField(data.parts[part].chapters[chapter].name);
+}
+
+} // namespace
+
+VersionActions::VersionActions(CStoryDiaBar& panel)
+    : QObject(&panel)
+    , m_panel(panel)
+    , m_appearance(EditorAppearance::load())
+{
+    applyAppearance();
+    if (m_appearance.dark)
+        EditorAppearance::applyTheme(true);
+    // The keys act while the chapter editor has the focus.
+    m_panel.editor()->installEventFilter(this);
+}
+
+bool VersionActions::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_panel.editor() || event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool control = key->modifiers().testFlag(Qt::ControlModifier);
+    if (key->key() == Qt::Key_F11 && !control) {
+        enterFocusMode();
+        return true;
+    }
+    if (!control)
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Equal:
+    case Qt::Key_Plus:
+        zoom(1);
+        return true;
+    case Qt::Key_Minus:
+        zoom(-1);
+        return true;
+    case Qt::Key_0:
+        zoom(0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void VersionActions::addToMenu(QMenu* menu)
+{
+    const auto add = [this, menu](const QString& caption, auto slot) {
+        QAction* action = menu->addAction(caption);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    menu->addSeparator();
+    add(QStringLiteral("章节历史…"), [this] { showHistory(); });
+    add(QStringLiteral("一键排版（本章）…"), [this] { formatChapter(); });
+    add(QStringLiteral("一键排版（全书）…"), [this] { formatStory(); });
+    menu->addSeparator();
+    add(QStringLiteral("导入文稿…"), [this] { importManuscript(); });
+    add(QStringLiteral("导出为文本、Markdown或EPUB…"), [this] { exportBook(); });
+    add(QStringLiteral("备份作品"), [this] { backupNow(); });
+    add(QStringLiteral("打开备份…"), [this] { openBackup(); });
+    menu->addSeparator();
+    add(QStringLiteral("专注写作\tF11"), [this] { enterFocusMode(); });
+    add(QStringLiteral("编辑器字体…"), [this] { chooseFont(); });
+    QMenu* lines = menu->addMenu(QStringLiteral("行距"));
+    QMenu* paragraphs = menu->addMenu(QStringLiteral("段距"));
+    auto* lineGroup = new QActionGroup(lines);
+    for (const int percent : { 100, 150, 200 }) {
+        QAction* action = lines->addAction(QStringLiteral("%1倍").arg(percent / 100.0));
+        action->setCheckable(true);
+        action->setChecked(m_appearance.lineSpacing == percent);
+        lineGroup->addAction(action);
+        connect(action, &QAction::triggered, this, [this, percent] { setLineSpacing(percent); });
+    }
+    auto* paragraphGroup = new QActionGroup(paragraphs);
+    for (const auto& [caption, pixels] :
+        { std::pair<const char*, int> { "无", 0 }, { "半行", 8 }, { "一行", 16 } }) {
+        QAction* action = paragraphs->addAction(QString::fromUtf8(caption));
+        action->setCheckable(true);
+        action->setChecked(m_appearance.paragraphSpacing == pixels);
+        paragraphGroup->addAction(action);
+        connect(action, &QAction::triggered, this,
+            [this, pixels = pixels] { setParagraphSpacing(pixels); });
+    }
+    m_pDarkAction = menu->addAction(QStringLiteral("深色主题"));
+    m_pDarkAction->setCheckable(true);
+    m_pDarkAction->setChecked(m_appearance.dark);
+    connect(m_pDarkAction, &QAction::toggled, this, &VersionActions::setDarkTheme);
+}
+
+bool VersionActions::selectedChapter(int& part, int& chapter)
+{
+    part = m_panel.selectedPart();
+    chapter = m_panel.selectedChapter();
+    if (part >= 0 && chapter >= 0 && part < m_panel.data().partCount
+        && chapter < m_panel.data().parts[part].chapterCount && !m_panel.story().Path().empty())
+        return true;
+    m_panel.prompts().message(&m_panel, QStringLiteral("请先在作品树中选择一个已保存作品的章节"));
+    return false;
+}
+
+void VersionActions::saveAndSettle()
+{
+    // What the editor holds goes to the file, and the worker is done with it, before the
+    // commands below read or write the file themselves.
+    m_panel.SaveAll();
+    m_panel.session().finishSaves();
+}
+
+void VersionActions::replaceEditorText(const QString& text)
+{
+    QPlainTextEdit* editor = m_panel.editor();
+    QTextCursor cursor(editor->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+}
+
+void VersionActions::showHistory()
+{
+    int part = 0;
+    int chapter = 0;
+    if (!selectedChapter(part, chapter))
+        return;
+    saveAndSettle();
+    const std::string key = m_panel.data().parts[part].chapters[chapter].key.str();
+    ChapterHistory history(m_panel.story().Path());
+    std::vector<ChapterHistory::Version> versions;
+    if (history.List(key, versions) != 0) {
+        m_panel.prompts().message(&m_panel,
+            QStringLiteral("无法读取章节历史文件“%1”").arg(QString::fromStdString(history.Path())));
+        return;
+    }
+    std::string current;
+    m_panel.story().LoadChapterText(key, current);
+    CDiaHistory dialog(
+        chapterName(m_panel.data(), part, chapter), std::move(versions), current, &m_panel);
+    if (m_panel.prompts().execDialog(dialog) != QDialog::Accepted || dialog.chosenNumber() == 0)
+        return;
+    if (ChapterHistory::Restore(m_panel.story(), key, dialog.chosenNumber()) != 0) {
+        m_panel.prompts().message(&m_panel, QStringLiteral("无法恢复这个版本：写入作品文件失败"));
+        return;
+    }
+    std::string restored;
+    m_panel.story().LoadChapterText(key, restored);
+    replaceEditorText(GbkText::decodeLines(restored));
+    m_panel.SaveAll();
+}
+
+void VersionActions::formatChapter()
+{
+    int part = 0;
+    int chapter = 0;
+    if (!selectedChapter(part, chapter))
+        return;
+    const QString before = m_panel.editor()->toPlainText();
+    const std::string formatted
+        = TextFormatter::FormatUtf8(before.toStdString(), TextFormatter::Configured());
+    if (formatted == before.toStdString()) {
+        m_panel.prompts().message(&m_panel, QStringLiteral("这一章已经排好版了"));
+        return;
+    }
+    CDiaFormat dialog(
+        chapterName(m_panel.data(), part, chapter), before.toStdString(), formatted, &m_panel);
+    if (m_panel.prompts().execDialog(dialog) != QDialog::Accepted)
+        return;
+    // The text before goes into the chapter's history first, then the result is one undo step.
+    m_panel.SaveAll();
+    replaceEditorText(QString::fromStdString(formatted));
+    m_panel.SaveAll();
+}
+
+void VersionActions::formatStory()
+{
+    if (m_panel.story().Path().empty()) {
+        m_panel.prompts().message(&m_panel, QStringLiteral("请先保存作品"));
+        return;
+    }
+    saveAndSettle();
+    CStory& story = m_panel.story();
+    const StoryData& data = story.Data();
+    const TextFormatter::Options options = TextFormatter::Configured();
+    std::vector<std::pair<std::string, std::string>> changes; // key, formatted text
+    for (int p = 0; p < data.partCount; ++p) {
+        for (int c = 0; c < data.parts[p].chapterCount; ++c) {
+            const StoryChapter& chapter = data.parts[p].chapters[c];
+            if (chapter.hasText != 1)
+                continue;
+            std::string text;
+            std::string formatted;
+            story.LoadChapterText(chapter.key.view(), text);
+            if (TextFormatter::FormatGbk(text, options, formatted) && formatted != text)
+                changes.emplace_back(chapter.key.str(), formatted);
+        }
+    }
+    if (changes.empty()) {
+        m_panel.prompts().message(&m_panel, QStringLiteral("全书已经排好版了"));
+        return;
+    }
+    if (!m_panel.prompts().confirm(&m_panel,
+            QStringLiteral(
+                "一键排版将改动%1章。排版前的文字保存在各章的章节历史中，可以恢复。继续吗？")
+                .arg(changes.size())))
+        return;
+    int failed = 0;
+    for (const auto& [key, formatted] : changes)
+        failed += ChapterHistory::SaveChapterText(story, key, formatted) != 0;
+    noteChanged();
+    if (m_panel.selectedPart() >= 0 && m_panel.selectedChapter() >= 0) {
+        std::string text;
+        story.LoadChapterText(
+            data.parts[m_panel.selectedPart()].chapters[m_panel.selectedChapter()].key.view(),
+            text);
+        replaceEditorText(GbkText::decodeLines(text));
+        m_panel.SaveAll();
+    }
+    if (failed > 0)
+        m_panel.prompts().message(&m_panel, QStringLiteral("有%1章无法写入作品文件").arg(failed));
+}
+
+void VersionActions::importManuscript()
+{
+    saveAndSettle();
+    StoryData& data = m_panel.data();
+    QStringList parts;
+    for (int p = 0; p < data.partCount; ++p)
+        parts << GbkText::decodeField(data.parts[p].name);
+    CDiaImport dialog(parts, &m_panel);
+    if (m_panel.prompts().execDialog(dialog) != QDialog::Accepted || !dialog.ready())
+        return;
+    int part = dialog.part();
+    if (part < 0) {
+        // A new story of one part named after the manuscript, in place of the open one (saved
+        // and backed up first); the save asks for its file.
+        if (m_panel.session().dirty()
+            && !m_panel.prompts().confirm(&m_panel,
+                QStringLiteral("当前作品没有保存到文件，继续将失去未保存的内容。仍要继续吗？")))
+            return;
+        storyClosing();
+        NewStoryAnswers answers;
+        const std::optional<std::string> title
+            = GbkText::encode(QFileInfo(dialog.manuscriptPath()).completeBaseName());
+        if (title)
+            answers.title = std::string(UnicodeText::CutGbk(*title, 62));
+        answers.parts = 1;
+        answers.chaptersPerPart = 0;
+        auto block = std::make_unique<StoryData>();
+        NewStoryBuilder::Build(answers, *block);
+        m_panel.session().replaceBlock(*block);
+        block.reset();
+        part = 0;
+        m_panel.RefreshStoryTree();
+        emit m_panel.storyReplaced();
+        saveAndSettle();
+        storyOpened();
+        if (m_panel.story().Path().empty())
+            return;
+    }
+    std::string error;
+    if (ManuscriptImport::Append(m_panel.story(), part, dialog.split(), error) != 0) {
+        m_panel.prompts().message(
+            &m_panel, QStringLiteral("导入失败：%1").arg(QString::fromStdString(error)));
+        return;
+    }
+    noteChanged();
+    m_panel.RefreshStoryTree();
+    m_panel.prompts().message(
+        &m_panel, QStringLiteral("已导入%1章").arg(dialog.split().chapters.size()));
+}
+
+void VersionActions::exportBook()
+{
+    saveAndSettle();
+    QStringList parts;
+    for (int p = 0; p < m_panel.data().partCount; ++p)
+        parts << GbkText::decodeField(m_panel.data().parts[p].name);
+    CDiaExportBook dialog(parts, &m_panel);
+    if (m_panel.prompts().execDialog(dialog) != QDialog::Accepted)
+        return;
+    if (dialog.kind() == CDiaExportBook::ChaptersGbk) {
+        m_panel.exportStory();
+        return;
+    }
+    const QString folder = m_panel.prompts().exportFolder(&m_panel);
+    if (folder.isEmpty())
+        return;
+    std::string error;
+    if (dialog.kind() == CDiaExportBook::ChaptersUtf8) {
+        const int files = BookExport::ExportChaptersUtf8(
+            m_panel.story(), folder.toStdString(), dialog.options(), error);
+        m_panel.prompts().message(&m_panel,
+            error.empty() ? QStringLiteral("已导出%1个文件").arg(files)
+                          : QStringLiteral("导出了%1个文件，有的文件无法写入：%2")
+                                .arg(files)
+                                .arg(QString::fromStdString(error)));
+        return;
+    }
+    std::string path;
+    if (BookExport::ExportBook(m_panel.story(), folder.toStdString(), dialog.options(), path, error)
+        != 0) {
+        m_panel.prompts().message(
+            &m_panel, QStringLiteral("导出失败：%1").arg(QString::fromStdString(error)));
+        return;
+    }
+    m_panel.prompts().message(
+        &m_panel, QStringLiteral("已导出到“%1”").arg(QString::fromStdString(path)));
+}
+
+void VersionActions::storyClosing()
+{
+    if (!m_changed || m_panel.story().Path().empty())
+        return;
+    m_changed = false;
+    m_panel.session().finishSaves();
+    std::string made;
+    std::string error;
+    if (StoryBackup::Make(m_panel.story().Path(), StoryBackup::DefaultFolder(),
+            StoryBackup::ConfiguredKeep(), made, error)
+        != 0) {
+        m_panel.prompts().message(&m_panel,
+            QStringLiteral("作品已保存，但无法备份：%1").arg(QString::fromStdString(error)));
+    }
+}
+
+void VersionActions::backupNow()
+{
+    saveAndSettle();
+    if (m_panel.story().Path().empty()) {
+        m_panel.prompts().message(&m_panel, QStringLiteral("请先保存作品"));
+        return;
+    }
+    std::string made;
+    std::string error;
+    if (StoryBackup::Make(m_panel.story().Path(), StoryBackup::DefaultFolder(),
+            StoryBackup::ConfiguredKeep(), made, error)
+        != 0) {
+        m_panel.prompts().message(
+            &m_panel, QStringLiteral("无法备份：%1").arg(QString::fromStdString(error)));
+        return;
+    }
+    m_panel.prompts().message(
+        &m_panel, QStringLiteral("已备份到“%1”").arg(QString::fromStdString(made)));
+}
+
+void VersionActions::openBackup()
+{
+    const QString path = QFileDialog::getOpenFileName(&m_panel, PanelPrompts::title(),
+        QString::fromStdString(StoryBackup::DefaultFolder()),
+        QStringLiteral("作品备份 (*.db);;所有文件 (*)"));
+    if (!path.isEmpty())
+        m_panel.openStory(path);
+}
+
+void VersionActions::enterFocusMode()
+{
+    int part = 0;
+    int chapter = 0;
+    if (m_pFocus || !selectedChapter(part, chapter))
+        return;
+    const int goal = QSettings().value(QStringLiteral("writing/dailyGoal"), 3000).toInt();
+    m_pFocus = new CFocusWriter(m_panel.editor()->toPlainText(), goal, &m_panel);
+    connect(m_pFocus, &CFocusWriter::leaving, this, [this](const QString& text) {
+        m_pFocus = nullptr;
+        if (text != m_panel.editor()->toPlainText()) {
+            replaceEditorText(text);
+            m_panel.SaveAll();
+        }
+        m_panel.editor()->setFocus();
+    });
+    m_pFocus->showFullScreen();
+    m_pFocus->editor()->setFocus();
+}
+
+void VersionActions::applyAppearance()
+{
+    m_appearance.applyTo(m_panel.editor());
+}
+
+void VersionActions::zoom(int steps)
+{
+    m_appearance.pointSize = steps == 0
+        ? EditorAppearance::kDefaultPointSize
+        : std::clamp(m_appearance.pointSize + steps, EditorAppearance::kMinPointSize,
+            EditorAppearance::kMaxPointSize);
+    m_appearance.save();
+    applyAppearance();
+}
+
+void VersionActions::chooseFont()
+{
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, m_appearance.font(), &m_panel);
+    if (!ok)
+        return;
+    m_appearance.family = font.family();
+    m_appearance.pointSize = std::clamp(
+        font.pointSize(), EditorAppearance::kMinPointSize, EditorAppearance::kMaxPointSize);
+    m_appearance.save();
+    applyAppearance();
+}
+
+void VersionActions::setLineSpacing(int percent)
+{
+    m_appearance.lineSpacing = percent;
+    m_appearance.save();
+}
+
+void VersionActions::setParagraphSpacing(int pixels)
+{
+    m_appearance.paragraphSpacing = pixels;
+    m_appearance.save();
+}
+
+void VersionActions::setDarkTheme(bool dark)
+{
+    m_appearance.dark = dark;
+    m_appearance.save();
+    EditorAppearance::applyTheme(dark);
+}

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include "panel/core/manuscriptimport.h"
+#include "panel/core/unicodetext.h"
+#include "tests/panel/core/storyfolder.h"
+
+namespace {
+
+TEST(ManuscriptHeading, KnowsTheHeadingForms)
+{
+    struct Case {
+        const char* line;
+        bool heading;
+    } cases[] = {
+        { "第一章", true },
+        { "第一章 风起", true },
+        { "第十二回　群英会", true },
+        { "第三节：夜谈", true },
+        { "第1章 开端", true },
+        { "第１２章", true },
+        { "第一百零八章 归来", true },
+        { "第两千三百章", true },
+        { "　　第五章 远行", true },
+        { "Chapter 7", true },
+        { "CHAPTER 12: The End", true },
+        { "第章", false },
+        { "第一部", false },
+        { "第二章的结尾就是这样。", false },
+        { "第三回合他赢了", false },
+        { "Chapter", false },
+        { "Chapters 3", false },
+        { "Chapter seven", false },
+        { "他说第一章写得好", false },
+        { "第一章 这一行太长了太长了太长了太长了太长了太长了太长了太长了太长了太长了", false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ManuscriptImport::IsHeading(c.line), c.heading) << c.line;
+}
+
+std::vector<std::string> Names(const ManuscriptImport::Split& split)
+{
+    std::vector<std::string> names;
+    for (const auto& chapter : split.chapters)
+        names.push_back(GbkCodec::toUtf8(chapter.name));
+    return names;
+}
+
+TEST(ManuscriptSplit, SplitsEveryEncodingAndLineEndAlike)
+{
+    const std::string lf = "书名\n\n第一章 开始\n\n甲乙丙。\n\n第二章\n丁。\n";
+    std::string crlf;
+    for (const char c : lf)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::string utf16 = "\xFF\xFE";
+    for (const char32_t c : UnicodeText::Decode(crlf)) {
+        utf16.push_back(static_cast<char>(c & 0xFF));
+        utf16.push_back(static_cast<char>(c >> 8));
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* encoding;
+    } cases[] = {
+        { "UTF-8 LF", lf, "UTF-8" },
+        { "UTF-8 CR LF", crlf, "UTF-8" },
+        { "UTF-8 BOM", "\xEF\xBB\xBF" + crlf, "UTF-8 BOM" },
+        { "GBK", GbkCodec::literal(lf.c_str()), "GBK" },
+        { "GBK CR LF", GbkCodec::literal(crlf.c_str()), "GBK" },
+        { "UTF-16LE", utf16, "UTF-16LE" },
+    };
+    for (const Case& c : cases) {
+        ManuscriptImport::Split split;
+        std::string error;
+        ASSERT_TRUE(ManuscriptImport::SplitText(c.bytes, "", split, error)) << c.name << error;
+        EXPECT_EQ(split.encoding, c.encoding) << c.name;
+        EXPECT_EQ(Names(split), (std::vector<std::string> { "前言", "第一章 开始", "第二章" }))
+            << c.name;
+        ASSERT_EQ(split.chapters.size(), 3u);
+        EXPECT_EQ(split.chapters[0].text, G("书名"));
+        EXPECT_EQ(split.chapters[1].text, G("甲乙丙。")) << "blank lines around a text go";
+        EXPECT_EQ(split.chapters[2].text, G("丁。"));
+        EXPECT_EQ(split.chapters[1].count, 3);
+    }
+}
+
+TEST(ManuscriptSplit, PatternsNamesAndRefusals)
+{
+    ManuscriptImport::Split split;
+    std::string error;
+    // No preface when nothing but blank lines comes before the first heading.
+    ASSERT_TRUE(ManuscriptImport::SplitText("\n \n第一章\n正文\n", "", split, error));
+    EXPECT_EQ(Names(split), (std::vector<std::string> { "第一章" }));
+
+    ASSERT_TRUE(ManuscriptImport::SplitText("卷一\n甲\n## 卷二\n乙\n", "## .*", split, error));
+    EXPECT_EQ(Names(split), (std::vector<std::string> { "前言", "## 卷二" }));
+
+    // A long heading is held to 62 bytes without cutting a character in half.
+    std::string longHeading = "第九章 ";
+    for (int i = 0; i < 33; ++i)
+        longHeading += "长";
+    ASSERT_TRUE(ManuscriptImport::SplitText(longHeading + "\n正文\n", "第九章.*", split, error));
+    ASSERT_EQ(split.chapters.size(), 1u);
+    EXPECT_EQ(split.chapters[0].name.size(), 61u) << "6 + 1 + 27 × 2 bytes";
+    EXPECT_TRUE(GbkCodec::isCleanGbk(split.chapters[0].name));
+
+    EXPECT_FALSE(ManuscriptImport::SplitText("第一章\n", "(", split, error));
+    EXPECT_NE(error.find("pattern"), std::string::npos);
+    EXPECT_FALSE(ManuscriptImport::SplitText("\x81\x20\xFF", "", split, error)) << "no encoding";
+    EXPECT_FALSE(ManuscriptImport::SplitText("第一章\n笑😀\n", "", split, error)) << "not GBK";
+}
+
+class ManuscriptAppendTest : public StoryFolderTest { };
+
+TEST_F(ManuscriptAppendTest, AppendsChaptersWithFreshKeysAndTheirTexts)
+{
+    ManuscriptImport::Split split;
+    std::string error;
+    ASSERT_TRUE(ManuscriptImport::SplitText("第一章 甲\n一\n第二章 乙\n二\n", "", split, error));
+    // A chapter already holds the key the first new chapter would get.
+    story.Data().parts[1].chapters[2].key.assign(G("第1部第3章"));
+    ASSERT_EQ(ManuscriptImport::Append(story, 1, split, error), 0) << error;
+    const StoryPart& part = story.Data().parts[1];
+    ASSERT_EQ(part.chapterCount, 5);
+    EXPECT_EQ(part.chapters[3].name.str(), G("第一章 甲"));
+    EXPECT_EQ(part.chapters[3].key.str(), G("第1部第3章-2"));
+    EXPECT_EQ(part.chapters[4].key.str(), G("第1部第4章"));
+    EXPECT_EQ(part.chapters[4].hasText, 1);
+
+    CStory reopened;
+    ASSERT_EQ(reopened.LoadStory(story.Path()), 0);
+    EXPECT_EQ(reopened.Data().parts[1].chapterCount, 5);
+    std::string text;
+    ASSERT_EQ(reopened.LoadChapterText(part.chapters[4].key.view(), text), 0);
+    EXPECT_EQ(text, G("二"));
+
+    EXPECT_EQ(ManuscriptImport::Append(story, 2, split, error), -1) << "no third part";
+    story.Data().parts[0].chapterCount = kMaxChapters - 1;
+    EXPECT_EQ(ManuscriptImport::Append(story, 0, split, error), -1) << "no room for two";
+    EXPECT_EQ(story.Data().parts[0].chapterCount, kMaxChapters - 1);
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "panel/core/storybackup.h"
+#include "tests/panel/core/storyfolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class StoryBackupTest : public StoryFolderTest {
+protected:
+    std::string backups() const { return folder + "/home/backups"; }
+    // 2026-03-04 05:06:07 local time plus seconds.
+    static std::time_t At(int seconds)
+    {
+        std::tm local {};
+        local.tm_year = 126;
+        local.tm_mon = 2;
+        local.tm_mday = 4;
+        local.tm_hour = 5;
+        local.tm_min = 6;
+        local.tm_sec = 7 + seconds;
+        local.tm_isdst = -1;
+        return std::mktime(&local);
+    }
+};
+
+TEST_F(StoryBackupTest, CopyIsAVerifiedStoryWithItsTexts)
+{
+    StoreText(1, 2, G("备份里的文字"));
+    std::string made;
+    std::string error;
+    ASSERT_EQ(StoryBackup::Make(story.Path(), backups(), 10, made, error, At(0)), 0) << error;
+    EXPECT_EQ(made, backups() + "/story-20260304-050607.db");
+    EXPECT_EQ(StoryBackup::Verify(made, error), 0) << error;
+    EXPECT_EQ(std::system(("'" VELMORA_DB_VERIFY "' -q '" + made + "'").c_str()), 0);
+    EXPECT_EQ(fs::directory_iterator(backups())->path(), made) << "no temporary file is left";
+
+    CStory copy;
+    ASSERT_EQ(copy.LoadStory(made), 0);
+    EXPECT_EQ(std::memcmp(&copy.Data(), &story.Data(), sizeof(StoryData)), 0);
+    std::string text;
+    ASSERT_EQ(copy.LoadChapterText(Key(1, 2), text), 0);
+    EXPECT_EQ(text, G("备份里的文字"));
+}
+
+TEST_F(StoryBackupTest, KeepsTheNewestAndNeverReplacesOrFollowsAName)
+{
+    std::string made;
+    std::string error;
+    fs::create_directories(backups());
+    // A link planted where the second backup would go: the backup takes another name.
+    const std::string victim = folder + "/victim";
+    WriteFile(victim, "keep me");
+    fs::create_symlink(victim, backups() + "/story-20260304-050608.db");
+    for (int second = 0; second < 4; ++second)
+        ASSERT_EQ(StoryBackup::Make(story.Path(), backups(), 3, made, error, At(second)), 0)
+            << error;
+    EXPECT_EQ(ReadFile(victim), "keep me");
+    const std::vector<std::string> kept = StoryBackup::List(backups(), story.Path());
+    std::vector<std::string> names;
+    for (const std::string& path : kept)
+        names.push_back(fs::path(path).filename().string());
+    EXPECT_EQ(names,
+        (std::vector<std::string> { "story-20260304-050608-2.db", "story-20260304-050609.db",
+            "story-20260304-050610.db" }));
+    EXPECT_TRUE(fs::is_symlink(backups() + "/story-20260304-050608.db")) << "not a backup: left";
+
+    // A second backup within one second is numbered.
+    ASSERT_EQ(StoryBackup::Make(story.Path(), backups(), 10, made, error, At(3)), 0);
+    EXPECT_EQ(fs::path(made).filename(), "story-20260304-050610-2.db");
+}
+
+TEST_F(StoryBackupTest, RefusesWhatIsNoStory)
+{
+    const std::string other = folder + "/other.db";
+    WriteFile(other, "not a database");
+    std::string made;
+    std::string error;
+    EXPECT_EQ(StoryBackup::Make(other, backups(), 10, made, error), -1);
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(made.empty());
+    EXPECT_TRUE(fs::is_empty(backups())) << "nothing left behind";
+    WriteFile(backups() + "/x.db", "junk");
+    EXPECT_EQ(StoryBackup::Verify(backups() + "/x.db", error), -1);
+}
+
+TEST(StoryBackupFolder, FollowsTheUserFolder)
+{
+    const char* saved = std::getenv("VELMORA_HOME");
+    const std::string restore = saved ? saved : "";
+    setenv("VELMORA_HOME", "/tmp/vh", 1);
+    EXPECT_EQ(StoryBackup::DefaultFolder(), "/tmp/vh/backups");
+    if (saved)
+        setenv("VELMORA_HOME", restore.c_str(), 1);
+    else
+        unsetenv("VELMORA_HOME");
+    EXPECT_EQ(StoryBackup::StoryName("/a/b/长河.db"), "长河");
+}
+
+} // namespace

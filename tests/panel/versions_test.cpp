@@ -1,0 +1,180 @@
+#include "panelfixture.h"
+
+#include "panel/cdiaformat.h"
+#include "panel/cdiahistory.h"
+#include "panel/cdiaimport.h"
+#include "panel/cdiaspace.h"
+#include "panel/cfocuswriter.h"
+#include "panel/core/chapterhistory.h"
+#include "panel/core/storybackup.h"
+#include "panel/gbktext.h"
+#include "panel/versionactions.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QTextEdit>
+
+namespace {
+
+class VersionsPanelTest : public PanelTest {
+protected:
+    void SetUp() override
+    {
+        PanelTest::SetUp();
+        createSmallStory(file("versions.db"));
+        select(chapterItem(0, 0));
+    }
+    void writeAndSave(const QString& text)
+    {
+        panel->editor()->selectAll();
+        typeText(panel->editor(), text);
+        panel->SaveAll();
+        panel->session().finishSaves();
+    }
+    std::vector<ChapterHistory::Version> versions()
+    {
+        panel->session().finishSaves();
+        ChapterHistory history(panel->story().Path());
+        std::vector<ChapterHistory::Version> list;
+        EXPECT_EQ(history.List(panel->data().parts[0].chapters[0].key.view(), list), 0);
+        return list;
+    }
+};
+
+TEST_F(VersionsPanelTest, HistoryDialogShowsTheDifferenceAndRestoresAsANewVersion)
+{
+    writeAndSave(QStringLiteral("他走了。"));
+    writeAndSave(QStringLiteral("他跑了。"));
+    ASSERT_EQ(versions().size(), 1u);
+
+    QString shown;
+    prompts->dialogs.push_back([&shown](QDialog& dialog) {
+        auto& history = dynamic_cast<CDiaHistory&>(dialog);
+        EXPECT_EQ(history.table()->rowCount(), 1);
+        EXPECT_EQ(history.table()->item(0, 2)->text(), QStringLiteral("3"));
+        shown = history.diffView()->toHtml();
+        dialog.accept();
+        return int(QDialog::Accepted);
+    });
+    panel->versions()->showHistory();
+    // Removed "走" and added "跑" are marked apart from the unchanged characters.
+    EXPECT_TRUE(shown.contains(QStringLiteral("line-through")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("走")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("跑")));
+    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("他走了。"));
+    const auto kept = versions();
+    ASSERT_EQ(kept.size(), 2u) << "the text the restore replaced is a version too";
+    EXPECT_EQ(GbkText::decodeLines(kept[1].text), QStringLiteral("他跑了。"));
+}
+
+TEST_F(VersionsPanelTest, FormattingIsOneUndoStepAndLeavesAHistoryVersion)
+{
+    writeAndSave(QStringLiteral("他说,好.\n\n\n走吧!"));
+    prompts->dialogs.push_back([](QDialog& dialog) {
+        EXPECT_NE(dynamic_cast<CDiaFormat*>(&dialog), nullptr);
+        dialog.accept();
+        return int(QDialog::Accepted);
+    });
+    panel->versions()->formatChapter();
+    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("　　他说，好。\n　　走吧！"));
+    ASSERT_EQ(versions().size(), 1u);
+    EXPECT_EQ(GbkText::decodeLines(versions()[0].text), QStringLiteral("他说,好.\n\n\n走吧!"));
+    panel->editor()->undo();
+    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("他说,好.\n\n\n走吧!"));
+
+    // Cancelled in the preview: nothing changes.
+    prompts->dialogs.push_back([](QDialog&) { return int(QDialog::Rejected); });
+    panel->versions()->formatChapter();
+    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("他说,好.\n\n\n走吧!"));
+}
+
+TEST_F(VersionsPanelTest, RemovalAsksNamingWhatGoesWithIt)
+{
+    panel->spacePage()->list()->setCurrentRow(0);
+    prompts->confirmAnswers.push_back(false);
+    click("remove", panel->spacePage());
+    ASSERT_FALSE(prompts->questions.empty());
+    const QString question = prompts->questions.back();
+    EXPECT_TRUE(question.contains(QStringLiteral("青城"))) << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("林风进入剧情"))) << question.toStdString();
+    EXPECT_EQ(panel->data().spaceCount, 1) << "Cancel keeps the place";
+}
+
+TEST_F(VersionsPanelTest, FocusModeShowsTheTextAndItsCountAndHandsItBack)
+{
+    writeAndSave(QStringLiteral("开头"));
+    QTest::keyClick(panel->editor(), Qt::Key_F11);
+    CFocusWriter* focus = panel->versions()->focusWriter();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->text(), QStringLiteral("开头"));
+    focus->editor()->moveCursor(QTextCursor::End);
+    typeText(focus->editor(), QStringLiteral("三个字"));
+    focus->updateCount();
+    EXPECT_TRUE(focus->countLabel()->text().startsWith(QStringLiteral("本章5字")));
+    QTest::keyClick(focus->editor(), Qt::Key_Escape);
+    EXPECT_EQ(panel->versions()->focusWriter(), nullptr);
+    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("开头三个字"));
+}
+
+TEST_F(VersionsPanelTest, FontSizeKeysAreRememberedAndABackupFollowsAChangedClose)
+{
+    const int start = panel->editor()->font().pointSize();
+    QTest::keyClick(panel->editor(), Qt::Key_Equal, Qt::ControlModifier);
+    QTest::keyClick(panel->editor(), Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(panel->editor()->font().pointSize(), start + 2);
+    EXPECT_EQ(QSettings().value(QStringLiteral("editor/fontSize")).toInt(), start + 2);
+    QTest::keyClick(panel->editor(), Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(panel->editor()->font().pointSize(), EditorAppearance::kDefaultPointSize);
+
+    const QByteArray savedHome = qgetenv("VELMORA_HOME");
+    qputenv("VELMORA_HOME", dir.filePath(QStringLiteral("home")).toLocal8Bit());
+    writeAndSave(QStringLiteral("改过了"));
+    panel->aboutToClose();
+    const auto backups = StoryBackup::List(StoryBackup::DefaultFolder(), panel->story().Path());
+    qputenv("VELMORA_HOME", savedHome);
+    ASSERT_EQ(backups.size(), 1u);
+    CStory copy;
+    ASSERT_EQ(copy.LoadStory(backups[0]), 0);
+}
+
+TEST_F(VersionsPanelTest, ImportAppendsThePreviewedChaptersToAPart)
+{
+    QFile manuscript(file("book.txt"));
+    ASSERT_TRUE(manuscript.open(QIODevice::WriteOnly));
+    manuscript.write("第一章 开端\n正文\n第二章 发展\n更多正文\n");
+    manuscript.close();
+    prompts->dialogs.push_back([&](QDialog& dialog) {
+        auto& import = dynamic_cast<CDiaImport&>(dialog);
+        import.setManuscript(manuscript.fileName());
+        EXPECT_EQ(import.part(), 1) << "the last part by default";
+        dialog.accept();
+        return int(QDialog::Accepted);
+    });
+    panel->versions()->importManuscript();
+    ASSERT_EQ(panel->tree()->topLevelItem(1)->childCount(), 5);
+    EXPECT_EQ(chapterItem(1, 4)->text(0), QStringLiteral("第二章 发展"));
+    select(chapterItem(1, 4));
+    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("更多正文"));
+}
+
+TEST(ImportDialog, PreviewsTheSplitBeforeAnythingIsWritten)
+{
+    QTemporaryDir folder;
+    QFile manuscript(folder.filePath(QStringLiteral("book.txt")));
+    ASSERT_TRUE(manuscript.open(QIODevice::WriteOnly));
+    manuscript.write("第一章 开端\n正文\n第二章 发展\n更多正文\n");
+    manuscript.close();
+    CDiaImport dialog({ QStringLiteral("第1部") });
+    dialog.setManuscript(manuscript.fileName());
+    ASSERT_TRUE(dialog.ready());
+    ASSERT_EQ(dialog.preview()->rowCount(), 2);
+    EXPECT_EQ(dialog.preview()->item(1, 0)->text(), QStringLiteral("第二章 发展"));
+    EXPECT_EQ(dialog.preview()->item(1, 1)->text(), QStringLiteral("4"));
+    dialog.setPattern(QStringLiteral("("));
+    EXPECT_FALSE(dialog.ready());
+}
+
+} // namespace
