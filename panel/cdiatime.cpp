@@ -20,6 +20,8 @@ CDiaTime::CDiaTime(CStoryDiaBar& panel)
     m_pStart->setObjectName(QStringLiteral("start"));
     m_pEnd->setObjectName(QStringLiteral("end"));
     m_pStart->setEnabled(false);
+    m_pStart->setAccessibleName(QStringLiteral("开始时间"));
+    m_pEnd->setAccessibleName(QStringLiteral("结束时间"));
     auto* save = new QPushButton(QStringLiteral("保存时间"), this);
     save->setObjectName(QStringLiteral("save"));
     save->setAutoDefault(false);

@@ -18,6 +18,7 @@
 #include "panel/gbktext.h"
 #include "panel/panelprompts.h"
 #include "panel/recentfiles.h"
+#include "panel/storytreeitem.h"
 #include "panel/treelabeldelegate.h"
 #include "panel/versionactions.h"
 #include "panel/writingtools.h"
@@ -56,7 +57,7 @@ int itemChapter(const QTreeWidgetItem* item)
 
 QTreeWidgetItem* treeItem(const Text64& name, int part, int chapter)
 {
-    auto* item = new QTreeWidgetItem;
+    auto* item = new StoryTreeItem(part, chapter);
     GbkText::setTreeItem(item, name.view());
     item->setData(0, Qt::UserRole, (part + 1) * kPartFactor + (chapter + 1));
     item->setFlags(item->flags() | Qt::ItemIsEditable);
@@ -101,6 +102,7 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent, bool backgroundSaves)
 
     m_pTree = new QTreeWidget(this);
     m_pTree->setObjectName(QStringLiteral("tree"));
+    m_pTree->setAccessibleName(QStringLiteral("部和章节"));
     m_pTree->setHeaderHidden(true);
     m_pTree->setRootIsDecorated(true);
     m_pTree->setEditTriggers(
@@ -112,12 +114,14 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent, bool backgroundSaves)
 
     m_pTabs = new QTabBar(this);
     m_pTabs->setObjectName(QStringLiteral("tabs"));
+    m_pTabs->setAccessibleName(QStringLiteral("写作面板的页"));
     for (const char* caption : { "编辑章节", "章节概况", "时间", "空间", "人物", "组织", "事件" })
         m_pTabs->addTab(QString::fromUtf8(caption));
     connect(m_pTabs, &QTabBar::currentChanged, this, &CStoryDiaBar::ShowTabPage);
 
     m_pOverview = new QPlainTextEdit(this);
     m_pOverview->setObjectName(QStringLiteral("overview"));
+    m_pOverview->setAccessibleName(QStringLiteral("章节概况"));
     m_pOverview->setReadOnly(true);
     m_pTimePage = new CDiaTime(*this);
     m_pSpacePage = new CDiaSpace(*this);
@@ -192,6 +196,7 @@ QWidget* CStoryDiaBar::buildEditorTab()
     auto* tab = new QWidget(this);
     m_pEditor = new QPlainTextEdit(tab);
     m_pEditor->setObjectName(QStringLiteral("editor"));
+    m_pEditor->setAccessibleName(QStringLiteral("章节文字"));
     m_pEditor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_pEditorGuard = guardField(
         m_pEditor, [this](const QString& text) { m_pPrompts->message(this, text); }, 0);
@@ -216,6 +221,7 @@ QWidget* CStoryDiaBar::buildSideArea()
     auto* search = new QPushButton(QStringLiteral("搜索互联网相似章节"), side);
     auto* offline = new QCheckBox(QStringLiteral("禁止与助手服务器通讯"), side);
     auto* results = new QPlainTextEdit(side);
+    results->setAccessibleName(QStringLiteral("相似章节"));
     for (QWidget* widget : std::initializer_list<QWidget*> { search, offline, results })
         widget->setEnabled(false);
     auto* layout = new QVBoxLayout(side);
