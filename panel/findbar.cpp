@@ -37,9 +37,11 @@ FindBar::FindBar(QPlainTextEdit* editor, std::function<int(QDialog&)> runPreview
     m_pFind = new QLineEdit(this);
     m_pFind->setObjectName(QStringLiteral("find"));
     m_pFind->setPlaceholderText(QStringLiteral("查找"));
+    m_pFind->setAccessibleName(QStringLiteral("查找"));
     m_pReplace = new QLineEdit(this);
     m_pReplace->setObjectName(QStringLiteral("replace"));
     m_pReplace->setPlaceholderText(QStringLiteral("替换为"));
+    m_pReplace->setAccessibleName(QStringLiteral("替换为"));
     m_pMatchCase = new QCheckBox(QStringLiteral("区分大小写"), this);
     m_pMatchCase->setObjectName(QStringLiteral("matchCase"));
     m_pWholeWord = new QCheckBox(QStringLiteral("全字匹配"), this);
@@ -50,6 +52,7 @@ FindBar::FindBar(QPlainTextEdit* editor, std::function<int(QDialog&)> runPreview
     auto* next = barButton(QStringLiteral("下一个"), "next", this);
     auto* replaceAllButton = barButton(QStringLiteral("全部替换…"), "replaceAll", this);
     auto* close = barButton(QStringLiteral("×"), "close", this);
+    close->setAccessibleName(QStringLiteral("关闭查找"));
 
     connect(m_pFind, &QLineEdit::textChanged, this, [this] {
         // Incremental: look again from the start of the current hit.

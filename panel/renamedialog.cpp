@@ -13,6 +13,7 @@ RenameDialog::RenameDialog(const QString& oldName, QWidget* parent)
     setWindowTitle(QStringLiteral("改名"));
     m_pName = new QLineEdit(oldName, this);
     m_pName->setObjectName(QStringLiteral("name"));
+    m_pName->setAccessibleName(QStringLiteral("新名称"));
     m_pName->selectAll();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));

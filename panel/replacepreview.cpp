@@ -14,6 +14,7 @@ ReplacePreview::ReplacePreview(const std::vector<Row>& rows, QWidget* parent)
     setWindowTitle(QStringLiteral("替换预览"));
     m_pList = new QTreeWidget(this);
     m_pList->setObjectName(QStringLiteral("changes"));
+    m_pList->setAccessibleName(QStringLiteral("替换预览"));
     m_pList->setRootIsDecorated(false);
     m_pList->setHeaderLabels({ QStringLiteral("章节"), QStringLiteral("行"),
         QStringLiteral("替换前"), QStringLiteral("替换后") });

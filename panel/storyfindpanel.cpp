@@ -46,9 +46,11 @@ StoryFindPanel::StoryFindPanel(Hooks hooks, QWidget* parent)
     m_pFind = new QLineEdit(this);
     m_pFind->setObjectName(QStringLiteral("find"));
     m_pFind->setPlaceholderText(QStringLiteral("查找全书"));
+    m_pFind->setAccessibleName(QStringLiteral("查找全书"));
     m_pReplace = new QLineEdit(this);
     m_pReplace->setObjectName(QStringLiteral("replace"));
     m_pReplace->setPlaceholderText(QStringLiteral("替换为"));
+    m_pReplace->setAccessibleName(QStringLiteral("替换为"));
     m_pMatchCase = new QCheckBox(QStringLiteral("区分大小写"), this);
     m_pMatchCase->setChecked(true);
     m_pWholeWord = new QCheckBox(QStringLiteral("全字匹配"), this);
@@ -61,6 +63,7 @@ StoryFindPanel::StoryFindPanel(Hooks hooks, QWidget* parent)
     m_pSummary = new QLabel(this);
     m_pResults = new QTreeWidget(this);
     m_pResults->setObjectName(QStringLiteral("results"));
+    m_pResults->setAccessibleName(QStringLiteral("查找结果"));
     m_pResults->setHeaderLabels({ QStringLiteral("位置"), QStringLiteral("内容") });
 
     connect(m_pFind, &QLineEdit::returnPressed, this, &StoryFindPanel::search);

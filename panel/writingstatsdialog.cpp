@@ -28,16 +28,19 @@ WritingStatsDialog::WritingStatsDialog(const WritingStats& stats, QWidget* paren
     setWindowTitle(QStringLiteral("写作统计"));
     m_pDays = new QComboBox(this);
     m_pDays->setObjectName(QStringLiteral("days"));
+    m_pDays->setAccessibleName(QStringLiteral("时间范围"));
     for (int days : { 30, 90, 365 })
         m_pDays->addItem(QStringLiteral("最近%1天").arg(days), days);
     m_pGoal = new QSpinBox(this);
     m_pGoal->setObjectName(QStringLiteral("goal"));
+    m_pGoal->setAccessibleName(QStringLiteral("每日目标"));
     m_pGoal->setRange(0, 1000000);
     m_pGoal->setSingleStep(500);
     m_pGoal->setSuffix(QStringLiteral(" 字"));
     m_pGoal->setValue(static_cast<int>(std::min<long long>(WritingSettings::DailyGoal(), 1000000)));
     m_pGoalBar = new QProgressBar(this);
     m_pGoalBar->setObjectName(QStringLiteral("goalBar"));
+    m_pGoalBar->setAccessibleName(QStringLiteral("今日进度"));
     m_pToday = new QLabel(this);
     m_pStreak = new QLabel(this);
     m_pStreak->setObjectName(QStringLiteral("streak"));
@@ -45,6 +48,7 @@ WritingStatsDialog::WritingStatsDialog(const WritingStats& stats, QWidget* paren
     m_pSpeed->setObjectName(QStringLiteral("speed"));
     m_pChart = new QChartView(this);
     m_pChart->setObjectName(QStringLiteral("chart"));
+    m_pChart->setAccessibleName(QStringLiteral("每日字数"));
     m_pChart->setMinimumSize(560, 280);
 
     connect(m_pDays, &QComboBox::currentIndexChanged, this,

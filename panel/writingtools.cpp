@@ -58,6 +58,7 @@ WritingTools::WritingTools(CStoryDiaBar& panel)
         editor->parentWidget());
     m_pStatus = new QLabel(editor->parentWidget());
     m_pStatus->setObjectName(QStringLiteral("status"));
+    m_pStatus->setAccessibleName(QStringLiteral("字数"));
     auto* statsButton = new QToolButton(editor->parentWidget());
     statsButton->setObjectName(QStringLiteral("statistics"));
     statsButton->setText(QStringLiteral("写作统计"));
