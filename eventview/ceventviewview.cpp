@@ -10,6 +10,7 @@
 #include "story/gbkcodec.h"
 #include "story/storydata.h"
 
+#include <QAccessible>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -62,6 +63,9 @@ void CEventViewView::refresh()
 {
     updateCaption();
     viewport()->update();
+    // Rows and bars may have come and gone: a screen reader reads them again.
+    QAccessibleEvent changed(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&changed);
 }
 
 QString CEventViewView::caption() const

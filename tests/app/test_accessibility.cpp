@@ -1,14 +1,21 @@
 // The window as a screen reader walks it: every control it can reach by keyboard has a name, and
 // no name is one of Qt's English defaults.
 #include "app/velmora/writingside.h"
-#include "commands/apptitle.h"
 #include "commands/commandids.h"
+#include "eventview/cdiasetupview.h"
+#include "panel/cdiaselect.h"
+#include "panel/cdiastorynew.h"
 #include "panel/cstorydiabar.h"
+#include "panel/panelprompts.h"
 #include "shell/browsetoolbar.h"
+#include "shell/caboutdlg.h"
+#include "shell/ccancelfulldialog.h"
 #include "shell/cmainframe.h"
+#include "shell/diaaddscj.h"
 #include "shell/qttranslations.h"
 #include "story/newstorybuilder.h"
 #include "story/story.h"
+#include "tests/common/accessiblewalk.h"
 #include "tests/common/storytestutil.h"
 #include "tests/shell/shellfixture.h"
 
@@ -17,10 +24,12 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QMdiSubWindow>
-#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <memory>
+#include <vector>
 
 class AccessibilityTest : public ShellTest {
     Q_OBJECT
@@ -29,66 +38,11 @@ private slots:
     void cleanup() { stopProgram(); }
 
     void everyFocusableControlHasAChineseName();
+    void everyDialogNamesItsControls();
 
 private:
-    struct Finding {
-        QStringList unnamed;
-        QStringList english;
-        int focusable = 0;
-    };
-    static void walk(QAccessibleInterface* node, const QString& path, Finding& finding, int depth);
     QString writeStory();
 };
-
-namespace {
-
-QString describe(QAccessibleInterface* node)
-{
-    QObject* object = node->object();
-    QString what = QString::number(int(node->role()), 16);
-    if (object)
-        what += QStringLiteral(" %1 '%2'")
-                    .arg(QString::fromLatin1(object->metaObject()->className()))
-                    .arg(object->objectName());
-    return what;
-}
-
-// A word of Latin letters, as Qt's untranslated defaults are ("Close", "Scroll Left"); the
-// program's own name is one.
-bool soundsEnglish(QString text)
-{
-    static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
-    return word.match(text.remove(appTitle())).hasMatch();
-}
-
-} // namespace
-
-void AccessibilityTest::walk(
-    QAccessibleInterface* node, const QString& path, Finding& finding, int depth)
-{
-    if (!node || !node->isValid() || depth > 40)
-        return;
-    const QString here = path + QStringLiteral(" > ") + describe(node);
-    const QString name = node->text(QAccessible::Name);
-    if (qEnvironmentVariableIsSet("VELMORA_DUMP_ACCESSIBLE"))
-        qInfo("%s: %s", qPrintable(here), qPrintable(name));
-    if (node->state().focusable) {
-        ++finding.focusable;
-        if (name.trimmed().isEmpty())
-            finding.unnamed << here;
-    }
-    // The application's own name and windows nobody can see are not read out.
-    const bool heard = node->role() != QAccessible::Application && !node->state().invisible;
-    for (const QString& text : { name, node->text(QAccessible::Description) }) {
-        if (heard && soundsEnglish(text))
-            finding.english << here + QStringLiteral(": ") + text;
-    }
-    // What a page shows is the page's own business.
-    if (node->role() == QAccessible::WebDocument)
-        return;
-    for (int i = 0; i < node->childCount(); ++i)
-        walk(node->child(i), here, finding, depth + 1);
-}
 
 QString AccessibilityTest::writeStory()
 {
@@ -100,6 +54,13 @@ QString AccessibilityTest::writeStory()
     answers.chaptersPerPart = 3;
     CStory story;
     NewStoryBuilder::Build(answers, story.Data());
+    // An event of the protagonist, so that the composite view has a row and a bar.
+    StoryData& data = story.Data();
+    StoryEvent& meeting = data.events[data.eventCount++];
+    meeting.kind = kEventCustom;
+    meeting.name.assign(G("会盟"));
+    meeting.span.Format(answers.start, answers.start + 10.0);
+    meeting.members[meeting.memberCount++].assign(answers.lead);
     const QString path = home.filePath(QStringLiteral("story.db"));
     story.SetPath(path.toStdString());
     return story.SaveStory() == 0 ? path : QString();
@@ -127,9 +88,14 @@ void AccessibilityTest::everyFocusableControlHasAChineseName()
     frame->writingDock()->setFloating(true);
     QCoreApplication::processEvents();
 
-    Finding finding;
+    QAccessibleInterface* composite = QAccessible::queryAccessibleInterface(frame->GetEventView());
+    QVERIFY(composite && composite->childCount() > 0);
+    QCOMPARE(composite->child(0)->text(QAccessible::Name), QStringLiteral("人物 林风"));
+    QCOMPARE(composite->child(0)->child(0)->text(QAccessible::Name), QStringLiteral("会盟"));
+
+    AccessibleWalk finding;
     // From the application: a floating panel is a window of its own.
-    walk(QAccessible::queryAccessibleInterface(qApp), QString(), finding, 0);
+    finding.walk(QAccessible::queryAccessibleInterface(qApp));
     QVERIFY2(finding.focusable > 40, qPrintable(QString::number(finding.focusable)));
     QVERIFY2(finding.unnamed.isEmpty(), qPrintable(finding.unnamed.join(QLatin1Char('\n'))));
     QVERIFY2(finding.english.isEmpty(), qPrintable(finding.english.join(QLatin1Char('\n'))));
@@ -144,6 +110,30 @@ void AccessibilityTest::everyFocusableControlHasAChineseName()
     QCOMPARE(spoken(ID_WINDOW_MINIMIZE_BUTTON), QStringLiteral("最小化"));
     QCOMPARE(spoken(ID_WINDOW_MAXIMIZE_BUTTON),
         frame->isZoomed() ? QStringLiteral("还原") : QStringLiteral("最大化"));
+}
+
+void AccessibilityTest::everyDialogNamesItsControls()
+{
+    QtTranslations::install();
+    PanelPrompts prompts;
+    const QStringList names { QStringLiteral("青城"), QStringLiteral("白城") };
+    std::vector<std::unique_ptr<QWidget>> dialogs;
+    dialogs.push_back(std::make_unique<CDiaStoryNew>(prompts));
+    for (const char* kind : { "space", "role", "group" })
+        dialogs.push_back(std::make_unique<CDiaSelect>(QString::fromLatin1(kind), names));
+    dialogs.push_back(std::make_unique<CDiaSetupView>(nullptr));
+    dialogs.push_back(std::make_unique<DiaAddScj>(QStringLiteral("起始页")));
+    dialogs.push_back(std::make_unique<CAboutDlg>());
+    dialogs.push_back(std::make_unique<CCancelFullDialog>());
+    for (const auto& dialog : dialogs) {
+        dialog->show();
+        AccessibleWalk finding;
+        finding.walk(dialog.get());
+        const char* which = dialog->metaObject()->className();
+        QVERIFY2(finding.focusable > 0, which);
+        QVERIFY2(finding.unnamed.isEmpty(), qPrintable(finding.unnamed.join(QLatin1Char('\n'))));
+        QVERIFY2(finding.english.isEmpty(), qPrintable(finding.english.join(QLatin1Char('\n'))));
+    }
 }
 
 QTEST_MAIN(AccessibilityTest)
