@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTreeWidget>
 
 #include <map>
@@ -72,6 +73,10 @@ StoryFindPanel::StoryFindPanel(Hooks hooks, QWidget* parent)
     connect(m_pUndo, &QPushButton::clicked, this, &StoryFindPanel::undoReplace);
     connect(m_pResults, &QTreeWidget::itemClicked, this, &StoryFindPanel::onActivated);
     connect(m_pResults, &QTreeWidget::itemActivated, this, &StoryFindPanel::onActivated);
+    // Ctrl+Z outside the text fields (they keep their own undo) reverses the story-wide replace.
+    auto* undoKey = new QShortcut(QKeySequence::Undo, this);
+    undoKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(undoKey, &QShortcut::activated, this, &StoryFindPanel::undoReplace);
 
     auto* options = new QHBoxLayout;
     options->addWidget(m_pMatchCase);

@@ -190,7 +190,10 @@ TEST_F(WritingToolsTest, StoryWideReplaceIsOneStepThatUndoReverses)
     EXPECT_EQ(panel->data().parts[1].chapters[2].hasText, 1);
 
     ASSERT_TRUE(find->canUndo());
-    EXPECT_TRUE(find->undoReplace());
+    // Ctrl+Z in the results reverses it.
+    QApplication::setActiveWindow(find);
+    find->results()->setFocus();
+    QTest::keyClick(find->results(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(GbkText::decodeLines(stored(0, 0)), QStringLiteral("林风来了。林风走了。"));
     EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("又是林风"));
     EXPECT_FALSE(find->canUndo());
