@@ -32,9 +32,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* const kCannotOpen = "无法打开数据库，可能数据库损坏或者不是有效的类型";
-
 bool IsFile(const std::string& path)
 {
     std::error_code error;
@@ -256,8 +253,7 @@ void StoryCommand::Open(const std::string& path, bool readOnly)
     const CStory::OpenMode mode
         = readOnly ? CStory::OpenMode::ReadOnly : CStory::OpenMode::ReadWrite;
     if (m_story->LoadStory(path, mode) != 0)
-        throw CommandError(
-            1, std::string(kCannotOpen) + ": " + path + ": " + m_story->LastError().message);
+        throw CommandError::CannotOpen(path, m_story->LastError());
     if (!readOnly && m_story->IsReadOnly())
         throw CommandError(1, "只读: " + path + " cannot be written (a read-only file or medium)");
 }

@@ -16,6 +16,7 @@
 #include "framework/dbcircuit.h"
 #include "framework/dbtransaction.h"
 #include "framework/devicemanager.h"
+#include "framework/newfile.h"
 #include "panel/core/filewriter.h"
 #include "story/story.h"
 
@@ -248,7 +249,7 @@ int StoryBackup::Make(const std::string& storyPath, const std::string& folder, i
         error = "cannot name the backup in " + folder + ": " + std::strerror(errno);
         return -1;
     }
-    ::chmod(made.c_str(), 0644);
+    ::chmod(made.c_str(), 0666 & ~Tovask::NewFile::Umask());
     if (keep >= 1) {
         std::vector<std::string> all = List(folder, storyPath);
         for (std::size_t i = 0; i + keep < all.size(); ++i)
