@@ -449,12 +449,14 @@ void WritingTools::refillTreeCounts()
     for (int p = 0; p < tree->topLevelItemCount() && p < data.partCount; ++p) {
         QTreeWidgetItem* partItem = tree->topLevelItem(p);
         long long total = 0;
-        for (int c = 0; c < partItem->childCount() && c < data.parts[p].chapterCount; ++c) {
+        // Every chapter counts in the part's total; only the items made so far show theirs.
+        for (int c = 0; c < data.parts[p].chapterCount; ++c) {
             const std::string key = data.parts[p].chapters[c].key.str();
             const auto found = m_counts.find(key);
             const long long count
                 = key == current ? m_live.Total() : (found != m_counts.end() ? found->second : 0);
-            partItem->child(c)->setText(1, QString::number(count));
+            if (c < partItem->childCount())
+                partItem->child(c)->setText(1, QString::number(count));
             total += count;
         }
         partItem->setText(1, QString::number(total));
@@ -477,6 +479,9 @@ void WritingTools::selectChapter(int part, int chapter)
     if (part < 0 || part >= tree->topLevelItemCount())
         return;
     QTreeWidgetItem* partItem = tree->topLevelItem(part);
+    // A part's chapter items are made when it is expanded.
+    if (chapter >= 0)
+        partItem->setExpanded(true);
     QTreeWidgetItem* item
         = chapter >= 0 && chapter < partItem->childCount() ? partItem->child(chapter) : partItem;
     // Through no selection, so that the panel loads the item again.

@@ -98,14 +98,19 @@ TEST_F(WritingToolsTest, TheStatusLineCountsAsTheCountCommandWhileTyping)
         << status.toStdString();
     EXPECT_TRUE(status.contains(QStringLiteral("选中2字")));
     EXPECT_EQ(tools().storyCount(), tools().chapterCount() + 2);
+    const long long partOne = tools().chapterCount() + 2;
 
     // The stored text counts the same: what "velmora-story count" reads.
     click("save");
     EXPECT_EQ(CharacterCount::Count(stored(0, 0)), tools().chapterCount());
 
+    typeInto(1, 0, QStringLiteral("第二部"));
+    select(chapterItem(0, 0));
+    panel->tree()->topLevelItem(1)->setExpanded(false);
     tools().setTreeCounts(true);
     EXPECT_EQ(chapterItem(0, 1)->text(1), QStringLiteral("2"));
-    EXPECT_EQ(panel->tree()->topLevelItem(0)->text(1), QString::number(tools().storyCount()));
+    EXPECT_EQ(panel->tree()->topLevelItem(1)->text(1), QStringLiteral("3"));
+    EXPECT_EQ(panel->tree()->topLevelItem(0)->text(1), QString::number(partOne));
 }
 
 TEST_F(WritingToolsTest, TheFindBarFindsAsYouTypeAndReplacesWithAPreview)
@@ -279,6 +284,7 @@ TEST_F(WritingToolsTest, StructureEditsKeepTextsWithTheirChaptersAfterReopening)
     ASSERT_EQ(data.partCount, 3);
     std::vector<QString> texts;
     std::set<std::string> keys;
+    reader.tree()->topLevelItem(0)->setExpanded(true);
     for (int c = 0; c < data.parts[0].chapterCount; ++c) {
         reader.tree()->setCurrentItem(reader.tree()->topLevelItem(0)->child(c));
         texts.push_back(reader.editor()->toPlainText());
