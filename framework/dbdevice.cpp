@@ -34,6 +34,7 @@ namespace {
 
 constexpr u_int32_t kPageSize = 8192;
 constexpr int kFileMode = 0664;
+constexpr std::size_t kMaxMappedBytes = std::size_t(1) << 30;
 
 Db* NewHandle(DbEnv* env)
 {
@@ -217,6 +218,11 @@ bool DbDevice::OpenPlain(
 {
     open.db = NewHandle(nullptr);
     open.db->set_cachesize(0, CacheSizeFor(path), 0);
+    // A file opened only for reading is mapped into memory when it is no larger than this:
+    // pages are then read where they lie instead of being copied one by one into the cache.
+    // Beyond it (the library's default is 10 MB) a 20 MB story is read in 2,500 calls.
+    if (DbEnv* env = open.db->get_env())
+        env->set_mp_mmapsize(kMaxMappedBytes);
     if (open.db->open(nullptr, file.c_str(), nullptr, DB_BTREE, DB_RDONLY | DB_THREAD, 0) == 0)
         return true;
     DestroyHandle(open.db);

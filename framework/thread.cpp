@@ -25,13 +25,18 @@ Thread::Thread()
 
 Thread::~Thread()
 {
+    Stop();
+    if (m_started)
+        ACE_Thread::join(m_thread);
+}
+
+void Thread::Stop()
+{
     {
         Lockable::Lock guard(*this);
         m_running = false;
     }
     m_tasks.Wake();
-    if (m_started)
-        ACE_Thread::join(m_thread);
 }
 
 int Thread::Post(ThreadFunctor* task)

@@ -27,6 +27,10 @@ public:
     // the thread has ended.
     void WaitIdle();
 
+    // Asks the thread to end once its running task has finished, without waiting for it (the
+    // destructor joins it). Stopping every worker first lets them end side by side.
+    void Stop();
+
     bool Busy() const;
     ACE_thread_t Id() const { return m_threadId; }
 

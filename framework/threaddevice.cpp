@@ -16,6 +16,8 @@ ThreadDevice::~ThreadDevice()
 {
     Lockable::Lock guard(*this);
     for (Thread* worker : m_idle)
+        worker->Stop();
+    for (Thread* worker : m_idle)
         delete worker;
     m_idle.clear();
 }

@@ -28,9 +28,9 @@ CDiaTime::CDiaTime(CStoryDiaBar& panel)
     connect(save, &QPushButton::clicked, this, &CDiaTime::SaveTimes);
 
     // Broken by hand: a word-wrapped label would make the docked panel change its height
-    // whenever this page comes and goes.
+    // whenever this page comes and goes. Three short lines keep the panel within 800 pixels.
     auto* note = new QLabel(
-        QStringLiteral(" 修改部的时间会重新分配章节的时间，所以最好一开始就设定好各部的时间段，\n"
+        QStringLiteral(" 修改部的时间会重新分配章节的时间，\n所以最好一开始就设定好各部的时间段，\n"
                        "后面只调节章节的时间"),
         this);
 

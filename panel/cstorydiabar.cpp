@@ -79,7 +79,6 @@ const char* const kPartOverview = "部涉及的元素太多，不显示。点击
 CStoryDiaBar::CStoryDiaBar(QWidget* parent, bool backgroundSaves)
     : QWidget(parent)
     , m_pSession(std::make_unique<StorySession>(backgroundSaves))
-    , m_pSelection(std::make_unique<CompositeSelection>())
     , m_pPrompts(std::make_unique<PanelPrompts>())
     , m_pLexer(std::make_unique<Iictclas>())
 {
@@ -110,6 +109,7 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent, bool backgroundSaves)
         [this](const QString& text) { m_pPrompts->message(this, text); }, m_pTree));
     connect(m_pTree, &QTreeWidget::currentItemChanged, this, &CStoryDiaBar::onTreeSelection);
     connect(m_pTree, &QTreeWidget::itemChanged, this, &CStoryDiaBar::onTreeLabelEdited);
+    connect(m_pTree, &QTreeWidget::itemExpanded, this, &CStoryDiaBar::fillPartChapters);
 
     m_pTabs = new QTabBar(this);
     m_pTabs->setObjectName(QStringLiteral("tabs"));
@@ -319,10 +319,9 @@ void CStoryDiaBar::RefreshStoryTree()
     for (int p = 0; p < story.partCount; ++p) {
         const StoryPart& part = story.parts[p];
         QTreeWidgetItem* partItem = treeItem(part.name, p, -1);
-        QList<QTreeWidgetItem*> chapters;
-        for (int c = 0; c < part.chapterCount; ++c)
-            chapters << treeItem(part.chapters[c].name, p, c);
-        partItem->addChildren(chapters);
+        // A full story has 65,536 chapters: a part's items are made when it is first expanded.
+        if (part.chapterCount > 0)
+            partItem->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         parts << partItem;
     }
     m_pTree->addTopLevelItems(parts);
@@ -347,6 +346,21 @@ void CStoryDiaBar::RefreshStoryTree()
             names.push_back(story.events[i].name.str());
     }
     m_pEventPage->fillList(names);
+}
+
+void CStoryDiaBar::fillPartChapters(QTreeWidgetItem* partItem)
+{
+    const int p = itemPart(partItem);
+    if (partItem->parent() || partItem->childCount() > 0 || p < 0 || p >= data().partCount)
+        return;
+    const StoryPart& part = data().parts[p];
+    QList<QTreeWidgetItem*> chapters;
+    for (int c = 0; c < part.chapterCount; ++c)
+        chapters << treeItem(part.chapters[c].name, p, c);
+    const bool filling = m_fillingTree;
+    m_fillingTree = true;
+    partItem->addChildren(chapters);
+    m_fillingTree = filling;
 }
 
 std::string CStoryDiaBar::loadChapterText(int part, int chapter)
@@ -620,9 +634,17 @@ void CStoryDiaBar::storyChanged(const StoryChange& change, const QWidget* source
     refreshOverview();
 }
 
+// The selection (8 MB) is made when a story first needs one, not with the panel.
+CompositeSelection& CStoryDiaBar::selection()
+{
+    if (!m_pSelection)
+        m_pSelection = std::make_unique<CompositeSelection>();
+    return *m_pSelection;
+}
+
 void CStoryDiaBar::rebuildActiveSelection(const SpanText& period)
 {
-    m_pSelection->periodSpan = period;
+    selection().periodSpan = period;
     m_pActiveSelection = m_pSelection.get();
     m_pSelection->RebuildSelection(data());
 }
@@ -719,7 +741,7 @@ void CStoryDiaBar::setupComposite()
     CDiaSetupView dialog(hasStory ? &data() : nullptr, this);
     if (m_pPrompts->execDialog(dialog) != QDialog::Accepted)
         return;
-    m_pSelection->SetPeriodClamped(data(), dialog.viewStart(), dialog.viewEnd());
+    selection().SetPeriodClamped(data(), dialog.viewStart(), dialog.viewEnd());
     m_pActiveSelection = m_pSelection.get();
     m_pSelection->RebuildSelection(data());
     postCompositeRefresh();

@@ -128,6 +128,9 @@ private:
 
     void postProgress(int percent);
     void postCompositeRefresh();
+    // Makes the chapter items of a part item, once.
+    void fillPartChapters(QTreeWidgetItem* partItem);
+    CompositeSelection& selection();
     void rebuildActiveSelection(const SpanText& period);
 
     // Saves the story, asking for a file name when it has none (on the worker thread when it

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -28,19 +29,46 @@
 
 namespace {
 
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+// The block's mapping: whole huge pages, so that its first touch costs a few faults, not 5,000.
+constexpr std::size_t kBlockMapping = (sizeof(StoryData) + kHugePage - 1) / kHugePage * kHugePage;
+
+// A zero-filled block. Reading or copying a 20 MB block into fresh memory takes a page fault
+// for every 4 KB touched, which costs more than the copy itself: the block lies on huge pages
+// where the kernel offers them. Null when there is no memory for it.
+StoryData* MapBlock()
+{
+    const std::size_t mapped = kBlockMapping + kHugePage;
+    void* raw = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    // Keep only a run aligned to a huge page.
+    const auto begin = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (begin + kHugePage - 1) / kHugePage * kHugePage;
+    if (aligned > begin)
+        ::munmap(raw, aligned - begin);
+    const std::uintptr_t end = begin + mapped;
+    if (end > aligned + kBlockMapping)
+        ::munmap(reinterpret_cast<void*>(aligned + kBlockMapping), end - aligned - kBlockMapping);
+    void* block = reinterpret_cast<void*>(aligned);
+    ::madvise(block, kBlockMapping, MADV_HUGEPAGE);
+    return static_cast<StoryData*>(block);
+}
+
 StoryData* NewBlock()
 {
-    void* block = std::calloc(1, sizeof(StoryData));
+    StoryData* block = MapBlock();
     if (!block)
         throw std::bad_alloc();
-    return static_cast<StoryData*>(block);
+    return block;
 }
 
 } // namespace
 
 void CStory::FreeBlock::operator()(StoryData* block) const
 {
-    std::free(block);
+    if (block)
+        ::munmap(block, kBlockMapping);
 }
 
 CStory::CStory()
@@ -314,7 +342,7 @@ bool CStory::BlockChanged() const
 void CStory::KeepAsSaved()
 {
     if (!m_saved)
-        m_saved.reset(static_cast<StoryData*>(std::malloc(sizeof(StoryData))));
+        m_saved.reset(MapBlock());
     if (m_saved)
         std::memcpy(m_saved.get(), m_data.get(), sizeof(StoryData));
 }

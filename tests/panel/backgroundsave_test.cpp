@@ -116,7 +116,7 @@ TEST_F(BackgroundSaveTest, QuittingWaitsForTheSaveAndWritesNothingUnedited)
     CStoryDiaBar reader;
     reader.setPrompts(std::make_unique<FakePrompts>());
     ASSERT_TRUE(reader.openStory(file("quit.db")));
-    reader.tree()->setCurrentItem(reader.tree()->topLevelItem(1)->child(0));
+    reader.tree()->setCurrentItem(expandedPart(reader.tree(), 1)->child(0));
     reader.aboutToClose();
     EXPECT_TRUE(sameTime(before, modified(file("quit.db"))));
 }
