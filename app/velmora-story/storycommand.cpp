@@ -141,10 +141,10 @@ StoryCommand::~StoryCommand() = default;
 
 const char* StoryCommand::Usage()
 {
-    // The version commands go with the others, before the closing note on texts and dates.
+    // The version commands go with the others, before the closing notes on keys, texts and dates.
     static const std::string usage = [] {
         std::string text = BaseUsage();
-        const std::size_t note = text.rfind("Texts are");
+        const std::size_t note = text.rfind("KEY is");
         text.insert(note == std::string::npos ? text.size() : note, VersionCommands::Usage());
         return text;
     }();
