@@ -371,6 +371,7 @@ TEST_F(VelmoraStoryTest, InfoListsTheKeysAndTheEarliestDatesStayValid)
     const std::string help = Run({ "--help" }).out;
     EXPECT_NE(help.find("第0部第0章"), std::string::npos);
     EXPECT_NE(help.find("retime counts from 1"), std::string::npos);
+    EXPECT_LT(help.rfind("  velmora-story "), help.find("KEY is")) << "usage lines come first";
 }
 
 struct timespec ModificationTime(const fs::path& path)
