@@ -11,6 +11,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -78,17 +80,23 @@ FindBar::FindBar(QPlainTextEdit* editor, std::function<int(QDialog&)> runPreview
             highlight();
     });
 
-    auto* layout = new QHBoxLayout(this);
+    // Two rows, finding above replacing, so that the bar fits a narrow panel.
+    auto* finding = new QHBoxLayout;
+    finding->addWidget(m_pFind, 1);
+    finding->addWidget(previous);
+    finding->addWidget(next);
+    finding->addWidget(m_pCount);
+    finding->addWidget(close);
+    auto* replacing = new QHBoxLayout;
+    replacing->addWidget(m_pReplace, 1);
+    replacing->addWidget(replaceAllButton);
+    replacing->addWidget(m_pMatchCase);
+    replacing->addWidget(m_pWholeWord);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_pFind, 2);
-    layout->addWidget(previous);
-    layout->addWidget(next);
-    layout->addWidget(m_pCount);
-    layout->addWidget(m_pMatchCase);
-    layout->addWidget(m_pWholeWord);
-    layout->addWidget(m_pReplace, 1);
-    layout->addWidget(replaceAllButton);
-    layout->addWidget(close);
+    layout->setSpacing(2);
+    layout->addLayout(finding);
+    layout->addLayout(replacing);
     hide();
 }
 

@@ -3,6 +3,7 @@
 // usable.
 #include "app/velmora/writingside.h"
 #include "panel/cstorydiabar.h"
+#include "panel/findbar.h"
 #include "shell/cmainframe.h"
 #include "story/newstorybuilder.h"
 #include "story/story.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPlainTextEdit>
@@ -93,6 +95,12 @@ void PanelFitTest::everyPageFitsTheSmallestWindow()
     QVERIFY(writing->openStory(path));
     frame->setPanelVisible(true);
     QTRY_VERIFY(frame->writingDock()->isVisible());
+    // The editor with everything it can show under and above it.
+    writing->limitLabel()->setText(QStringLiteral("还可输入 10 字"));
+    writing->limitLabel()->show();
+    const QList<FindBar*> findBars = writing->findChildren<FindBar*>();
+    QCOMPARE(findBars.size(), 1);
+    findBars.first()->activate();
     QTest::qWait(200);
     auto* scroller = qobject_cast<QScrollArea*>(frame->writingDock()->widget());
     QVERIFY(scroller);
