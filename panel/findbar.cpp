@@ -12,7 +12,6 @@
 #include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVBoxLayout>
 
 namespace {
 
