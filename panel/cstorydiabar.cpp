@@ -169,9 +169,13 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent, bool backgroundSaves)
     pageColumn->insertWidget(0, m_pTabs);
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("panelSplitter"));
-    splitter->addWidget(treeColumn->parentWidget());
-    splitter->addWidget(pageColumn->parentWidget());
-    splitter->addWidget(buildSideArea());
+    QWidget* side = buildSideArea();
+    for (QWidget* part : { treeColumn->parentWidget(), pageColumn->parentWidget(), side })
+        splitter->addWidget(part);
+    // The splitter keeps its parts last to first; looked up by name ("save"), the panel's own
+    // buttons must come before the pages' buttons of the same names.
+    for (QWidget* part : { side, pageColumn->parentWidget(), treeColumn->parentWidget() })
+        part->lower();
     splitter->setChildrenCollapsible(false);
     splitter->setCollapsible(2, true);
     splitter->setStretchFactor(0, 2);
