@@ -75,6 +75,8 @@ CDiaSetupView::CDiaSetupView(const StoryData* story, QWidget* parent)
     m_endEdit = makeDateEdit(m_viewEnd, this);
     m_startEdit->setObjectName(QStringLiteral("viewStart"));
     m_endEdit->setObjectName(QStringLiteral("viewEnd"));
+    m_startEdit->setAccessibleName(QStringLiteral("视图时间段开始"));
+    m_endEdit->setAccessibleName(QStringLiteral("视图时间段结束"));
 
     auto* okButton = new QPushButton(QStringLiteral("确定"), this);
     auto* cancelButton = new QPushButton(QStringLiteral("取消"), this);

@@ -5,10 +5,12 @@
 #include "commands/postedmessage.h"
 #include "eventview/eventpainter.h"
 #include "eventview/eventprinter.h"
+#include "eventview/eventviewaccessible.h"
 #include "panel/core/compositeselection.h"
 #include "story/gbkcodec.h"
 #include "story/storydata.h"
 
+#include <QAccessible>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -43,6 +45,7 @@ CEventViewView::CEventViewView(
     verticalScrollBar()->setSingleStep(EventLayout::kBandHeight);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    EventViewAccessible::install();
     updateCaption();
 }
 
@@ -60,6 +63,9 @@ void CEventViewView::refresh()
 {
     updateCaption();
     viewport()->update();
+    // Rows and bars may have come and gone: a screen reader reads them again.
+    QAccessibleEvent changed(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&changed);
 }
 
 QString CEventViewView::caption() const
@@ -107,14 +113,25 @@ void CEventViewView::selectAt(const QPoint& point)
     m_highlightValid = false;
     const EventLayout layout = currentLayout();
     const auto item = layout.hitTest(point + scrollOffset());
-    if (!item)
-        return;
+    if (item)
+        selectItem(layout, *item);
+}
+
+void CEventViewView::selectItem(const EventLayout& layout, const EventLayout::Item& item)
+{
     m_highlightValid = true;
-    m_highlightKind = item->kind;
-    m_highlightIndex = item->index;
+    m_highlightKind = item.kind;
+    m_highlightIndex = item.index;
     m_highlightOwner
-        = item->kind == SelectKind::Event ? layout.rows()[item->row].ownerName : std::string();
-    postMessage(this, UM_COMPOSITE_SELECT, static_cast<int>(item->kind), item->index);
+        = item.kind == SelectKind::Event ? layout.rows()[item.row].ownerName : std::string();
+    postMessage(this, UM_COMPOSITE_SELECT, static_cast<int>(item.kind), item.index);
+    viewport()->update();
+}
+
+QRect CEventViewView::screenRect(const QRect& contentRect) const
+{
+    const QRect shown = contentRect.translated(-scrollOffset());
+    return QRect(viewport()->mapToGlobal(shown.topLeft()), shown.size());
 }
 
 bool CEventViewView::event(QEvent* event)

@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QPoint>
+#include <QRect>
 
 #include <functional>
 #include <string>
@@ -56,6 +57,12 @@ public:
 
     // The layout of the current story and period for the current window width.
     EventLayout currentLayout() const;
+    // The story drawn now; null when there is none.
+    const StoryData* story() const { return m_story ? m_story() : nullptr; }
+    // Selects an item of currentLayout() as a click on it does.
+    void selectItem(const EventLayout& layout, const EventLayout::Item& item);
+    // Where a content rectangle of the layout is on the screen now.
+    QRect screenRect(const QRect& contentRect) const;
 
     // The content size last applied to the scroll bars (UM_COMPOSITE_SCROLLSIZE).
     QSize contentSize() const { return m_contentSize; }

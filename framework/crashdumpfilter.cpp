@@ -259,7 +259,8 @@ void WriteDump(int signal, const siginfo_t* info, const void* context, const cha
     threadName.Add("/comm");
     threadName.AddChar('\0');
 
-    const int fd = ::open(g_fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A dump holds memory, and with it chapter text: only its owner may read it.
+    const int fd = ::open(g_fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return;
     header.WriteTo(fd);

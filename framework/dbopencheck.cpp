@@ -154,8 +154,15 @@ int DbOpenCheck::CheckFile(
     if (at.u8(24) != 0)
         return Refuse(status, DbOpenStatus::NotADatabase, "加密的数据库");
     // Before recovery, pages allocated by the interrupted save may not have reached the file yet.
-    if (facts.lastPage == 0 || (!recovering && facts.lastPage >= pages))
-        return Damaged(status, "last page " + std::to_string(facts.lastPage) + " beyond the file");
+    if (facts.lastPage == 0 || (!recovering && facts.lastPage >= pages)) {
+        const std::string what = "last page " + std::to_string(facts.lastPage) + " beyond the file";
+        // A file written in an environment and cut short: taken from the middle of a save.
+        if (facts.logged && facts.lastPage != 0)
+            return Refuse(status, DbOpenStatus::Damaged,
+                "文件已损坏（" + what + "）：它的页面来自一次没有写完的保存，"
+                    + "而记录那次保存的日志文件夹不在它旁边（例如文件在保存时被复制）");
+        return Damaged(status, what);
+    }
     if (minkey < 2)
         return Damaged(status, "minkey " + std::to_string(minkey));
     if (root == 0 || root > facts.lastPage)

@@ -56,15 +56,15 @@ CDiaEvent::CDiaEvent(CStoryDiaBar& panel)
     connect(save, &QPushButton::clicked, this, &CDiaEvent::saveEvent);
 
     const auto label
-        = [this](const char* text) { return new QLabel(QString::fromUtf8(text), this); };
+        = [this](const char* text, QWidget* field = nullptr) { return fieldLabel(text, field); };
     auto* fields = new QGridLayout;
     int row = 0;
-    fields->addWidget(label("名字"), row, 0);
+    fields->addWidget(label("名字", m_pName), row, 0);
     fields->addWidget(m_pName, row++, 1, 1, 2);
-    fields->addWidget(label("地点"), row, 0);
+    fields->addWidget(label("地点", m_pPlace), row, 0);
     fields->addWidget(m_pPlace, row, 1);
     fields->addWidget(pickPlace, row++, 2);
-    fields->addWidget(label("生存期"), row, 0);
+    fields->addWidget(label("生存期", m_pStart), row, 0);
     fields->addWidget(m_pStart, row, 1);
     fields->addWidget(m_pEnd, row++, 2);
     auto* memberButtons = new QVBoxLayout;
@@ -72,7 +72,7 @@ CDiaEvent::CDiaEvent(CStoryDiaBar& panel)
     memberButtons->addWidget(addOrganisation);
     memberButtons->addWidget(removeMember);
     memberButtons->addStretch();
-    fields->addWidget(label("人物\n/组织"), row, 0, Qt::AlignTop);
+    fields->addWidget(label("人物\n/组织", m_pMembers), row, 0, Qt::AlignTop);
     fields->addWidget(m_pMembers, row, 1);
     fields->addLayout(memberButtons, row++, 2);
     fields->addWidget(label("类型"), row, 0);
@@ -81,9 +81,12 @@ CDiaEvent::CDiaEvent(CStoryDiaBar& panel)
     kinds->addWidget(m_pCustom);
     kinds->addStretch();
     fields->addLayout(kinds, row++, 1, 1, 2);
-    fields->addWidget(label("描述"), row, 0, Qt::AlignTop);
+    fields->addWidget(label("描述", m_pDesc), row, 0, Qt::AlignTop);
     fields->addWidget(m_pDesc, row++, 1, 1, 2);
     layOutPage(fields, row, 3, add, remove, save);
+    m_pStart->setAccessibleName(QStringLiteral("生存期起"));
+    m_pEnd->setAccessibleName(QStringLiteral("生存期止"));
+    m_pList->setAccessibleName(QStringLiteral("事件列表"));
 }
 
 EventFields CDiaEvent::readFields() const

@@ -43,27 +43,30 @@ CDiaGroup::CDiaGroup(CStoryDiaBar& panel)
     connect(save, &QPushButton::clicked, this, &CDiaGroup::saveGroup);
 
     const auto label
-        = [this](const char* text) { return new QLabel(QString::fromUtf8(text), this); };
+        = [this](const char* text, QWidget* field = nullptr) { return fieldLabel(text, field); };
     auto* fields = new QGridLayout;
     int row = 0;
-    fields->addWidget(label("名字"), row, 0);
+    fields->addWidget(label("名字", m_pName), row, 0);
     fields->addWidget(m_pName, row++, 1, 1, 2);
-    fields->addWidget(label("地点\n(总部)"), row, 0);
+    fields->addWidget(label("地点\n(总部)", m_pHq), row, 0);
     fields->addWidget(m_pHq, row, 1);
     fields->addWidget(pickHq, row++, 2);
-    fields->addWidget(label("生存期"), row, 0);
+    fields->addWidget(label("生存期", m_pLifeStart), row, 0);
     fields->addWidget(m_pLifeStart, row, 1);
     fields->addWidget(m_pLifeEnd, row++, 2);
     auto* memberButtons = new QVBoxLayout;
     memberButtons->addWidget(addMember);
     memberButtons->addWidget(removeMember);
     memberButtons->addStretch();
-    fields->addWidget(label("人物"), row, 0, Qt::AlignTop);
+    fields->addWidget(label("人物", m_pMembers), row, 0, Qt::AlignTop);
     fields->addWidget(m_pMembers, row, 1);
     fields->addLayout(memberButtons, row++, 2);
-    fields->addWidget(label("描述"), row, 0, Qt::AlignTop);
+    fields->addWidget(label("描述", m_pDesc), row, 0, Qt::AlignTop);
     fields->addWidget(m_pDesc, row++, 1, 1, 2);
     layOutPage(fields, row, 3, add, remove, save);
+    m_pLifeStart->setAccessibleName(QStringLiteral("生存期起"));
+    m_pLifeEnd->setAccessibleName(QStringLiteral("生存期止"));
+    m_pList->setAccessibleName(QStringLiteral("组织列表"));
 }
 
 GroupFields CDiaGroup::readFields() const

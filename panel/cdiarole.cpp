@@ -74,33 +74,40 @@ CDiaRole::CDiaRole(CStoryDiaBar& panel)
     auto* fields = new QGridLayout;
     int row = 0;
     const auto label
-        = [this](const char* text) { return new QLabel(QString::fromUtf8(text), this); };
-    fields->addWidget(label("名字"), row, 0);
+        = [this](const char* text, QWidget* field = nullptr) { return fieldLabel(text, field); };
+    fields->addWidget(label("名字", m_pName), row, 0);
     fields->addWidget(m_pName, row++, 1, 1, 3);
-    fields->addWidget(label("主角"), row, 0);
+    fields->addWidget(label("主角", m_pLead), row, 0);
     fields->addWidget(m_pLead, row++, 1);
     fields->addWidget(label("性别"), row, 0);
     fields->addWidget(m_pMale, row, 1);
     fields->addWidget(m_pFemale, row++, 2);
-    fields->addWidget(label("生日"), row, 0);
+    fields->addWidget(label("生日", m_pBirthday), row, 0);
     fields->addWidget(m_pBirthday, row++, 1, 1, 2);
-    fields->addWidget(label("能力"), row, 0);
+    fields->addWidget(label("能力", m_pAbility), row, 0);
     fields->addWidget(m_pAbility, row, 1, 1, 2);
     fields->addWidget(label("级"), row++, 3);
-    fields->addWidget(label("财富"), row, 0);
+    fields->addWidget(label("财富", m_pWealth), row, 0);
     fields->addWidget(m_pWealth, row, 1, 1, 2);
     fields->addWidget(label("万元"), row++, 3);
     fields->addWidget(label("阵营"), row, 0);
     fields->addWidget(m_pFriend, row, 1);
     fields->addWidget(m_pEnemy, row, 2);
     fields->addWidget(m_pUnknown, row++, 3);
-    fields->addWidget(label("生存期"), row, 0);
+    fields->addWidget(label("生存期", m_pLifeStart), row, 0);
     fields->addWidget(m_pLifeStart, row, 1, 1, 2);
     fields->addWidget(m_pLifeEnd, row++, 3);
-    fields->addWidget(label("描述"), row, 0, Qt::AlignTop);
+    fields->addWidget(label("描述", m_pDesc), row, 0, Qt::AlignTop);
     fields->addWidget(m_pDesc, row++, 1, 1, 3);
     fields->setRowStretch(row++, 1);
     layOutPage(fields, row, 4, add, remove, save);
+    m_pLifeStart->setAccessibleName(QStringLiteral("生存期起"));
+    m_pLifeEnd->setAccessibleName(QStringLiteral("生存期止"));
+    for (QWidget* sexButton : std::initializer_list<QWidget*> { m_pMale, m_pFemale })
+        sexButton->setAccessibleDescription(QStringLiteral("性别"));
+    for (QWidget* campButton : std::initializer_list<QWidget*> { m_pFriend, m_pEnemy, m_pUnknown })
+        campButton->setAccessibleDescription(QStringLiteral("阵营"));
+    m_pList->setAccessibleName(QStringLiteral("人物列表"));
 }
 
 RoleFields CDiaRole::readFields() const

@@ -14,6 +14,10 @@ CDiaSelect::CDiaSelect(const QString& kind, const QStringList& names, QWidget* p
 {
     setWindowTitle(PanelPrompts::title());
     m_pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    const QString what = kind == QLatin1String("space") ? QStringLiteral("地点")
+        : kind == QLatin1String("role")                 ? QStringLiteral("人物")
+                                                        : QStringLiteral("组织");
+    m_pList->setAccessibleName(QStringLiteral("选择%1").arg(what));
     m_pList->addItems(names);
 
     auto* buttons = new QDialogButtonBox(this);

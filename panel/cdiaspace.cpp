@@ -27,12 +27,13 @@ CDiaSpace::CDiaSpace(CStoryDiaBar& panel)
     connect(save, &QPushButton::clicked, this, &CDiaSpace::saveSpace);
 
     auto* fields = new QGridLayout;
-    fields->addWidget(new QLabel(QStringLiteral("地名"), this), 0, 0);
+    fields->addWidget(fieldLabel("地名", m_pName), 0, 0);
     fields->addWidget(m_pName, 0, 1);
-    fields->addWidget(new QLabel(QStringLiteral("描述"), this), 1, 0, Qt::AlignTop);
+    fields->addWidget(fieldLabel("描述", m_pDesc), 1, 0, Qt::AlignTop);
     fields->addWidget(m_pDesc, 1, 1);
     fields->setRowStretch(2, 1);
     layOutPage(fields, 3, 2, add, remove, save);
+    m_pList->setAccessibleName(QStringLiteral("地名列表"));
 }
 
 void CDiaSpace::loadSelected()

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <utility>
+
 namespace {
 
 QLabel* requiredMark(QWidget* parent)
@@ -65,6 +67,13 @@ CDiaStoryNew::CDiaStoryNew(PanelPrompts& prompts, QWidget* parent)
     auto* numberingGroup = new QButtonGroup(this);
     numberingGroup->addButton(m_pRelative);
     numberingGroup->addButton(m_pAbsolute);
+
+    // The captions stand beside the fields; a screen reader gets them as names.
+    const std::pair<QWidget*, const char*> names[] = { { m_pWork, "作品名称" },
+        { m_pPlace, "地点名称" }, { m_pStart, "开始时间" }, { m_pEnd, "结束时间" },
+        { m_pLead, "主角名称" }, { m_pParts, "部数" }, { m_pChapters, "每部章数" } };
+    for (const auto& [field, name] : names)
+        field->setAccessibleName(QString::fromUtf8(name));
 
     auto* grid = new QGridLayout;
     int row = 0;

@@ -20,15 +20,17 @@ CDiaTime::CDiaTime(CStoryDiaBar& panel)
     m_pStart->setObjectName(QStringLiteral("start"));
     m_pEnd->setObjectName(QStringLiteral("end"));
     m_pStart->setEnabled(false);
+    m_pStart->setAccessibleName(QStringLiteral("开始时间"));
+    m_pEnd->setAccessibleName(QStringLiteral("结束时间"));
     auto* save = new QPushButton(QStringLiteral("保存时间"), this);
     save->setObjectName(QStringLiteral("save"));
     save->setAutoDefault(false);
     connect(save, &QPushButton::clicked, this, &CDiaTime::SaveTimes);
 
     // Broken by hand: a word-wrapped label would make the docked panel change its height
-    // whenever this page comes and goes.
+    // whenever this page comes and goes. Three short lines keep the panel within 800 pixels.
     auto* note = new QLabel(
-        QStringLiteral(" 修改部的时间会重新分配章节的时间，所以最好一开始就设定好各部的时间段，\n"
+        QStringLiteral(" 修改部的时间会重新分配章节的时间，\n所以最好一开始就设定好各部的时间段，\n"
                        "后面只调节章节的时间"),
         this);
 

@@ -18,8 +18,10 @@
 #include "panel/gbktext.h"
 #include "panel/panelprompts.h"
 #include "panel/recentfiles.h"
+#include "panel/storytreeitem.h"
 #include "panel/treelabeldelegate.h"
 #include "panel/versionactions.h"
+#include "panel/writingtools.h"
 #include "story/storymodel.h"
 
 #include <QCheckBox>
@@ -55,7 +57,7 @@ int itemChapter(const QTreeWidgetItem* item)
 
 QTreeWidgetItem* treeItem(const Text64& name, int part, int chapter)
 {
-    auto* item = new QTreeWidgetItem;
+    auto* item = new StoryTreeItem(part, chapter);
     GbkText::setTreeItem(item, name.view());
     item->setData(0, Qt::UserRole, (part + 1) * kPartFactor + (chapter + 1));
     item->setFlags(item->flags() | Qt::ItemIsEditable);
@@ -78,7 +80,6 @@ const char* const kPartOverview = "部涉及的元素太多，不显示。点击
 CStoryDiaBar::CStoryDiaBar(QWidget* parent, bool backgroundSaves)
     : QWidget(parent)
     , m_pSession(std::make_unique<StorySession>(backgroundSaves))
-    , m_pSelection(std::make_unique<CompositeSelection>())
     , m_pPrompts(std::make_unique<PanelPrompts>())
     , m_pLexer(std::make_unique<Iictclas>())
 {
@@ -100,6 +101,7 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent, bool backgroundSaves)
 
     m_pTree = new QTreeWidget(this);
     m_pTree->setObjectName(QStringLiteral("tree"));
+    m_pTree->setAccessibleName(QStringLiteral("部和章节"));
     m_pTree->setHeaderHidden(true);
     m_pTree->setRootIsDecorated(true);
     m_pTree->setEditTriggers(
@@ -108,15 +110,18 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent, bool backgroundSaves)
         [this](const QString& text) { m_pPrompts->message(this, text); }, m_pTree));
     connect(m_pTree, &QTreeWidget::currentItemChanged, this, &CStoryDiaBar::onTreeSelection);
     connect(m_pTree, &QTreeWidget::itemChanged, this, &CStoryDiaBar::onTreeLabelEdited);
+    connect(m_pTree, &QTreeWidget::itemExpanded, this, &CStoryDiaBar::fillPartChapters);
 
     m_pTabs = new QTabBar(this);
     m_pTabs->setObjectName(QStringLiteral("tabs"));
+    m_pTabs->setAccessibleName(QStringLiteral("写作面板的页"));
     for (const char* caption : { "编辑章节", "章节概况", "时间", "空间", "人物", "组织", "事件" })
         m_pTabs->addTab(QString::fromUtf8(caption));
     connect(m_pTabs, &QTabBar::currentChanged, this, &CStoryDiaBar::ShowTabPage);
 
     m_pOverview = new QPlainTextEdit(this);
     m_pOverview->setObjectName(QStringLiteral("overview"));
+    m_pOverview->setAccessibleName(QStringLiteral("章节概况"));
     m_pOverview->setReadOnly(true);
     m_pTimePage = new CDiaTime(*this);
     m_pSpacePage = new CDiaSpace(*this);
@@ -172,11 +177,14 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent, bool backgroundSaves)
     m_pWritingMenu = m_pOwnWritingMenu;
     resetSelection();
     ShowTabPage();
+    m_pWritingTools = new WritingTools(*this);
 }
 
 // The child widgets go after the story; their last signals must not reach the panel.
 CStoryDiaBar::~CStoryDiaBar()
 {
+    // The tools answer focus and editor changes; the widgets going away cause some.
+    delete m_pWritingTools;
     m_pSession->setSaveNotify(nullptr);
     m_pSession->finishSaves();
     m_pTree->blockSignals(true);
@@ -188,6 +196,7 @@ QWidget* CStoryDiaBar::buildEditorTab()
     auto* tab = new QWidget(this);
     m_pEditor = new QPlainTextEdit(tab);
     m_pEditor->setObjectName(QStringLiteral("editor"));
+    m_pEditor->setAccessibleName(QStringLiteral("章节文字"));
     m_pEditor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_pEditorGuard = guardField(
         m_pEditor, [this](const QString& text) { m_pPrompts->message(this, text); }, 0);
@@ -212,6 +221,7 @@ QWidget* CStoryDiaBar::buildSideArea()
     auto* search = new QPushButton(QStringLiteral("搜索互联网相似章节"), side);
     auto* offline = new QCheckBox(QStringLiteral("禁止与助手服务器通讯"), side);
     auto* results = new QPlainTextEdit(side);
+    results->setAccessibleName(QStringLiteral("相似章节"));
     for (QWidget* widget : std::initializer_list<QWidget*> { search, offline, results })
         widget->setEnabled(false);
     auto* layout = new QVBoxLayout(side);
@@ -293,7 +303,9 @@ void CStoryDiaBar::postCompositeRefresh()
 
 void CStoryDiaBar::resetSelection()
 {
+    m_loadingEditor = true;
     m_pEditor->clear();
+    m_loadingEditor = false;
     m_pEditorGuard->setByteLimit(0);
     // With nothing selected typed text would have nowhere to go.
     m_pEditor->setReadOnly(true);
@@ -313,10 +325,9 @@ void CStoryDiaBar::RefreshStoryTree()
     for (int p = 0; p < story.partCount; ++p) {
         const StoryPart& part = story.parts[p];
         QTreeWidgetItem* partItem = treeItem(part.name, p, -1);
-        QList<QTreeWidgetItem*> chapters;
-        for (int c = 0; c < part.chapterCount; ++c)
-            chapters << treeItem(part.chapters[c].name, p, c);
-        partItem->addChildren(chapters);
+        // A full story has 65,536 chapters: a part's items are made when it is first expanded.
+        if (part.chapterCount > 0)
+            partItem->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         parts << partItem;
     }
     m_pTree->addTopLevelItems(parts);
@@ -341,6 +352,21 @@ void CStoryDiaBar::RefreshStoryTree()
             names.push_back(story.events[i].name.str());
     }
     m_pEventPage->fillList(names);
+}
+
+void CStoryDiaBar::fillPartChapters(QTreeWidgetItem* partItem)
+{
+    const int p = itemPart(partItem);
+    if (partItem->parent() || partItem->childCount() > 0 || p < 0 || p >= data().partCount)
+        return;
+    const StoryPart& part = data().parts[p];
+    QList<QTreeWidgetItem*> chapters;
+    for (int c = 0; c < part.chapterCount; ++c)
+        chapters << treeItem(part.chapters[c].name, p, c);
+    const bool filling = m_fillingTree;
+    m_fillingTree = true;
+    partItem->addChildren(chapters);
+    m_fillingTree = filling;
 }
 
 std::string CStoryDiaBar::loadChapterText(int part, int chapter)
@@ -441,6 +467,8 @@ void CStoryDiaBar::showSaveState(const SessionResult& result)
             m_pSaveStatus->setText(QStringLiteral("保存失败 %1").arg(now));
         return;
     case SessionResult::Status::Ok:
+        if (!m_pSession->dirty())
+            emit saved();
         break;
     default:
         return;
@@ -478,6 +506,25 @@ bool CStoryDiaBar::saveBeforeReplacing()
         return true;
     return m_pPrompts->confirm(
         this, QStringLiteral("当前作品没有保存到文件，继续将失去未保存的内容。仍要继续吗？"));
+}
+
+bool CStoryDiaBar::saveChanges()
+{
+    if (m_pSession->path().empty() || m_pSession->readOnly())
+        return false;
+    // A text alone goes to its record; the block is written when it changed, also when the
+    // text is a chapter's first (its flag is in the block).
+    bool blockChanged = m_pSession->dirty();
+    if (m_textDirty && m_selectedPart >= 0 && m_selectedPart < data().partCount
+        && m_selectedChapter >= 0 && m_selectedChapter < data().parts[m_selectedPart].chapterCount)
+        blockChanged
+            = blockChanged || data().parts[m_selectedPart].chapters[m_selectedChapter].hasText != 1;
+    blockChanged = commitEditorText() || blockChanged;
+    if (blockChanged)
+        return saveStory();
+    if (!m_pSession->dirty())
+        emit saved();
+    return true;
 }
 
 void CStoryDiaBar::SaveAll()
@@ -520,7 +567,9 @@ void CStoryDiaBar::loadItem(QTreeWidgetItem* item)
     if (c >= 0 && c < part.chapterCount) {
         const StoryChapter& chapter = part.chapters[c];
         m_pEditorGuard->setByteLimit(0);
+        m_loadingEditor = true;
         GbkText::showLines(m_pEditor, loadChapterText(p, c));
+        m_loadingEditor = false;
         m_pEditor->setReadOnly(m_damagedChapter);
         m_pTimePage->showSpan(chapter.span.Start(), chapter.span.End());
         m_selectedPart = p;
@@ -529,7 +578,9 @@ void CStoryDiaBar::loadItem(QTreeWidgetItem* item)
     } else {
         // A part keeps only a short text; the editor says how much of it is used.
         m_pEditorGuard->setByteLimit(0);
+        m_loadingEditor = true;
         GbkText::showLines(m_pEditor, part.text.view());
+        m_loadingEditor = false;
         m_pEditorGuard->setByteLimit(GbkFieldGuard::kFieldBytes);
         m_pOverview->setPlainText(QString::fromUtf8(kPartOverview));
         m_pTimePage->showSpan(part.span.Start(), part.span.End());
@@ -614,9 +665,17 @@ void CStoryDiaBar::storyChanged(const StoryChange& change, const QWidget* source
     refreshOverview();
 }
 
+// The selection (8 MB) is made when a story first needs one, not with the panel.
+CompositeSelection& CStoryDiaBar::selection()
+{
+    if (!m_pSelection)
+        m_pSelection = std::make_unique<CompositeSelection>();
+    return *m_pSelection;
+}
+
 void CStoryDiaBar::rebuildActiveSelection(const SpanText& period)
 {
-    m_pSelection->periodSpan = period;
+    selection().periodSpan = period;
     m_pActiveSelection = m_pSelection.get();
     m_pSelection->RebuildSelection(data());
 }
@@ -713,7 +772,7 @@ void CStoryDiaBar::setupComposite()
     CDiaSetupView dialog(hasStory ? &data() : nullptr, this);
     if (m_pPrompts->execDialog(dialog) != QDialog::Accepted)
         return;
-    m_pSelection->SetPeriodClamped(data(), dialog.viewStart(), dialog.viewEnd());
+    selection().SetPeriodClamped(data(), dialog.viewStart(), dialog.viewEnd());
     m_pActiveSelection = m_pSelection.get();
     m_pSelection->RebuildSelection(data());
     postCompositeRefresh();

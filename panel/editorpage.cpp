@@ -10,6 +10,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -118,6 +119,17 @@ void EditorPage::addStoredItem(QListWidget* list, const Text64& name)
     auto* item = new QListWidgetItem;
     GbkText::setItem(item, name.view());
     list->addItem(item);
+}
+
+QLabel* EditorPage::fieldLabel(const char* text, QWidget* field)
+{
+    const QString caption = QString::fromUtf8(text);
+    auto* label = new QLabel(caption, this);
+    if (!field)
+        return label;
+    label->setBuddy(field);
+    field->setAccessibleName(QString(caption).remove(QLatin1Char('\n')));
+    return label;
 }
 
 QLineEdit* EditorPage::textField(const char* name)

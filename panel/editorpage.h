@@ -14,6 +14,7 @@
 class CStoryDiaBar;
 class EditorChecks;
 class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -77,6 +78,9 @@ protected:
     // Appends a stored name to a member list.
     static void addStoredItem(QListWidget* list, const Text64& name);
 
+    // The caption of field: it names the field for screen readers and is linked to it as its
+    // label. A caption broken over two lines names the field on one.
+    QLabel* fieldLabel(const char* text, QWidget* field = nullptr);
     QLineEdit* textField(const char* name);
     QPlainTextEdit* descriptionField();
     // The single-selection list of an organisation's members or an event's participants.

@@ -341,10 +341,15 @@ void VersionActions::exportBook()
 
 void VersionActions::storyClosing()
 {
-    if (!m_changed || m_panel.story().Path().empty())
+    if (m_panel.story().Path().empty())
+        return;
+    m_panel.session().finishSaves();
+    // The history is opened again when the story saves a text; closed, another program can
+    // keep versions of this story meanwhile.
+    ChapterHistory::CloseFile(m_panel.story().Path());
+    if (!m_changed)
         return;
     m_changed = false;
-    m_panel.session().finishSaves();
     std::string made;
     std::string error;
     if (StoryBackup::Make(m_panel.story().Path(), StoryBackup::DefaultFolder(),

@@ -59,6 +59,7 @@ BrowseToolBar::BrowseToolBar(const std::function<QAction*(int)>& actionFor, QWid
     addSeparator();
 
     address->setObjectName(QStringLiteral("addressBox"));
+    address->setAccessibleName(QStringLiteral("地址"));
     address->setEditable(true);
     address->setInsertPolicy(QComboBox::NoInsert);
     address->setFont(toolbarFont());
@@ -67,6 +68,8 @@ BrowseToolBar::BrowseToolBar(const std::function<QAction*(int)>& actionFor, QWid
     address->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     address->setMaxVisibleItems(12);
     address->lineEdit()->setPlaceholderText(QStringLiteral("输入网址后按回车"));
+    address->lineEdit()->setAccessibleName(address->accessibleName());
+    address->view()->setAccessibleName(QStringLiteral("访问过的地址"));
     layout->addWidget(address, 1);
     // The box's own signals are not used for navigating: an editable combo box hands an ignored
     // Return back to its line edit (so returnPressed comes twice), and it reports activated when
@@ -122,6 +125,10 @@ QToolButton* BrowseToolBar::addCommandButton(int id, const std::function<QAction
     tool->setAutoRaise(true);
     tool->setIconSize(QSize(16, 16));
     tool->setFixedSize(26, 26);
+    // The window buttons show glyphs ("X", "口", "_"); a screen reader says what they do.
+    if (id == ID_WINDOW_CLOSE_BUTTON || id == ID_WINDOW_MAXIMIZE_BUTTON
+        || id == ID_WINDOW_MINIMIZE_BUTTON)
+        tool->setAccessibleName(tool->defaultAction()->toolTip());
     layout->addWidget(tool);
     buttons.insert(id, tool);
     return tool;
@@ -151,6 +158,7 @@ void BrowseToolBar::setMaximizeShowsRestore(bool restore)
     maximize->defaultAction()->setIcon(style()->standardIcon(icon));
     maximize->defaultAction()->setToolTip(
         restore ? QStringLiteral("还原") : QStringLiteral("最大化"));
+    maximize->setAccessibleName(maximize->defaultAction()->toolTip());
 }
 
 void BrowseToolBar::updatePanelButton()

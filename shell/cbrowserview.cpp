@@ -123,15 +123,15 @@ void watchUserInputOnce()
 CbrowserView::CbrowserView(QWidget* parent)
     : QWebEngineView(parent)
 {
-    age.start();
+    m_age.start();
     watchUserInputOnce();
     {
         ViewRegistry& shared = registry();
         std::lock_guard<std::recursive_mutex> guard(shared.lock);
         shared.views.push_back(this);
         if (shared.carryPending) {
-            current = shared.carried;
-            reopenUrl = shared.carriedUrl;
+            m_current = shared.carried;
+            m_reopenUrl = shared.carriedUrl;
             shared.carryPending = false;
         }
     }
@@ -146,13 +146,13 @@ CbrowserView::CbrowserView(QWidget* parent)
             if (!request.isMainFrame())
                 return;
             noteNavigation(request);
-            recentNavigations.append(request.url());
-            if (recentNavigations.size() > recentNavigationLimit)
-                recentNavigations.removeFirst();
+            m_recentNavigations.append(request.url());
+            if (m_recentNavigations.size() > recentNavigationLimit)
+                m_recentNavigations.removeFirst();
         });
-    connect(this, &QWebEngineView::loadStarted, this, [this] { loading = true; });
+    connect(this, &QWebEngineView::loadStarted, this, [this] { m_loading = true; });
     connect(this, &QWebEngineView::loadFinished, this, [this](bool) {
-        loading = false;
+        m_loading = false;
         CMainFrame* frame = CMainFrame::current();
         if (frame && childFrame() && frame->activeChild() == childFrame())
             frame->SetAddressText(url().toString());
@@ -172,7 +172,7 @@ CbrowserView::~CbrowserView()
         return;
     shared.initialUpdates = 1;
     // A start page that closes itself would be opened again for ever.
-    shared.selfClosedInARow = closedByPageAtOnce ? shared.selfClosedInARow + 1 : 0;
+    shared.selfClosedInARow = m_closedByPageAtOnce ? shared.selfClosedInARow + 1 : 0;
     if (shared.selfClosedInARow > selfClosingReopenLimit) {
         shared.selfClosedInARow = 0;
         shared.ownStartPagePending = true;
@@ -208,8 +208,8 @@ void CbrowserView::applySettings()
     // A page from disk must not read the user's other files (and send them away).
     pageSettings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     pageSettings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    blocker = new ContentBlocker(!images, !java, !plugins, this);
-    page()->setUrlRequestInterceptor(blocker);
+    m_blocker = new ContentBlocker(!images, !java, !plugins, this);
+    page()->setUrlRequestInterceptor(m_blocker);
 }
 
 void CbrowserView::OnInitialUpdate()
@@ -221,22 +221,22 @@ void CbrowserView::OnInitialUpdate()
         ViewRegistry& shared = registry();
         std::lock_guard<std::recursive_mutex> guard(shared.lock);
         number = ++shared.initialUpdates;
-        if (reopenUrl.isEmpty() && number == 2 && shared.maximizeFirst) {
+        if (m_reopenUrl.isEmpty() && number == 2 && shared.maximizeFirst) {
             shared.maximizeFirst = false;
             maximize = true;
         }
-        if (reopenUrl.isEmpty() && number == 2) {
+        if (m_reopenUrl.isEmpty() && number == 2) {
             ownStart = shared.ownStartPagePending;
             shared.ownStartPagePending = false;
         }
     }
-    if (!reopenUrl.isEmpty()) {
-        QWebEngineHttpRequest request { QUrl(reopenUrl) };
+    if (!m_reopenUrl.isEmpty()) {
+        QWebEngineHttpRequest request { QUrl(m_reopenUrl) };
         request.setHeader("Cache-Control", "no-cache");
         request.setHeader("Pragma", "no-cache");
-        loading = true;
+        m_loading = true;
         load(request);
-        reopenUrl.clear();
+        m_reopenUrl.clear();
         postMessage(this, UM_BROWSER_REFRESH);
         return;
     }
@@ -258,13 +258,13 @@ void CbrowserView::OnInitialUpdate()
 int CbrowserView::downloadControlFlags() const
 {
     int flags = 0;
-    if (!current.blockImages)
+    if (!m_current.blockImages)
         flags |= 0x10;
-    if (current.blockScripts)
+    if (m_current.blockScripts)
         flags |= 0x80;
-    if (current.blockJava)
+    if (m_current.blockJava)
         flags |= 0x100;
-    if (current.blockActiveX)
+    if (m_current.blockActiveX)
         flags |= 0x600;
     return flags;
 }
@@ -276,13 +276,13 @@ CChildFrame* CbrowserView::childFrame() const
 
 bool CbrowserView::navigatedTo(const QUrl& url) const
 {
-    return recentNavigations.contains(url);
+    return m_recentNavigations.contains(url);
 }
 
 void CbrowserView::noteUserAction()
 {
-    userActed = true;
-    downloadGate.noteAction();
+    m_userActed = true;
+    m_downloadGate.noteAction();
     ViewRegistry& shared = registry();
     std::lock_guard<std::recursive_mutex> guard(shared.lock);
     shared.selfClosedInARow = 0;
@@ -294,16 +294,16 @@ void CbrowserView::noteNavigation(const QWebEngineNavigationRequest& request)
 {
     switch (request.navigationType()) {
     case QWebEngineNavigationRequest::TypedNavigation:
-        userNavigation = { request.url() };
+        m_userNavigation = { request.url() };
         return;
     case QWebEngineNavigationRequest::RedirectNavigation:
-        if (!userNavigation.isEmpty())
-            userNavigation.append(request.url());
+        if (!m_userNavigation.isEmpty())
+            m_userNavigation.append(request.url());
         return;
     default:
-        userNavigation.clear();
-        if (downloadGate.pass())
-            userNavigation = { request.url() };
+        m_userNavigation.clear();
+        if (m_downloadGate.pass())
+            m_userNavigation = { request.url() };
         return;
     }
 }
@@ -313,9 +313,9 @@ bool CbrowserView::takeDownloadPermission(const QUrl& url)
     // The engine reports a script's redirect like a server's: once the user's navigation has
     // become the shown page, what its scripts go to is theirs, not the user's.
     const bool shown
-        = !userNavigation.isEmpty() && history()->currentItem().url() == userNavigation.first();
-    const bool allowed = !shown && userNavigation.contains(url);
-    userNavigation.clear();
+        = !m_userNavigation.isEmpty() && history()->currentItem().url() == m_userNavigation.first();
+    const bool allowed = !shown && m_userNavigation.contains(url);
+    m_userNavigation.clear();
     return allowed;
 }
 
@@ -337,10 +337,10 @@ bool CbrowserView::onCommand(int id)
 {
     switch (id) {
     case ID_FORBID_NEW_WINDOWS:
-        current.allowNewWindows = false;
+        m_current.allowNewWindows = false;
         return true;
     case ID_ALLOW_NEW_WINDOWS:
-        current.allowNewWindows = true;
+        m_current.allowNewWindows = true;
         return true;
     case ID_BLOCK_IMAGES:
         toggleAndRecreate(&BrowserSettings::blockImages);
@@ -366,22 +366,22 @@ bool CbrowserView::onUpdateCommand(int id, bool& enabled, bool& checked)
 {
     switch (id) {
     case ID_FORBID_NEW_WINDOWS:
-        checked = !current.allowNewWindows;
+        checked = !m_current.allowNewWindows;
         break;
     case ID_ALLOW_NEW_WINDOWS:
-        checked = current.allowNewWindows;
+        checked = m_current.allowNewWindows;
         break;
     case ID_BLOCK_IMAGES:
-        checked = current.blockImages;
+        checked = m_current.blockImages;
         break;
     case ID_BLOCK_SCRIPTS:
-        checked = current.blockScripts;
+        checked = m_current.blockScripts;
         break;
     case ID_BLOCK_JAVA:
-        checked = current.blockJava;
+        checked = m_current.blockJava;
         break;
     case ID_BLOCK_ACTIVEX:
-        checked = current.blockActiveX;
+        checked = m_current.blockActiveX;
         break;
     case ID_FILE_PRINT:
         checked = false;
@@ -413,7 +413,7 @@ bool CbrowserView::event(QEvent* event)
     if (!posted)
         return QWebEngineView::event(event);
     // A load that is still under way was started without the cache already.
-    if (posted->message == UM_BROWSER_REFRESH && !loading)
+    if (posted->message == UM_BROWSER_REFRESH && !m_loading)
         reload();
     return true;
 }
@@ -423,7 +423,7 @@ void CbrowserView::openRequestedWindow(QWebEngineNewWindowRequest& request)
     // A forbidden pop-up gets no window at all, so its page is never loaded; so does one that no
     // click or key asked for, and the one too many of a run that the user did nothing about.
     CbrowserApp* app = CbrowserApp::instance();
-    if (!current.allowNewWindows || !request.isUserInitiated() || !app || app->isShuttingDown())
+    if (!m_current.allowNewWindows || !request.isUserInitiated() || !app || app->isShuttingDown())
         return;
     {
         ViewRegistry& shared = registry();
@@ -440,13 +440,13 @@ void CbrowserView::openRequestedWindow(QWebEngineNewWindowRequest& request)
         return;
     if (wasMaximized)
         child->showMaximized();
-    child->view()->setAllowNewWindows(current.allowNewWindows);
+    child->view()->setAllowNewWindows(m_current.allowNewWindows);
     request.openIn(child->view()->page());
 }
 
 void CbrowserView::closeAtThePagesRequest()
 {
-    closedByPageAtOnce = !userActed && age.elapsed() < closingAtOnceMs;
+    m_closedByPageAtOnce = !m_userActed && m_age.elapsed() < closingAtOnceMs;
     if (CChildFrame* child = childFrame())
         QMetaObject::invokeMethod(child, &QWidget::close, Qt::QueuedConnection);
 }
@@ -466,7 +466,7 @@ void CbrowserView::showOwnStartPage()
 
 void CbrowserView::toggleAndRecreate(bool BrowserSettings::*flag)
 {
-    current.*flag = !(current.*flag);
+    m_current.*flag = !(m_current.*flag);
     CChildFrame* child = childFrame();
     CMainFrame* frame = CMainFrame::current();
     if (!child || !frame)
@@ -474,7 +474,7 @@ void CbrowserView::toggleAndRecreate(bool BrowserSettings::*flag)
     {
         ViewRegistry& shared = registry();
         std::lock_guard<std::recursive_mutex> guard(shared.lock);
-        shared.carried = current;
+        shared.carried = m_current;
         shared.carriedUrl = url().toString();
         shared.carryPending = true;
     }
@@ -490,9 +490,9 @@ void CbrowserView::toggleAndRecreate(bool BrowserSettings::*flag)
 
 void CbrowserView::print()
 {
-    printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    QPrintDialog dialog(printer.get(), this);
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrintDialog dialog(m_printer.get(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    QWebEngineView::print(printer.get());
+    QWebEngineView::print(m_printer.get());
 }

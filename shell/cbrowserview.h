@@ -40,9 +40,9 @@ public:
     // closing the last visible window makes).
     void OnInitialUpdate();
 
-    const BrowserSettings& settings() const { return current; }
-    bool allowsNewWindows() const { return current.allowNewWindows; }
-    void setAllowNewWindows(bool allow) { current.allowNewWindows = allow; }
+    const BrowserSettings& settings() const { return m_current; }
+    bool allowsNewWindows() const { return m_current.allowNewWindows; }
+    void setAllowNewWindows(bool allow) { m_current.allowNewWindows = allow; }
 
     // The download-control answer of these settings: 0x10 images, 0x80 no scripts, 0x100 no Java,
     // 0x600 no ActiveX.
@@ -91,15 +91,15 @@ private:
     void toggleAndRecreate(bool BrowserSettings::*flag);
     void print();
 
-    BrowserSettings current;
-    QString reopenUrl;
-    QList<QUrl> recentNavigations;
-    bool loading = false;
-    UserActionGate downloadGate;
-    QList<QUrl> userNavigation;
-    bool userActed = false;
-    bool closedByPageAtOnce = false;
-    QElapsedTimer age;
-    ContentBlocker* blocker = nullptr;
-    std::unique_ptr<QPrinter> printer;
+    BrowserSettings m_current;
+    QString m_reopenUrl;
+    QList<QUrl> m_recentNavigations;
+    bool m_loading = false;
+    UserActionGate m_downloadGate;
+    QList<QUrl> m_userNavigation;
+    bool m_userActed = false;
+    bool m_closedByPageAtOnce = false;
+    QElapsedTimer m_age;
+    ContentBlocker* m_blocker = nullptr;
+    std::unique_ptr<QPrinter> m_printer;
 };

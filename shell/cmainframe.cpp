@@ -192,6 +192,7 @@ CMainFrame::CMainFrame(CbrowserApp& application, QWidget* parent)
     // In a small window the panel scrolls rather than squeezing the browser windows out.
     m_pPanelScroller = new QScrollArea(m_pWritingDock);
     m_pPanelScroller->setObjectName(QStringLiteral("writingPanelScroller"));
+    m_pPanelScroller->setAccessibleName(QStringLiteral("写作面板"));
     m_pPanelScroller->setWidgetResizable(true);
     m_pPanelScroller->setFrameShape(QFrame::NoFrame);
     m_pPanelScroller->setMinimumHeight(panelMinimumHeight);

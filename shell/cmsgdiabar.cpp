@@ -20,8 +20,12 @@ CMsgDiaBar::CMsgDiaBar(QWidget* parent)
         button->setEnabled(false);
         layout->addWidget(button);
     }
-    layout->addWidget(new QTabBar(content));
+    auto* tabs = new QTabBar(content);
+    // It holds no pages yet: nothing to reach with the keyboard.
+    tabs->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(tabs);
     auto* text = new QPlainTextEdit(content);
+    text->setAccessibleName(QStringLiteral("通讯消息"));
     text->setReadOnly(true);
     layout->addWidget(text);
     setWidget(content);

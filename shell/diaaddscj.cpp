@@ -17,7 +17,10 @@ DiaAddScj::DiaAddScj(const QString& name, QWidget* parent)
     edit->setText(name);
     edit->setMinimumWidth(260);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("收藏名称："), this));
+    auto* caption = new QLabel(QStringLiteral("收藏名称："), this);
+    caption->setBuddy(edit);
+    edit->setAccessibleName(QStringLiteral("收藏名称"));
+    row->addWidget(caption);
     row->addWidget(edit);
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)->setDefault(true);

@@ -165,13 +165,13 @@ void logSkippedLine(int number)
 
 int FavouriteList::findUrl(const QString& url) const
 {
-    return urls.indexOf(url);
+    return m_urls.indexOf(url);
 }
 
 void FavouriteList::load(const QString& path)
 {
     clear();
-    skipped.clear();
+    m_skipped.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -187,31 +187,31 @@ void FavouriteList::load(const QString& path)
         if (!reader.next(url, urlTooLong))
             return; // a lone name line at the end
         if (nameTooLong || urlTooLong) {
-            skipped.append(nameTooLong ? nameNumber : reader.number());
-            logSkippedLine(skipped.last());
+            m_skipped.append(nameTooLong ? nameNumber : reader.number());
+            logSkippedLine(m_skipped.last());
             continue;
         }
         if (name.isEmpty() || url.isEmpty())
             return;
         QByteArray keptName;
         QByteArray keptUrl;
-        titles.append(decodeLine(name, keptName));
-        urls.append(normalizedUrl(decodeLine(url, keptUrl)));
+        m_titles.append(decodeLine(name, keptName));
+        m_urls.append(normalizedUrl(decodeLine(url, keptUrl)));
         // Kept UTF-8 has no "\\" inside a character, so its backslashes can go as in any address.
         if (!keptUrl.isEmpty() && QString::fromUtf8(keptUrl).toUtf8() == keptUrl)
             keptUrl.replace('\\', '/');
-        keptTitles.append(keptName);
-        keptUrls.append(keptUrl);
+        m_keptTitles.append(keptName);
+        m_keptUrls.append(keptUrl);
     }
 }
 
 bool FavouriteList::save(const QString& path) const
 {
     QByteArray content;
-    for (int i = 0; i < titles.size(); ++i) {
-        if (!encodeLine(titles[i], keptTitles[i], content))
+    for (int i = 0; i < m_titles.size(); ++i) {
+        if (!encodeLine(m_titles[i], m_keptTitles[i], content))
             return false;
-        if (!encodeLine(normalizedUrl(urls[i]), keptUrls[i], content))
+        if (!encodeLine(normalizedUrl(m_urls[i]), m_keptUrls[i], content))
             return false;
     }
     QSaveFile file(path);
@@ -228,30 +228,30 @@ bool FavouriteList::append(const QString& title, const QString& url)
 {
     if (isScriptUrl(url))
         return false;
-    titles.append(title);
-    urls.append(normalizedUrl(url));
-    keptTitles.append(QByteArray());
-    keptUrls.append(QByteArray());
+    m_titles.append(title);
+    m_urls.append(normalizedUrl(url));
+    m_keptTitles.append(QByteArray());
+    m_keptUrls.append(QByteArray());
     return true;
 }
 
 bool FavouriteList::replace(int index, const QString& title, const QString& url)
 {
-    if (index < 0 || index >= titles.size() || isScriptUrl(url))
+    if (index < 0 || index >= m_titles.size() || isScriptUrl(url))
         return false;
-    titles[index] = title;
-    urls[index] = normalizedUrl(url);
-    keptTitles[index].clear();
-    keptUrls[index].clear();
+    m_titles[index] = title;
+    m_urls[index] = normalizedUrl(url);
+    m_keptTitles[index].clear();
+    m_keptUrls[index].clear();
     return true;
 }
 
 void FavouriteList::clear()
 {
-    titles.clear();
-    urls.clear();
-    keptTitles.clear();
-    keptUrls.clear();
+    m_titles.clear();
+    m_urls.clear();
+    m_keptTitles.clear();
+    m_keptUrls.clear();
 }
 
 QString FavouriteList::normalizedUrl(const QString& url)

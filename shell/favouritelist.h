@@ -33,11 +33,11 @@ public:
     bool replace(int index, const QString& title, const QString& url);
     void clear();
 
-    int count() const { return titles.size(); }
-    const QStringList& favouriteTitles() const { return titles; }
-    const QStringList& favouriteUrls() const { return urls; }
+    int count() const { return m_titles.size(); }
+    const QStringList& favouriteTitles() const { return m_titles; }
+    const QStringList& favouriteUrls() const { return m_urls; }
     // Lines skipped by the last load because they were too long (1-based line numbers).
-    const QList<int>& skippedLines() const { return skipped; }
+    const QList<int>& skippedLines() const { return m_skipped; }
 
     // The address as it is stored: every "\" turned into "/".
     static QString normalizedUrl(const QString& url);
@@ -50,11 +50,11 @@ public:
     static bool isScriptUrl(const QString& url);
 
 private:
-    QStringList titles;
-    QStringList urls;
+    QStringList m_titles;
+    QStringList m_urls;
     // For each entry, the bytes its name and address lines are written back as when their text
     // cannot be written as GBK; empty for every other line.
-    QList<QByteArray> keptTitles;
-    QList<QByteArray> keptUrls;
-    QList<int> skipped;
+    QList<QByteArray> m_keptTitles;
+    QList<QByteArray> m_keptUrls;
+    QList<int> m_skipped;
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "story/gbkcodec.h"
+#include "story/story.h"
 
 namespace {
 
@@ -183,4 +184,13 @@ std::string Arguments::TextToGbk(std::string_view utf8, const std::string& sourc
     throw CommandError(1,
         source + ", line " + std::to_string(line) + ", column " + std::to_string(column)
             + ": the character \"" + character + "\" (" + code + ") cannot be stored in GBK");
+}
+
+CommandError CommandError::CannotOpen(const std::string& path, const StoryError& error)
+{
+    const bool unreadable = error.fault == StoryError::None || error.fault == StoryError::Damaged
+        || error.fault == StoryError::NotAStory;
+    const std::string lead
+        = unreadable ? "无法打开数据库，可能数据库损坏或者不是有效的类型: " : "cannot open ";
+    return CommandError(1, lead + path + ": " + error.message);
 }

@@ -9,6 +9,8 @@
 
 #include "story/daytime.h"
 
+struct StoryError;
+
 // A failure of the command: its message (UTF-8) and the exit code, 1 for a refused operation or
 // bad input, 2 for a usage error.
 class CommandError : public std::runtime_error {
@@ -19,6 +21,10 @@ public:
     {
     }
     int ExitCode() const { return m_exitCode; }
+
+    // A story that did not open: the guess that the file is damaged or not a story only where
+    // it is that, the reason alone where another program holds it or a link is in the way.
+    static CommandError CannotOpen(const std::string& path, const StoryError& error);
 
 private:
     int m_exitCode;

@@ -36,12 +36,17 @@ void VersionCommands::Format(const std::vector<std::string>& words)
     }
 
     int changed = 0;
+    std::string damaged;
     for (const auto& [part, index] : chapters) {
         const StoryChapter& chapter = data.parts[part].chapters[index];
         const std::string key = chapter.key.str();
         std::string text;
         std::string formatted;
-        story.LoadChapterText(key, text);
+        // A text that cannot be read is left as it is and named, never formatted as empty.
+        if (story.LoadChapterText(key, text) != 0 && story.LastError().fault != StoryError::None) {
+            damaged += "\n  " + story.LastError().message;
+            continue;
+        }
         if (!TextFormatter::FormatGbk(text, options, formatted))
             throw CommandError(
                 1, "the text of \"" + GbkCodec::toUtf8(key) + "\" is not GBK throughout");
@@ -69,4 +74,6 @@ void VersionCommands::Format(const std::vector<std::string>& words)
     if (!(dryRun && chapters.size() == 1))
         m_out << changed << " chapters " << (dryRun ? "would change" : "changed") << "\n";
     Close(story);
+    if (!damaged.empty())
+        throw CommandError(1, "chapters not formatted:" + damaged);
 }

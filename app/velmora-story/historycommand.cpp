@@ -76,7 +76,8 @@ void VersionCommands::History(const std::vector<std::string>& words)
         throw CommandError(1, noChapter);
     if (option == "--diff") {
         std::string current;
-        story.LoadChapterText(key, current);
+        if (story.LoadChapterText(key, current) != 0 && story.LastError().fault != StoryError::None)
+            throw CommandError(1, story.LastError().message);
         for (const TextDiff::Segment& segment :
             TextDiff::CompareUtf8(GbkCodec::toUtf8(version.text), GbkCodec::toUtf8(current))) {
             const std::string text = UnicodeText::Encode(segment.text);

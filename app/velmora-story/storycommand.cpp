@@ -15,7 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/velmora-story/commandcontext.h"
 #include "app/velmora-story/versioncommands.h"
+#include "app/velmora-story/writingtoolcommands.h"
 #include "framework/dbenvironment.h"
 #include "panel/core/chapterhistory.h"
 #include "panel/core/charactercount.h"
@@ -30,9 +32,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* const kCannotOpen = "无法打开数据库，可能数据库损坏或者不是有效的类型";
-
 bool IsFile(const std::string& path)
 {
     std::error_code error;
@@ -142,10 +141,10 @@ StoryCommand::~StoryCommand() = default;
 
 const char* StoryCommand::Usage()
 {
-    // The version commands go with the others, before the closing note on texts and dates.
+    // The version commands go with the others, before the closing notes on keys, texts and dates.
     static const std::string usage = [] {
         std::string text = BaseUsage();
-        const std::size_t note = text.rfind("Texts are");
+        const std::size_t note = text.rfind("KEY is");
         text.insert(note == std::string::npos ? text.size() : note, VersionCommands::Usage());
         return text;
     }();
@@ -175,11 +174,20 @@ const char* StoryCommand::BaseUsage()
            "[--desc T]\n"
            "  velmora-story remove place|person|group|event FILE NAME\n"
            "  velmora-story selection FILE [--from D --to D]\n"
+           "  velmora-story add chapter FILE PART [--after N] [--name T]\n"
+           "  velmora-story add part FILE [--name T]\n"
+           "  velmora-story remove chapter FILE PART CHAPTER\n"
+           "  velmora-story move chapter FILE PART CHAPTER --to PART [CHAPTER]\n"
+           "  velmora-story find FILE TEXT [--regex] [--ignore-case] [--whole-word]\n"
+           "  velmora-story replace FILE OLD NEW [--dry-run] [--regex] [--ignore-case]\n"
+           "                        [--whole-word]\n"
+           "  velmora-story stats FILE [--days N] [--goal N]\n"
            "  velmora-story --help | --version\n"
            "KEY is a chapter's stored key, which renaming never changes: it counts from 0, so the\n"
            "first chapter of the first part is \"第0部第0章\" (or \"第0章\" with --absolute\n"
            "numbering). `info FILE --keys` lists part, chapter, key and name of every chapter.\n"
            "retime counts from 1: PART 1 is the first part, CHAPTER 1 its first chapter.\n"
+           "add, remove and move chapter count PART and CHAPTER from 1 too.\n"
            "Texts are UTF-8 (a byte-order mark is skipped); TEXTFILE \"-\" is standard input.\n"
            "Dates are YYYY-MM-DD or YYYY-MM-DDThh:mm:ss, years 0100 to 9999.\n"
            "export writes each chapter with text to DIR/第<part>部<chapter name>.txt in GBK.\n"
@@ -197,6 +205,10 @@ int StoryCommand::Run(const std::vector<std::string>& words)
         throw CommandError(2, "no command given");
     const std::string& command = words[0];
     const std::vector<std::string> rest(words.begin() + 1, words.end());
+    const CommandContext context { *m_story, m_out, [this](const std::string& path) { Open(path); },
+        [this] { Save(); } };
+    if (WritingToolCommands::Run(command, rest, context))
+        return 0;
     if (VersionCommands(m_out, m_in).Run(command, rest))
         return 0;
     if (command == "new")
@@ -241,8 +253,7 @@ void StoryCommand::Open(const std::string& path, bool readOnly)
     const CStory::OpenMode mode
         = readOnly ? CStory::OpenMode::ReadOnly : CStory::OpenMode::ReadWrite;
     if (m_story->LoadStory(path, mode) != 0)
-        throw CommandError(
-            1, std::string(kCannotOpen) + ": " + path + ": " + m_story->LastError().message);
+        throw CommandError::CannotOpen(path, m_story->LastError());
     if (!readOnly && m_story->IsReadOnly())
         throw CommandError(1, "只读: " + path + " cannot be written (a read-only file or medium)");
 }

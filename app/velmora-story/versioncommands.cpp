@@ -58,9 +58,7 @@ void VersionCommands::Open(CStory& story, const std::string& path, bool readOnly
     const CStory::OpenMode mode
         = readOnly ? CStory::OpenMode::ReadOnly : CStory::OpenMode::ReadWrite;
     if (story.LoadStory(path, mode) != 0)
-        throw CommandError(1,
-            "无法打开数据库，可能数据库损坏或者不是有效的类型: " + path + ": "
-                + story.LastError().message);
+        throw CommandError::CannotOpen(path, story.LastError());
     if (!readOnly && story.IsReadOnly())
         throw CommandError(1, "只读: " + path + " cannot be written (a read-only file or medium)");
 }

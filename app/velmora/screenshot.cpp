@@ -1,47 +1,75 @@
 #include "app/velmora/screenshot.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QPixmap>
 #include <QWebEngineView>
 #include <QWidget>
 
 #include <cstdio>
 
-Screenshot::Screenshot(
-    QWidget* shotWindow, QWebEngineView* startPage, QString shotPath, int timeoutMs, int settleMs)
-    : window(shotWindow)
-    , path(std::move(shotPath))
+Screenshot::Screenshot(QWidget* window, QWebEngineView* startPage, QString path, int timeoutMs,
+    int settleMs, int pollMs)
+    : m_pWindow(window)
+    , m_pPage(startPage)
+    , m_path(std::move(path))
+    , m_settleMs(settleMs)
 {
-    settle.setSingleShot(true);
-    settle.setInterval(settleMs);
-    connect(&settle, &QTimer::timeout, this, &Screenshot::capture);
-    timeout.setSingleShot(true);
-    timeout.setInterval(timeoutMs);
-    connect(&timeout, &QTimer::timeout, this, [this] {
+    m_painted.setInterval(pollMs);
+    connect(&m_painted, &QTimer::timeout, this, &Screenshot::poll);
+    m_timeout.setSingleShot(true);
+    m_timeout.setInterval(timeoutMs);
+    connect(&m_timeout, &QTimer::timeout, this, [this] {
         std::fputs("velmora: 起始页没有按时载入，照原样截图\n", stderr);
         capture();
     });
-    timeout.start();
+    m_timeout.start();
     if (!startPage) {
-        settle.start();
+        m_sinceLoad.start();
+        m_painted.start();
         return;
     }
-    connect(startPage, &QWebEngineView::loadFinished, this, [this] { settle.start(); });
+    connect(startPage, &QWebEngineView::loadFinished, this, [this] {
+        m_sinceLoad.start();
+        m_painted.start();
+    });
+}
+
+bool Screenshot::isPainted(const QImage& picture)
+{
+    const QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
+    if (pixels.isNull())
+        return false;
+    const QRgb first = pixels.pixel(0, 0);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            if (line[x] != first)
+                return true;
+        }
+    }
+    return false;
+}
+
+void Screenshot::poll()
+{
+    if (!m_pPage || m_sinceLoad.elapsed() >= m_settleMs || isPainted(m_pPage->grab().toImage()))
+        capture();
 }
 
 void Screenshot::capture()
 {
-    if (done)
+    if (m_done)
         return;
-    done = true;
-    timeout.stop();
-    settle.stop();
-    const QPixmap picture = window->grab();
-    if (picture.save(path, "PNG")) {
-        result = 0;
-        std::fprintf(stdout, "velmora: 截图已保存到 %s\n", path.toLocal8Bit().constData());
+    m_done = true;
+    m_timeout.stop();
+    m_painted.stop();
+    const QPixmap picture = m_pWindow->grab();
+    if (picture.save(m_path, "PNG")) {
+        m_result = 0;
+        std::fprintf(stdout, "velmora: 截图已保存到 %s\n", m_path.toLocal8Bit().constData());
     } else {
-        std::fprintf(stderr, "velmora: 无法保存截图 %s\n", path.toLocal8Bit().constData());
+        std::fprintf(stderr, "velmora: 无法保存截图 %s\n", m_path.toLocal8Bit().constData());
     }
     std::fflush(stdout);
     QCoreApplication::quit();

@@ -8,8 +8,8 @@
 class UserFolder {
 public:
     static QString path();
-    // Creates the folder when needed, private to the user (0700; a folder of the user's that
-    // others may read is made private), and makes it the current directory. False, with the reason
+    // Creates the folder when needed, private to the user (0700; the default folder is made
+    // private also when it exists), and makes it the current directory. False, with the reason
     // in error, when that cannot be done.
     static bool enter(QString& error);
 };

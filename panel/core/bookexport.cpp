@@ -70,7 +70,12 @@ public:
     bool text(const StoryChapter& chapter, std::string& out, std::string& error) const
     {
         std::string gbk;
-        m_story.LoadChapterText(chapter.key.view(), gbk);
+        // A record that cannot be read is an error: written empty, the book would lose it.
+        if (m_story.LoadChapterText(chapter.key.view(), gbk) != 0
+            && m_story.LastError().fault != StoryError::None) {
+            error = m_story.LastError().message;
+            return false;
+        }
         return convert(BookExport::ChapterUtf8(gbk), out, error);
     }
 
@@ -274,8 +279,7 @@ int BookExport::ExportChaptersUtf8(
             std::string failure;
             if (!reader.text(chapter, text, failure)
                 || !FileWriter::Replace(candidate, text, failure)) {
-                if (error.empty())
-                    error = failure;
+                error += (error.empty() ? "" : "\n") + failure;
                 continue;
             }
             ++files;

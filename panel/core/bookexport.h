@@ -25,8 +25,8 @@ public:
     static int ExportBook(CStory& story, const std::string& folder, const Options& options,
         std::string& path, std::string& error);
     // Each chapter with a text to "<folder>第<part>部<chapter name>.txt" in UTF-8 (names as the
-    // GBK export gives them). Returns the number of files written; error holds the reason of the
-    // first one that failed.
+    // GBK export gives them). Returns the number of files written; error holds the reason for
+    // each one that failed, a line each.
     // Of the options only traditional and simplified count.
     static int ExportChaptersUtf8(
         CStory& story, const std::string& folder, const Options& options, std::string& error);

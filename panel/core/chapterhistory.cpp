@@ -81,6 +81,7 @@ public:
     }
 
     bool missing() const { return m_missing; }
+    int close() { return m_db ? m_db->CloseFile() : 0; }
     bool ok() const { return m_db && m_db->m_pDb; }
     Db* db() const { return m_db->m_pDb; }
     DbEnv* env() const { return m_db->m_pEnv; }
@@ -358,4 +359,10 @@ int ChapterHistory::KeepRemoved(CStory& story, std::string_view key)
         return 0;
     ChapterHistory history(story.Path());
     return history.Keep(key, text, true);
+}
+
+int ChapterHistory::CloseFile(const std::string& storyPath)
+{
+    HistoryFile file(PathOf(storyPath), false);
+    return file.close() == 0 ? 0 : -1;
 }

@@ -57,6 +57,9 @@ public:
     // saves the story block. 0, or -1 when the version does not exist or the text cannot be
     // stored.
     static int Restore(CStory& story, std::string_view key, uint64_t number);
+    // Closes the history file of the story if this process has it open (it is opened again when
+    // next used). 0, or -1 when it could not be closed cleanly.
+    static int CloseFile(const std::string& storyPath);
     // Keeps the chapter's stored text as its removed version before the chapter goes. 0 when
     // kept or there was nothing to keep; -1 when it could not be kept.
     static int KeepRemoved(CStory& story, std::string_view key);

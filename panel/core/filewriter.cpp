@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "framework/newfile.h"
+
 namespace {
 
 std::string FolderOf(const std::string& path)
@@ -39,7 +41,8 @@ bool FileWriter::Replace(const std::string& path, std::string_view bytes, std::s
         error = "cannot create a file beside " + path + ": " + std::strerror(errno);
         return false;
     }
-    ::fchmod(fd, 0644);
+    // mkstemp makes the file 0600; the file gets what the user's umask gives a new one.
+    ::fchmod(fd, 0666 & ~Tovask::NewFile::Umask());
     std::size_t written = 0;
     int failure = 0;
     while (written < bytes.size()) {

@@ -1,5 +1,7 @@
 #include "panel/core/sessionresult.h"
 
+#include <algorithm>
+
 namespace {
 
 // Texts with one “%1”: the place is filled with arg.
@@ -33,12 +35,18 @@ std::string SessionResult::message() const
         // Every chapter not written is named; a message box shows the first ones in full.
         constexpr std::size_t kNamed = 100;
         std::string names;
-        for (std::size_t i = 0; i < notWritten.size() && i < kNamed; ++i)
-            names += (i ? "、" : "") + notWritten[i];
+        for (std::size_t i = 0; i < notWritten.size() && i < kNamed; ++i) {
+            const bool damaged = std::find(unreadable.begin(), unreadable.end(), notWritten[i])
+                != unreadable.end();
+            names += (i ? "、" : "") + notWritten[i] + (damaged ? "（文字已损坏，无法读取）" : "");
+        }
         if (notWritten.size() > kNamed)
             names += "等";
-        return "有" + std::to_string(expected - written) + "个章节无法写入文件：" + names
-            + Fill("\n请检查目录“%1”是否存在并且可以写入", file);
+        std::string text
+            = "有" + std::to_string(expected - written) + "个章节无法写入文件：" + names;
+        if (notWritten.size() > unreadable.size())
+            text += Fill("\n请检查目录“%1”是否存在并且可以写入", file);
+        return text;
     }
     const char* what = subject == Subject::ChapterText ? "章节文字" : "作品";
     std::string text = std::string("保存") + what + "失败：" + reason + "。";

@@ -52,6 +52,8 @@ struct SessionResult {
     int expected = 0;
     int written = 0;
     std::vector<std::string> notWritten;
+    // Those of them whose stored text cannot be read (a damaged record).
+    std::vector<std::string> unreadable;
 
     bool ok() const { return status == Status::Ok; }
     bool failed() const { return status == Status::Failed; }

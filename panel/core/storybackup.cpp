@@ -16,6 +16,7 @@
 #include "framework/dbcircuit.h"
 #include "framework/dbtransaction.h"
 #include "framework/devicemanager.h"
+#include "framework/newfile.h"
 #include "panel/core/filewriter.h"
 #include "story/story.h"
 
@@ -49,15 +50,24 @@ private:
 // Copies every record of the story file into a new plain file at target. 0 or -1.
 int CopyRecords(const std::string& storyPath, const std::string& target, std::string& error)
 {
+    // A spelling of the path of its own: while the story is open it shares that environment
+    // (and reads what was committed); otherwise the file is only read. Either way closing this
+    // spelling afterwards leaves no handle, journal or lock behind.
+    const fs::path absolute = fs::absolute(storyPath);
+    const std::string spelling = (absolute.parent_path() / "." / absolute.filename()).string();
     int err = 0;
     std::unique_ptr<Tovask::CircuitInterface> circuit(
         Tovask::DeviceManagerHolder::Instance().CreateCircuit(
-            Tovask::kDbDevicePath, storyPath, 0, nullptr, &err));
+            Tovask::kDbDevicePath, spelling, 1, nullptr, &err));
     auto* source = dynamic_cast<Tovask::DbCircuit*>(circuit.get());
     if (!source || !source->m_pDb) {
         error = "cannot open the story " + storyPath;
         return -1;
     }
+    struct Closer {
+        Tovask::DbCircuit* circuit;
+        ~Closer() { circuit->CloseFile(); }
+    } closer { source };
     DbHandle copy;
     copy.get()->set_pagesize(8192);
     if (copy.get()->open(nullptr, target.c_str(), nullptr, DB_BTREE, DB_CREATE | DB_EXCL, 0600)
@@ -239,7 +249,7 @@ int StoryBackup::Make(const std::string& storyPath, const std::string& folder, i
         error = "cannot name the backup in " + folder + ": " + std::strerror(errno);
         return -1;
     }
-    ::chmod(made.c_str(), 0644);
+    ::chmod(made.c_str(), 0666 & ~Tovask::NewFile::Umask());
     if (keep >= 1) {
         std::vector<std::string> all = List(folder, storyPath);
         for (std::size_t i = 0; i + keep < all.size(); ++i)

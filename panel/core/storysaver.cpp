@@ -7,8 +7,20 @@
 StorySaver::StorySaver(bool background)
     : m_background(background)
 {
-    if (m_background)
-        m_thread = std::thread([this] { run(); });
+    if (!m_background)
+        return;
+    // The worker commits, and brings the file up to its commits once no write waits.
+    m_writer.SetCheckpointAfterSave(false);
+    m_makeWhole = [](const std::string& path, StoryError& error) {
+        if (CStory::MakeFileWhole(path) == 0)
+            return 0;
+        error.fault = StoryError::NotWhole;
+        error.message = "已保存到日志文件夹 " + path
+            + ".journal，但还没能写入故事文件本身："
+              "请保留这个文件夹，下次打开时会自动完成";
+        return -1;
+    };
+    m_thread = std::thread([this] { run(); });
 }
 
 StorySaver::~StorySaver()
@@ -86,6 +98,7 @@ int StorySaver::saveNow(
     m_writer.Data() = block;
     const int result = m_writer.SaveStory(ask);
     path = m_writer.Path();
+    m_writerBlockOf = path;
     error = m_writer.LastError();
     if (result == 0) {
         Done whole = makeWhole(path);
@@ -143,17 +156,26 @@ StorySaver::Done StorySaver::write(Job& job)
     Done done;
     done.kind = job.kind;
     done.path = job.path;
-    if (m_writer.Path() != job.path)
-        m_writer.SetPath(job.path);
     if (job.kind == Done::Block) {
+        if (m_writer.Path() != job.path)
+            m_writer.SetPath(job.path);
         m_writer.Data() = *job.block;
         job.block.reset();
+        m_writerBlockOf = job.path;
         done.ok = m_writer.SaveStory() == 0;
     } else {
         done.key = job.key;
         done.text = job.text;
+        // Storing a text may write the writer's block with the chapter's hasText: it must be
+        // this file's block, never the one of a story written before (chapter keys repeat).
+        if (m_writerBlockOf != job.path) {
+            done.ok = m_writer.LoadStory(job.path) == 0;
+            if (done.ok)
+                m_writerBlockOf = job.path;
+        }
         // The text it replaces goes to the chapter's history first.
-        done.ok = ChapterHistory::SaveChapterText(m_writer, job.key, job.text) == 0;
+        if (done.ok)
+            done.ok = ChapterHistory::SaveChapterText(m_writer, job.key, job.text) == 0;
     }
     done.error = m_writer.LastError();
     return done;
@@ -192,6 +214,13 @@ void StorySaver::waitAll()
     m_changed.wait(lock, [this] {
         return m_jobs.empty() && !m_writing && m_wholePending.empty() && !m_makingWhole;
     });
+}
+
+void StorySaver::releaseFile()
+{
+    waitAll();
+    m_writerBlockOf.clear();
+    m_writer.SetPath(std::string());
 }
 
 bool StorySaver::busy() const

@@ -31,7 +31,8 @@ public:
     };
     // Called on the worker thread after a write or a checkpoint ended; takeDone has it.
     using Notify = std::function<void()>;
-    // Makes the file at path hold its committed saves on its own. 0, or -1 with error set.
+    // Makes the file at path hold its committed saves on its own. 0, or -1 with error set. The
+    // worker's is CStory::MakeFileWhole; without a worker every save does it itself.
     using MakeWhole = std::function<int(const std::string& path, StoryError& error)>;
 
     // background: a worker thread writes; otherwise every write runs at once on the caller's
@@ -60,6 +61,9 @@ public:
     void waitAll();
     // A write or checkpoint runs or waits.
     bool busy() const;
+    // Waits for everything, then forgets what the writer knew of the file: someone else is
+    // about to write it, so the next write starts from the file as it is then.
+    void releaseFile();
     std::vector<Done> takeDone();
 
 private:
@@ -79,6 +83,8 @@ private:
 
     const bool m_background;
     CStory m_writer;
+    // The file whose block the writer holds (what it holds or a newer snapshot of it).
+    std::string m_writerBlockOf;
     MakeWhole m_makeWhole;
     Notify m_notify;
 

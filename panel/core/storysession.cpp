@@ -109,6 +109,12 @@ void StorySession::settle()
         m_finished.push_back(std::move(result));
 }
 
+void StorySession::finishSaves()
+{
+    settle();
+    m_saver.releaseFile();
+}
+
 std::vector<SessionResult> StorySession::collect()
 {
     for (SessionResult& result : absorb())
@@ -276,7 +282,11 @@ SessionResult StorySession::open(const std::string& path)
         return result;
     }
     auto candidate = std::make_unique<CStory>();
-    if (candidate->LoadStory(path) != 0) {
+    // A file this user may not write opens without a journal, and nothing writes to it.
+    const bool mayOnlyBeRead = MayOnlyBeRead(path);
+    const CStory::OpenMode mode
+        = mayOnlyBeRead ? CStory::OpenMode::ReadOnly : CStory::OpenMode::ReadWrite;
+    if (candidate->LoadStory(path, mode) != 0) {
         result = fromStory(Status::NotAStory, Subject::Story, Kept::CurrentStory, *candidate);
         result.file = path;
         return result;
@@ -285,7 +295,7 @@ SessionResult StorySession::open(const std::string& path)
     m_pendingTexts.clear();
     m_textsInFlight.clear();
     m_changed = false;
-    m_readOnly = MayOnlyBeRead(path);
+    m_readOnly = mayOnlyBeRead || m_pStory->IsReadOnly();
     return result;
 }
 
@@ -331,6 +341,7 @@ SessionResult StorySession::exportChapters(
     StoryExport::Result exported = StoryExport::Export(data(), folder, texts, progress);
     result.written = exported.written;
     result.notWritten = std::move(exported.failed);
+    result.unreadable = std::move(exported.unreadable);
     result.expected = result.written + static_cast<int>(result.notWritten.size());
     if (!result.notWritten.empty())
         result.status = Status::Failed;
@@ -340,7 +351,11 @@ SessionResult StorySession::exportChapters(
 SessionResult StorySession::close(const AskFileName& ask)
 {
     settle();
-    if (!dirty())
-        return SessionResult();
-    return save(ask);
+    SessionResult result;
+    if (dirty())
+        result = save(ask);
+    // The file is left plain, its journal gone; a checkpoint that fails here is reported too.
+    if (!path().empty() && m_pStory->CloseFile() != 0 && !result.failed())
+        result = fromStory(Status::Failed, Subject::Story, Kept::Nothing, *m_pStory);
+    return result;
 }

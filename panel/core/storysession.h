@@ -31,6 +31,8 @@ public:
     StorySession(const StorySession&) = delete;
     StorySession& operator=(const StorySession&) = delete;
 
+    // The open story. Its block is the caller's to change (then markChanged); to read or write
+    // its file directly while background saves run, call finishSaves first.
     CStory& story() { return *m_pStory; }
     const CStory& story() const { return *m_pStory; }
     StoryData& data() { return m_pStory->Data(); }
@@ -72,14 +74,16 @@ public:
     // Writes the texts kept in memory, then every chapter with text to its file under folder.
     SessionResult exportChapters(
         const std::string& folder, const StoryExport::Progress& progress = nullptr);
-    // Waits for the saves that run, then saves what is not in the file yet: nothing when the
-    // story has not changed.
+    // Waits for the saves that run, then saves what is not in the file yet (nothing when the
+    // story has not changed) and closes the file, which leaves it plain without its journal.
     SessionResult close(const AskFileName& ask);
 
     // A worker save runs or waits (its checkpoint included).
     bool saving() const { return m_saver.busy(); }
-    // Waits until the worker has finished every save and checkpoint; collect has them.
-    void finishSaves() { settle(); }
+    // Waits until the worker has finished every save and checkpoint; collect has them. Then
+    // the caller may read and write the file through story() itself: the worker's next write
+    // starts from the file as it is by then.
+    void finishSaves();
     // Called on the worker thread when something has finished; collect, on the caller's thread,
     // takes it.
     void setSaveNotify(StorySaver::Notify notify) { m_saver.setNotify(std::move(notify)); }

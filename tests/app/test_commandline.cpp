@@ -123,13 +123,22 @@ TEST_F(UserFolderTest, TheFolderIsTheUsersAlone)
     ASSERT_TRUE(UserFolder::enter(error)) << error.toStdString();
     EXPECT_EQ(mode(fresh), 0700u);
 
-    // A folder an earlier run left open to others is closed.
-    const QString open = scratch.filePath("open");
-    ASSERT_TRUE(QDir().mkdir(open));
+    // The default folder that an earlier run left open to others is closed; a folder the user
+    // named keeps the permissions the user gave it.
+    const QString open = scratch.filePath("data/velmora");
+    ASSERT_TRUE(QDir().mkpath(open));
     ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
-    qputenv("VELMORA_HOME", open.toLocal8Bit());
+    qputenv("VELMORA_HOME", "");
+    qputenv("XDG_DATA_HOME", scratch.filePath("data").toLocal8Bit());
     ASSERT_TRUE(UserFolder::enter(error)) << error.toStdString();
     EXPECT_EQ(mode(open), 0700u);
+
+    const QString named = scratch.filePath("shared");
+    ASSERT_TRUE(QDir().mkdir(named));
+    ASSERT_EQ(::chmod(QFile::encodeName(named).constData(), 0750), 0);
+    qputenv("VELMORA_HOME", named.toLocal8Bit());
+    ASSERT_TRUE(UserFolder::enter(error)) << error.toStdString();
+    EXPECT_EQ(mode(named), 0750u);
 }
 
 } // namespace

@@ -90,6 +90,9 @@ TEST_P(CrashDumpTest, WritesOneDumpAndEndsWithTheSignal)
     ASSERT_EQ(1u, names.size());
     EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(dump_app_\d{4}(_\d\d){5}\.dmp)")))
         << names[0];
+    const auto mode = std::filesystem::status(dir.file(names[0])).permissions();
+    EXPECT_EQ(std::filesystem::perms::none,
+        mode & (std::filesystem::perms::group_all | std::filesystem::perms::others_all));
     const std::string dump = ReadTextFile(dir.file(names[0]));
     EXPECT_NE(std::string::npos, dump.find("signal: " + std::to_string(c.signal) + " (")) << dump;
     EXPECT_TRUE(std::regex_search(dump, std::regex(R"(\nthread: \d+\nthread name: \S+\n)")))

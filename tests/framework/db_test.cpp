@@ -756,20 +756,24 @@ TEST(DbDeviceTest, AFileSeparatedFromItsJournalMidSaveIsRefusedAsDamaged)
         ASSERT_EQ(0, circuit->Checkpoint());
         ASSERT_TRUE(NewFile::Copy(path, copies.file("torn.db")));
     }
-    // Half of the record's pages as a save left them: an overflow page turned into garbage.
+    // Half of the record's pages as a save left them: an overflow page turned into garbage; or
+    // the file cut short before pages its meta page names reached it.
     const std::string torn = copies.file("torn.db");
-    std::string bytes = ReadTextFile(torn);
-    bytes.replace(40 * 8192 + 8, 100, std::string(100, '\x5a'));
-    WriteTextFile(torn, bytes);
-    for (int mode : { 1, 0 }) {
-        DbDevice device;
-        DbOpenStatus status;
-        EXPECT_FALSE(OpenWith(device, torn, mode, status));
-        EXPECT_EQ(DbOpenStatus::Damaged, status.reason);
-        EXPECT_NE(std::string::npos, status.detail.find("日志文件夹")) << status.detail;
+    const std::string whole = ReadTextFile(torn);
+    std::string garbled = whole;
+    garbled.replace(40 * 8192 + 8, 100, std::string(100, '\x5a'));
+    for (const std::string& bytes : { garbled, whole.substr(0, 20 * 8192) }) {
+        WriteTextFile(torn, bytes);
+        for (int mode : { 1, 0 }) {
+            DbDevice device;
+            DbOpenStatus status;
+            EXPECT_FALSE(OpenWith(device, torn, mode, status));
+            EXPECT_EQ(DbOpenStatus::Damaged, status.reason);
+            EXPECT_NE(std::string::npos, status.detail.find("日志文件夹")) << status.detail;
+        }
+        EXPECT_TRUE(bytes == ReadTextFile(torn));
+        EXPECT_EQ(std::vector<std::string> { "torn.db" }, copies.names());
     }
-    EXPECT_TRUE(bytes == ReadTextFile(torn));
-    EXPECT_EQ(std::vector<std::string> { "torn.db" }, copies.names());
 }
 
 // Files made beside a user's file never go through a name that is in the way.

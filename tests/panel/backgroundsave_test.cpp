@@ -73,8 +73,10 @@ TEST_F(BackgroundSaveTest, AChangeIsSavedOnTheWorkerAndThePanelSaysWhenTheFileIs
         << panel->saveStatus()->text().toStdString();
     EXPECT_TRUE(panel->saveStatus()->text().contains(QStringLiteral("文件已完整")));
     EXPECT_TRUE(prompts->messages.empty());
+    // Whole: a copy of the file alone, without its journal, is that save.
+    ASSERT_TRUE(QFile::copy(file("worker.db"), file("copy.db")));
     CStory reread;
-    ASSERT_EQ(0, reread.LoadStory(file("worker.db").toStdString()));
+    ASSERT_EQ(0, reread.LoadStory(file("copy.db").toStdString()));
     EXPECT_EQ(2, reread.Data().spaceCount);
 }
 
@@ -114,7 +116,7 @@ TEST_F(BackgroundSaveTest, QuittingWaitsForTheSaveAndWritesNothingUnedited)
     CStoryDiaBar reader;
     reader.setPrompts(std::make_unique<FakePrompts>());
     ASSERT_TRUE(reader.openStory(file("quit.db")));
-    reader.tree()->setCurrentItem(reader.tree()->topLevelItem(1)->child(0));
+    reader.tree()->setCurrentItem(expandedPart(reader.tree(), 1)->child(0));
     reader.aboutToClose();
     EXPECT_TRUE(sameTime(before, modified(file("quit.db"))));
 }

@@ -256,7 +256,7 @@ const RefusalCase kRefusals[] = {
         QStringLiteral("没有选中部或者章节") },
     { "TimesEndBeforeStart", CStoryDiaBar::TabTime,
         [](PageTest& test, CStoryDiaBar& p) {
-            test.select(p.tree()->topLevelItem(0)->child(1));
+            test.select(expandedPart(p.tree(), 0)->child(1));
             pickDate(p.timePage(), "end", day(2019, 6, 1));
         },
         "save", QStringLiteral("结束时间小于开始时间") },

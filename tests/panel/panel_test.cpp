@@ -44,7 +44,7 @@ TEST_F(PanelTest, NewStoryWithTheDefaultsBuildsItsTreeAndSaves)
     EXPECT_EQ(QStringLiteral("必填"), fieldText(story.roles[0].name));
     ASSERT_EQ(3, panel->tree()->topLevelItemCount());
     EXPECT_EQ(QStringLiteral("第1部"), panel->tree()->topLevelItem(0)->text(0));
-    EXPECT_EQ(1024, panel->tree()->topLevelItem(2)->childCount());
+    EXPECT_EQ(1024, expandedPart(panel->tree(), 2)->childCount());
     EXPECT_EQ(QStringLiteral("第1024章"), chapterItem(2, 1023)->text(0));
     // The suggested file name is the title; the story reached that file.
     ASSERT_EQ(1u, prompts->suggestedNames.size());
@@ -107,9 +107,9 @@ TEST_F(PanelTest, ChapterTextsAreStoredPerChapterAndSurviveReopening)
     auto fake = std::make_unique<FakePrompts>();
     reader.setPrompts(std::move(fake));
     ASSERT_TRUE(reader.openStory(file("texts.db")));
-    reader.tree()->setCurrentItem(reader.tree()->topLevelItem(0)->child(0));
+    reader.tree()->setCurrentItem(expandedPart(reader.tree(), 0)->child(0));
     EXPECT_EQ(QStringLiteral("第一章的开头\n第二行"), reader.editor()->toPlainText());
-    reader.tree()->setCurrentItem(reader.tree()->topLevelItem(1)->child(2));
+    reader.tree()->setCurrentItem(expandedPart(reader.tree(), 1)->child(2));
     EXPECT_EQ(QStringLiteral("尾声"), reader.editor()->toPlainText());
     std::string stored;
     reader.story().LoadChapterText(reader.data().parts[0].chapters[0].key.str(), stored);
@@ -266,7 +266,7 @@ TEST_F(PanelTest, AFailedSaveSaysWhyAndTheNextSaveTriesAgain)
     CStoryDiaBar reader;
     reader.setPrompts(std::make_unique<FakePrompts>());
     ASSERT_TRUE(reader.openStory(folder + QStringLiteral("/story.db")));
-    reader.tree()->setCurrentItem(reader.tree()->topLevelItem(0)->child(0));
+    reader.tree()->setCurrentItem(expandedPart(reader.tree(), 0)->child(0));
     EXPECT_EQ(QStringLiteral("不能丢"), reader.editor()->toPlainText());
 }
 

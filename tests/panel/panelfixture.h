@@ -26,6 +26,15 @@
 #include <memory>
 #include <vector>
 
+// Part item number part of tree, expanded: the panel makes a part's chapter items when it is
+// first expanded.
+inline QTreeWidgetItem* expandedPart(QTreeWidget* tree, int part)
+{
+    QTreeWidgetItem* item = tree->topLevelItem(part);
+    item->setExpanded(true);
+    return item;
+}
+
 // Types text into widget key by key, as a keyboard with an input method would deliver it.
 inline void typeText(QWidget* widget, const QString& text)
 {
@@ -178,7 +187,7 @@ protected:
 
     QTreeWidgetItem* chapterItem(int part, int chapter) const
     {
-        return panel->tree()->topLevelItem(part)->child(chapter);
+        return expandedPart(panel->tree(), part)->child(chapter);
     }
 
 public:

@@ -154,7 +154,7 @@ TEST_F(VersionsPanelTest, ImportAppendsThePreviewedChaptersToAPart)
         return int(QDialog::Accepted);
     });
     panel->versions()->importManuscript();
-    ASSERT_EQ(panel->tree()->topLevelItem(1)->childCount(), 5);
+    ASSERT_EQ(expandedPart(panel->tree(), 1)->childCount(), 5);
     EXPECT_EQ(chapterItem(1, 4)->text(0), QStringLiteral("第二章 发展"));
     select(chapterItem(1, 4));
     EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("更多正文"));

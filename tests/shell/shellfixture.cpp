@@ -156,7 +156,11 @@ bool ShellFixture::start(const Options& options)
     CbrowserApp::Options appOptions;
     appOptions.startUpdateCheck = options.updateCheck;
     appOptions.updateCheckDelay = std::chrono::milliseconds(0);
-    appOptions.frameCreated = [this](CMainFrame& created) {
+    appOptions.frameCreated = [this, writingSide = options.writingSide](CMainFrame& created) {
+        if (writingSide) {
+            writingSide(created);
+            return;
+        }
         panel = new FakePanel;
         created.setWritingPanel(panel, panel);
         created.setEventViewFactory([this] {

@@ -61,6 +61,9 @@ public:
         QString startPage;
         // Waits until the frame is zoomed and the start page is shown in a maximized window.
         bool settle = true;
+        // Wires a writing side of its own into the new frame instead of the fake panel and
+        // composite view (panel then stays null).
+        std::function<void(CMainFrame&)> writingSide;
     };
 
     ShellFixture();

@@ -171,6 +171,7 @@ void AddressBoxTest::firstPickFromTheListNavigatesOnce()
 void AddressBoxTest::leavingTheBoxNeverNavigates()
 {
     CbrowserView* view = activeView();
+    const QUrl shown = view->url();
     // The box's current entry stays the first one added; the typed text matches another one.
     frame->AddToHistory(server->url("/start.html"));
     frame->AddToHistory(server->url("/popup.html"));
@@ -186,7 +187,7 @@ void AddressBoxTest::leavingTheBoxNeverNavigates()
     QTRY_VERIFY(!edit->hasFocus());
     QTest::qWait(800);
     QCOMPARE(server->requestCount("/popup.html"), 0);
-    QCOMPARE(view->url(), QUrl(server->url("/start.html")));
+    QCOMPARE(view->url(), shown);
 }
 
 QTEST_MAIN(AddressBoxTest)

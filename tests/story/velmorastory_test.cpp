@@ -187,6 +187,7 @@ TEST_F(VelmoraStoryTest, AStoryOpenInAnotherProgramIsRefusedUntouched)
                       + std::to_string(::getpid()) + "）"),
             std::string::npos)
             << result.err;
+        EXPECT_EQ(result.err.find("可能数据库损坏"), std::string::npos) << result.err;
     }
     EXPECT_EQ(ReadTextFile(folder / "s.db"), before);
     EXPECT_FALSE(fs::exists(folder / "s.db.journal"));
@@ -370,6 +371,7 @@ TEST_F(VelmoraStoryTest, InfoListsTheKeysAndTheEarliestDatesStayValid)
     const std::string help = Run({ "--help" }).out;
     EXPECT_NE(help.find("第0部第0章"), std::string::npos);
     EXPECT_NE(help.find("retime counts from 1"), std::string::npos);
+    EXPECT_LT(help.rfind("  velmora-story "), help.find("KEY is")) << "usage lines come first";
 }
 
 struct timespec ModificationTime(const fs::path& path)
@@ -423,6 +425,7 @@ TEST_F(VelmoraStoryTest, ADamagedChapterTextIsReportedNeverEmpty)
         body += "DAMAGE-ME";
     std::ofstream(folder / "big.txt", std::ios::binary) << body;
     std::ofstream(folder / "small.txt", std::ios::binary) << "好";
+    ASSERT_EQ(Run({ "text", "s.db", "第0部第1章", "--set", "small.txt" }).code, 0);
     ASSERT_EQ(Run({ "text", "s.db", "第0部第1章", "--set", "big.txt" }).code, 0);
     ASSERT_EQ(Run({ "text", "s.db", "第0部第2章", "--set", "small.txt" }).code, 0);
     std::string bytes = ReadTextFile(folder / "s.db");
@@ -444,6 +447,25 @@ TEST_F(VelmoraStoryTest, ADamagedChapterTextIsReportedNeverEmpty)
     EXPECT_NE(exported.err.find("1 chapters not written"), std::string::npos) << exported.err;
     EXPECT_EQ(ReadTextFile(folder / "out" / "第1部第3章.txt"), G("好"));
     EXPECT_FALSE(fs::exists(folder / "out" / "第1部第2章.txt"));
+
+    // The book forms, formatting and a diff against the current text refuse it too.
+    const std::vector<std::vector<std::string>> others = {
+        { "export", "s.db", "book", "--single" },
+        { "export", "s.db", "book", "--format", "epub" },
+        { "export", "s.db", "book", "--utf8" },
+        { "format", "s.db", "第0部第1章" },
+        { "format", "s.db" },
+        { "history", "s.db", "第0部第1章", "--diff", "1" },
+    };
+    fs::create_directory(folder / "book");
+    for (const auto& args : others) {
+        const Result result = Run(args);
+        EXPECT_EQ(result.code, 1) << args[0] << " " << args.back() << ": " << result.out;
+        EXPECT_NE(result.err.find("第0部第1章"), std::string::npos) << result.err;
+    }
+    EXPECT_FALSE(fs::exists(folder / "book" / "长篇.txt"));
+    EXPECT_FALSE(fs::exists(folder / "book" / "长篇.epub"));
+    EXPECT_TRUE(fs::exists(folder / "book" / "第1部第3章.txt"));
 }
 
 TEST_F(VelmoraStoryTest, NewOnAFullDiskReportsItAndLeavesNothing)

@@ -79,7 +79,14 @@ TEST_F(VersionCommandsTest, HistoryListsShowsDiffsAndRestores)
     EXPECT_EQ(rows[0].substr(0, 3), "1  ");
     EXPECT_EQ(rows[0].substr(rows[0].size() - 3), "  2") << "两个汉字: " << rows[0];
 
+    // Reading the history writes neither the story nor its history.
+    const auto storyTime = fs::last_write_time(folder / "s.db");
+    const auto historyTime = fs::last_write_time(folder / "s.db.history");
+    const std::string historyBytes = ReadFile(folder / "s.db.history");
     EXPECT_EQ(Run({ "history", "s.db", "第0部第0章", "--show", "1" }).out, "初稿。");
+    EXPECT_EQ(fs::last_write_time(folder / "s.db"), storyTime);
+    EXPECT_EQ(fs::last_write_time(folder / "s.db.history"), historyTime);
+    EXPECT_EQ(ReadFile(folder / "s.db.history"), historyBytes);
     EXPECT_EQ(
         Run({ "history", "s.db", "第0部第0章", "--diff", "2" }).out, "[-二-]{+定+}稿{+了+}。");
     ASSERT_EQ(Run({ "history", "s.db", "第0部第0章", "--restore", "1" }).code, 0);

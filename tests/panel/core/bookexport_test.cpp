@@ -1,10 +1,13 @@
 #include <regex>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 #include <zip.h>
 
 #include "panel/core/bookexport.h"
 #include "panel/core/epubwriter.h"
+#include "panel/core/storybackup.h"
 #include "tests/panel/core/storyfolder.h"
 
 namespace fs = std::filesystem;
@@ -154,6 +157,34 @@ TEST_F(BookExportTest, EmptyStoryEpubStillValidAndChapterFilesInUtf8)
     EXPECT_EQ(BookExport::ExportChaptersUtf8(story, out, simplified, error), 3) << error;
     EXPECT_EQ(ReadFile(out + "/第1部第3章.txt"), "　　体\n");
     EXPECT_EQ(ReadFile(out + "/第2部终章_归来.txt"), "乙部正文\n");
+}
+
+TEST_F(BookExportTest, FilesFollowTheUmask)
+{
+    for (const mode_t mask : { 077, 022, 002 }) {
+        const std::string into = out + "/" + std::to_string(mask);
+        fs::create_directory(into);
+        const mode_t previous = umask(mask);
+        std::string path;
+        std::string error;
+        const int book = BookExport::ExportBook(story, into, {}, path, error);
+        const int chapters = BookExport::ExportChaptersUtf8(story, into, {}, error);
+        std::string backup;
+        const int backedUp = StoryBackup::Make(story.Path(), into, 10, backup, error);
+        umask(previous);
+        ASSERT_EQ(book, 0) << error;
+        ASSERT_EQ(chapters, 3) << error;
+        ASSERT_EQ(backedUp, 0) << error;
+        int files = 0;
+        for (const auto& entry : fs::directory_iterator(into)) {
+            struct stat info { };
+            ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask)
+                << entry.path() << " umask " << std::oct << mask;
+            ++files;
+        }
+        EXPECT_EQ(files, 5);
+    }
 }
 
 TEST(EpubEscape, LeavesOutWhatXmlCannotHold)

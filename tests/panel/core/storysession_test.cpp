@@ -18,6 +18,7 @@
 #include "story/newstorybuilder.h"
 #include "tests/common/storytestutil.h"
 #include "tests/common/tempdir.h"
+#include "tests/common/tmpfsmount.h"
 #include "tests/panel/core/storyfiles.h"
 
 namespace fs = std::filesystem;
@@ -214,6 +215,7 @@ TEST_F(StorySessionTest, ClosingWritesOnlyWhatChanged)
         session.story().SetPath(file("close.db"));
         ASSERT_TRUE(session.save(nullptr).ok());
     }
+    CloseFiles();
     StorySession session;
     ASSERT_TRUE(session.open(file("close.db")).ok());
     struct stat before;
@@ -224,11 +226,14 @@ TEST_F(StorySessionTest, ClosingWritesOnlyWhatChanged)
     ASSERT_EQ(0, ::stat(file("close.db").c_str(), &after));
     EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
     EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+    // Closed, the file is plain again: no journal beside it.
+    EXPECT_FALSE(fs::exists(file("close.db") + ".journal"));
 
     session.data().parts[0].text.assign(G("序"));
     session.markChanged();
     EXPECT_TRUE(session.close(dialog.ask()).ok());
     EXPECT_FALSE(session.dirty());
+    EXPECT_FALSE(fs::exists(file("close.db") + ".journal"));
     CStory reader;
     ASSERT_EQ(0, reader.LoadStory(file("close.db")));
     EXPECT_EQ(G("序"), reader.Data().parts[0].text.str());
@@ -471,6 +476,14 @@ TEST_F(StorySessionTest, AChapterRecordThatCannotBeReadIsAnErrorNotAnEmptyText)
     EXPECT_TRUE(text.empty());
     EXPECT_TRUE(session.chapterText(0, 1, text).ok());
     EXPECT_EQ(G("完好"), text);
+
+    // The export leaves it out and says so.
+    fs::create_directory(file("out"));
+    const SessionResult exported = session.exportChapters(file("out"));
+    EXPECT_EQ(Status::Failed, exported.status);
+    EXPECT_EQ(1, exported.written);
+    EXPECT_EQ(std::vector<std::string> { "第1部第1章" }, exported.unreadable);
+    EXPECT_EQ("有1个章节无法写入文件：第1部第1章（文字已损坏，无法读取）", exported.message());
 }
 
 // A program killed while its worker saves leaves the last story committed before the kill,
@@ -520,4 +533,141 @@ TEST_F(StorySessionTest, AKillDuringBackgroundSavesLeavesOneWholeSave)
                 << delayMs << ": part " << p << " holds " << text << " under " << title;
         }
     }
+}
+
+// On read-only media the story opens without a journal; nothing of it is written, not even at
+// close.
+TEST_F(StorySessionTest, AStoryOnReadOnlyMediaOpensReadOnlyAndStaysUntouched)
+{
+    const std::string media = file("media");
+    fs::create_directory(media);
+    TmpfsMount mount(media, 64);
+    if (!mount.ok())
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    const std::string path = media + "/story.db";
+    {
+        StorySession writer;
+        newStory(writer);
+        writer.story().SetPath(path);
+        writer.storeChapterText(0, 0, G("正文"));
+        ASSERT_TRUE(writer.save(nullptr).ok());
+    }
+    CloseFiles();
+    ASSERT_TRUE(mount.RemountReadOnly());
+    struct stat before;
+    ASSERT_EQ(0, ::stat(path.c_str(), &before));
+    {
+        StorySession session(true);
+        ASSERT_TRUE(session.open(path).ok()) << session.story().LastError().message;
+        EXPECT_TRUE(session.readOnly());
+        std::string text;
+        EXPECT_TRUE(session.chapterText(0, 0, text).ok());
+        EXPECT_EQ(G("正文"), text);
+        session.data().title.assign(G("改名"));
+        session.markChanged();
+        FileDialog dialog;
+        EXPECT_EQ(Status::Cancelled, session.saveSoon(dialog.ask()).status);
+        EXPECT_EQ(1, dialog.asked);
+        EXPECT_EQ(Status::Cancelled, session.close(dialog.ask()).status);
+    }
+    CloseFiles();
+    struct stat after;
+    ASSERT_EQ(0, ::stat(path.c_str(), &after));
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+    EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+    EXPECT_FALSE(fs::exists(path + ".journal"));
+}
+
+// Chapter keys repeat from story to story: a text stored after opening another story must
+// reach that story's file with that story's block, never with the one written before.
+TEST_F(StorySessionTest, ATextStoredAfterOpeningAnotherStoryKeepsThatStorysBlock)
+{
+    for (const char* name : { "first.db", "second.db" }) {
+        StorySession writer;
+        newStory(writer);
+        writer.data().title.assign(name);
+        writer.story().SetPath(file(name));
+        ASSERT_TRUE(writer.save(nullptr).ok());
+    }
+    StorySession session(true);
+    ASSERT_TRUE(session.open(file("first.db")).ok());
+    session.storeChapterText(0, 0, G("第一本"));
+    session.data().title.assign("first, edited");
+    session.saveSoon(nullptr);
+    session.finishSaves();
+    ASSERT_TRUE(session.open(file("second.db")).ok());
+    session.storeChapterText(0, 1, G("第二本"));
+    session.finishSaves();
+    for (const SessionResult& result : session.collect())
+        EXPECT_TRUE(result.ok()) << result.message();
+
+    CStory reader;
+    ASSERT_EQ(0, reader.LoadStory(file("second.db")));
+    EXPECT_EQ("second.db", reader.Data().title.str());
+    EXPECT_EQ(0, reader.Data().parts[0].chapters[0].hasText);
+    EXPECT_EQ(1, reader.Data().parts[0].chapters[1].hasText);
+    EXPECT_EQ(G("第二本"), storedText(file("second.db"), 0, 1));
+}
+
+// After finishSaves the caller may write the file itself; the worker's next write starts from
+// what the file holds then.
+TEST_F(StorySessionTest, AWriteOfTheCallerAfterFinishSavesIsKeptByTheNextWorkerWrite)
+{
+    {
+        StorySession writer;
+        newStory(writer);
+        writer.story().SetPath(file("shared.db"));
+        ASSERT_TRUE(writer.save(nullptr).ok());
+    }
+    StorySession session(true);
+    ASSERT_TRUE(session.open(file("shared.db")).ok());
+    session.storeChapterText(0, 0, G("甲"));
+    session.finishSaves();
+    session.story().Data().title.assign("direct");
+    ASSERT_EQ(0, session.story().SaveStory());
+    session.storeChapterText(0, 1, G("乙"));
+    session.finishSaves();
+
+    CStory reader;
+    ASSERT_EQ(0, reader.LoadStory(file("shared.db")));
+    EXPECT_EQ("direct", reader.Data().title.str());
+    EXPECT_EQ(1, reader.Data().parts[0].chapters[1].hasText);
+}
+
+// A full disk refuses the worker's save with its reason; the story stays changed in memory, and
+// once there is room again the next save writes it.
+TEST_F(StorySessionTest, AFullDiskRefusesTheWorkersSaveAndLosesNothing)
+{
+    const std::string disk = file("disk");
+    fs::create_directory(disk);
+    TmpfsMount mount(disk, 120);
+    if (!mount.ok())
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    StorySession session(true);
+    newStory(session);
+    session.story().SetPath(disk + "/story.db");
+    ASSERT_TRUE(session.save(nullptr).ok());
+
+    ASSERT_TRUE(mount.Fill(disk + "/filler", 2));
+    session.data().title.assign(G("满了"));
+    session.saveSoon(nullptr);
+    session.finishSaves();
+    std::vector<SessionResult> finished = session.collect();
+    ASSERT_FALSE(finished.empty());
+    EXPECT_EQ(Status::Failed, finished[0].status);
+    EXPECT_EQ(StoryError::DiskFull, finished[0].fault) << finished[0].message();
+    EXPECT_NE(std::string::npos, finished[0].message().find("磁盘空间不足"));
+    EXPECT_TRUE(session.dirty());
+
+    fs::remove(disk + "/filler");
+    session.saveSoon(nullptr);
+    session.finishSaves();
+    for (const SessionResult& result : session.collect())
+        EXPECT_TRUE(result.ok()) << result.message();
+    EXPECT_FALSE(session.dirty());
+    EXPECT_TRUE(session.close(nullptr).ok());
+    CloseFiles();
+    CStory reader;
+    ASSERT_EQ(0, reader.LoadStory(disk + "/story.db"));
+    EXPECT_EQ(G("满了"), reader.Data().title.str());
 }
