@@ -37,6 +37,6 @@ target_link_libraries(deps::loki INTERFACE ${LOKI_LIBRARY} Threads::Threads)
 find_package(nlohmann_json 3 REQUIRED)
 
 # The GUI and the tests
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets WebEngineWidgets PrintSupport Test)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets WebEngineWidgets PrintSupport Test Charts)
 find_package(GTest REQUIRED)
 find_package(benchmark QUIET)

@@ -21,6 +21,7 @@
 #include "panel/storytreeitem.h"
 #include "panel/treelabeldelegate.h"
 #include "panel/versionactions.h"
+#include "panel/writingtools.h"
 #include "story/storymodel.h"
 
 #include <QCheckBox>
@@ -176,11 +177,14 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent, bool backgroundSaves)
     m_pWritingMenu = m_pOwnWritingMenu;
     resetSelection();
     ShowTabPage();
+    m_pWritingTools = new WritingTools(*this);
 }
 
 // The child widgets go after the story; their last signals must not reach the panel.
 CStoryDiaBar::~CStoryDiaBar()
 {
+    // The tools answer focus and editor changes; the widgets going away cause some.
+    delete m_pWritingTools;
     m_pSession->setSaveNotify(nullptr);
     m_pSession->finishSaves();
     m_pTree->blockSignals(true);
@@ -299,7 +303,9 @@ void CStoryDiaBar::postCompositeRefresh()
 
 void CStoryDiaBar::resetSelection()
 {
+    m_loadingEditor = true;
     m_pEditor->clear();
+    m_loadingEditor = false;
     m_pEditorGuard->setByteLimit(0);
     // With nothing selected typed text would have nowhere to go.
     m_pEditor->setReadOnly(true);
@@ -461,6 +467,8 @@ void CStoryDiaBar::showSaveState(const SessionResult& result)
             m_pSaveStatus->setText(QStringLiteral("保存失败 %1").arg(now));
         return;
     case SessionResult::Status::Ok:
+        if (!m_pSession->dirty())
+            emit saved();
         break;
     default:
         return;
@@ -498,6 +506,25 @@ bool CStoryDiaBar::saveBeforeReplacing()
         return true;
     return m_pPrompts->confirm(
         this, QStringLiteral("当前作品没有保存到文件，继续将失去未保存的内容。仍要继续吗？"));
+}
+
+bool CStoryDiaBar::saveChanges()
+{
+    if (m_pSession->path().empty() || m_pSession->readOnly())
+        return false;
+    // A text alone goes to its record; the block is written when it changed, also when the
+    // text is a chapter's first (its flag is in the block).
+    bool blockChanged = m_pSession->dirty();
+    if (m_textDirty && m_selectedPart >= 0 && m_selectedPart < data().partCount
+        && m_selectedChapter >= 0 && m_selectedChapter < data().parts[m_selectedPart].chapterCount)
+        blockChanged
+            = blockChanged || data().parts[m_selectedPart].chapters[m_selectedChapter].hasText != 1;
+    blockChanged = commitEditorText() || blockChanged;
+    if (blockChanged)
+        return saveStory();
+    if (!m_pSession->dirty())
+        emit saved();
+    return true;
 }
 
 void CStoryDiaBar::SaveAll()
@@ -540,7 +567,9 @@ void CStoryDiaBar::loadItem(QTreeWidgetItem* item)
     if (c >= 0 && c < part.chapterCount) {
         const StoryChapter& chapter = part.chapters[c];
         m_pEditorGuard->setByteLimit(0);
+        m_loadingEditor = true;
         GbkText::showLines(m_pEditor, loadChapterText(p, c));
+        m_loadingEditor = false;
         m_pEditor->setReadOnly(m_damagedChapter);
         m_pTimePage->showSpan(chapter.span.Start(), chapter.span.End());
         m_selectedPart = p;
@@ -549,7 +578,9 @@ void CStoryDiaBar::loadItem(QTreeWidgetItem* item)
     } else {
         // A part keeps only a short text; the editor says how much of it is used.
         m_pEditorGuard->setByteLimit(0);
+        m_loadingEditor = true;
         GbkText::showLines(m_pEditor, part.text.view());
+        m_loadingEditor = false;
         m_pEditorGuard->setByteLimit(GbkFieldGuard::kFieldBytes);
         m_pOverview->setPlainText(QString::fromUtf8(kPartOverview));
         m_pTimePage->showSpan(part.span.Start(), part.span.End());

@@ -18,6 +18,7 @@ class CDiaSpace;
 class CDiaTime;
 class GbkFieldGuard;
 class Iictclas;
+class WritingTools;
 class PanelPrompts;
 class StoryChange;
 class QLabel;
@@ -68,6 +69,11 @@ public:
 
     // Commits the chapter editor's text, then saves the story with progress.
     void SaveAll();
+    // Saves what changed, without progress (on the worker thread): the typed text, and the
+    // block when it changed. False when there is no file to save to.
+    bool saveChanges();
+    // True while the panel itself puts a text into the chapter editor (loading, clearing).
+    bool loadingEditor() const { return m_loadingEditor; }
     void RefreshStoryTree();
     void ShowTabPage();
     void RefreshComposite();
@@ -113,11 +119,15 @@ public:
     CDiaGroup* groupPage() const { return m_pGroupPage; }
     CDiaEvent* eventPage() const { return m_pEventPage; }
     QWidget* currentPage() const;
+    // Find, replace, live counts, structure edits, statistics and autosave.
+    WritingTools* writingTools() const { return m_pWritingTools; }
     // History, formatting, import, book export, backups and the editor's comfort.
     VersionActions* versions() const { return m_pVersions; }
 
 signals:
     void storyReplaced();
+    // A save reached the file and nothing else waits to be saved.
+    void saved();
 
 private:
     QWidget* buildEditorTab();
@@ -175,6 +185,7 @@ private:
     int m_selectedPart = -1;
     int m_selectedChapter = -1;
     bool m_fillingTree = false;
+    bool m_loadingEditor = false;
 
     QTreeWidget* m_pTree = nullptr;
     QTabBar* m_pTabs = nullptr;
@@ -197,5 +208,6 @@ private:
     QMenu* m_pRecentMenu = nullptr;
     QMenu* m_pOwnWritingMenu = nullptr;
     QMenu* m_pWritingMenu = nullptr;
+    WritingTools* m_pWritingTools = nullptr;
     VersionActions* m_pVersions = nullptr;
 };

@@ -15,7 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/velmora-story/commandcontext.h"
 #include "app/velmora-story/versioncommands.h"
+#include "app/velmora-story/writingtoolcommands.h"
 #include "framework/dbenvironment.h"
 #include "panel/core/chapterhistory.h"
 #include "panel/core/charactercount.h"
@@ -172,11 +174,20 @@ const char* StoryCommand::BaseUsage()
            "[--desc T]\n"
            "  velmora-story remove place|person|group|event FILE NAME\n"
            "  velmora-story selection FILE [--from D --to D]\n"
+           "  velmora-story add chapter FILE PART [--after N] [--name T]\n"
+           "  velmora-story add part FILE [--name T]\n"
+           "  velmora-story remove chapter FILE PART CHAPTER\n"
+           "  velmora-story move chapter FILE PART CHAPTER --to PART [CHAPTER]\n"
+           "  velmora-story find FILE TEXT [--regex] [--ignore-case] [--whole-word]\n"
+           "  velmora-story replace FILE OLD NEW [--dry-run] [--regex] [--ignore-case]\n"
+           "                        [--whole-word]\n"
+           "  velmora-story stats FILE [--days N] [--goal N]\n"
            "  velmora-story --help | --version\n"
            "KEY is a chapter's stored key, which renaming never changes: it counts from 0, so the\n"
            "first chapter of the first part is \"第0部第0章\" (or \"第0章\" with --absolute\n"
            "numbering). `info FILE --keys` lists part, chapter, key and name of every chapter.\n"
            "retime counts from 1: PART 1 is the first part, CHAPTER 1 its first chapter.\n"
+           "add, remove and move chapter count PART and CHAPTER from 1 too.\n"
            "Texts are UTF-8 (a byte-order mark is skipped); TEXTFILE \"-\" is standard input.\n"
            "Dates are YYYY-MM-DD or YYYY-MM-DDThh:mm:ss, years 0100 to 9999.\n"
            "export writes each chapter with text to DIR/第<part>部<chapter name>.txt in GBK.\n"
@@ -194,6 +205,10 @@ int StoryCommand::Run(const std::vector<std::string>& words)
         throw CommandError(2, "no command given");
     const std::string& command = words[0];
     const std::vector<std::string> rest(words.begin() + 1, words.end());
+    const CommandContext context { *m_story, m_out, [this](const std::string& path) { Open(path); },
+        [this] { Save(); } };
+    if (WritingToolCommands::Run(command, rest, context))
+        return 0;
     if (VersionCommands(m_out, m_in).Run(command, rest))
         return 0;
     if (command == "new")

@@ -1,0 +1,301 @@
+#include "panel/core/storyfind.h"
+
+#include <algorithm>
+#include <cstring>
+#include <regex>
+
+#include "story/gbkcodec.h"
+#include "story/story.h"
+
+namespace {
+
+bool IsWordByte(unsigned char byte)
+{
+    return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z')
+        || (byte >= 'A' && byte <= 'Z') || byte == '_';
+}
+
+// The text with the ASCII letters of its one-byte characters lowered; trail bytes stay.
+std::string FoldCase(std::string_view text)
+{
+    std::string folded(text);
+    std::size_t i = 0;
+    while (i < folded.size()) {
+        const unsigned char byte = static_cast<unsigned char>(folded[i]);
+        if (byte >= 0x80) {
+            i += 2;
+            continue;
+        }
+        if (byte >= 'A' && byte <= 'Z')
+            folded[i] = static_cast<char>(byte + 32);
+        ++i;
+    }
+    return folded;
+}
+
+// True when a character starts at byte at. Every byte below 0x80 ends a character (it is one
+// alone or the second byte of a pair), so the bytes of 0x80 or above right before at pair up from
+// the last such byte, or from known, a position where a character is known to start.
+bool StartsCharacter(const unsigned char* bytes, std::size_t at, std::size_t known)
+{
+    std::size_t run = 0;
+    while (at - run > known && bytes[at - run - 1] >= 0x80)
+        ++run;
+    return run % 2 == 0;
+}
+
+bool WholeWord(const unsigned char* bytes, std::size_t size, std::size_t at, std::size_t length)
+{
+    // Only a one-byte character before the hit can be part of a word.
+    if (at > 0 && IsWordByte(bytes[at - 1]) && StartsCharacter(bytes, at - 1, 0))
+        return false;
+    const std::size_t end = at + length;
+    return end >= size || !IsWordByte(bytes[end]);
+}
+
+std::vector<TextHit> FindBytes(
+    std::string_view text, std::string_view needle, const FindOptions& options)
+{
+    std::vector<TextHit> hits;
+    std::string foldedText, foldedNeedle;
+    if (!options.matchCase) {
+        foldedText = FoldCase(text);
+        foldedNeedle = FoldCase(needle);
+        text = foldedText;
+        needle = foldedNeedle;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t known = 0; // a character starts here
+    // Where the character after a hit starts: the needle's end, or one byte further when the
+    // needle ends in a first byte.
+    std::size_t needleWalk = 0;
+    while (needleWalk < needle.size())
+        needleWalk += static_cast<unsigned char>(needle[needleWalk]) >= 0x80 ? 2 : 1;
+    std::size_t from = 0;
+    while (from + needle.size() <= text.size()) {
+        const void* found
+            = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+        if (!found)
+            break;
+        const std::size_t at = static_cast<const char*>(found) - text.data();
+        if (!StartsCharacter(bytes, at, known)) {
+            // A match that starts on a second byte: look again from the next character.
+            known = at + 1;
+            from = at + 1;
+            continue;
+        }
+        known = at;
+        if (options.wholeWord && !WholeWord(bytes, text.size(), at, needle.size())) {
+            from = at + 1;
+            continue;
+        }
+        hits.push_back({ at, needle.size() });
+        from = at + needle.size();
+        known = at + needleWalk;
+    }
+    return hits;
+}
+
+// The text's characters as wide characters, each with the byte offset it starts at (and one
+// more entry for the end). False when the text is not clean GBK.
+bool Widen(std::string_view gbk, std::wstring& wide, std::vector<std::size_t>& offsets)
+{
+    if (!GbkCodec::isCleanGbk(gbk))
+        return false;
+    const std::string utf8 = GbkCodec::toUtf8(gbk);
+    wide.clear();
+    offsets.clear();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(gbk.data());
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        const int n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t code = n == 1 ? lead : lead & (0x3F >> (n - 1));
+        for (int k = 1; k < n && i + k < utf8.size(); ++k)
+            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        wide.push_back(static_cast<wchar_t>(code));
+        offsets.push_back(at);
+        at += at < gbk.size() && bytes[at] >= 0x80 ? 2 : 1;
+        i += static_cast<std::size_t>(n);
+    }
+    offsets.push_back(gbk.size());
+    return at == gbk.size();
+}
+
+std::wstring WideOfUtf8(const std::string& utf8)
+{
+    std::wstring wide;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        const int n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t code = n == 1 ? lead : lead & (0x3F >> (n - 1));
+        for (int k = 1; k < n && i + k < utf8.size(); ++k)
+            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        wide.push_back(static_cast<wchar_t>(code));
+        i += static_cast<std::size_t>(n);
+    }
+    return wide;
+}
+
+std::vector<TextHit> FindRegex(
+    std::string_view text, std::string_view needle, const FindOptions& options, std::string* error)
+{
+    std::vector<TextHit> hits;
+    std::wregex pattern;
+    try {
+        auto flags = std::regex::ECMAScript;
+        if (!options.matchCase)
+            flags |= std::regex::icase;
+        pattern.assign(WideOfUtf8(GbkCodec::toUtf8(needle)), flags);
+    } catch (const std::regex_error& failure) {
+        if (error)
+            *error = failure.what();
+        return hits;
+    }
+    std::wstring wide;
+    std::vector<std::size_t> offsets;
+    if (!Widen(text, wide, offsets))
+        return hits;
+    for (auto it = std::wsregex_iterator(wide.begin(), wide.end(), pattern);
+         it != std::wsregex_iterator(); ++it) {
+        const std::size_t start = static_cast<std::size_t>(it->position());
+        const std::size_t end = start + static_cast<std::size_t>(it->length());
+        if (end == start)
+            continue; // an empty match replaces nothing
+        hits.push_back({ offsets[start], offsets[end] - offsets[start] });
+    }
+    return hits;
+}
+
+const char* const kRecordKinds[] = { "地点", "人物", "组织", "事件" };
+
+} // namespace
+
+std::vector<TextHit> StoryFind::FindInText(
+    std::string_view text, std::string_view needle, const FindOptions& options, std::string* error)
+{
+    if (needle.empty())
+        return {};
+    if (options.regex)
+        return FindRegex(text, needle, options, error);
+    return FindBytes(text, needle, options);
+}
+
+void StoryFind::Locate(std::string_view text, std::vector<StoryHit>& hits)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t at = 0, lineStart = 0;
+    int line = 1, column = 1;
+    for (StoryHit& hit : hits) {
+        const std::size_t offset = std::min(hit.hit.offset, text.size());
+        // Every byte below 0x80 ends a character, so a character starts after each line feed.
+        while (at < offset) {
+            const void* feed = std::memchr(text.data() + at, '\n', offset - at);
+            if (!feed)
+                break;
+            at = lineStart = static_cast<const char*>(feed) - text.data() + 1;
+            ++line;
+            column = 1;
+        }
+        while (at < offset) {
+            at += bytes[at] >= 0x80 ? 2 : 1;
+            ++column;
+        }
+        hit.line = line;
+        hit.column = column;
+        // Context: up to kContext characters before the hit on its line, the hit, and up to
+        // kContext characters after it, without the line break.
+        std::size_t begin = lineStart;
+        int before = column - 1;
+        while (before > kContext) {
+            begin += bytes[begin] >= 0x80 ? 2 : 1;
+            --before;
+        }
+        std::size_t end = hit.hit.offset + hit.hit.length;
+        for (int n = 0;
+             n < kContext && end < text.size() && bytes[end] != '\n' && bytes[end] != '\r'; ++n)
+            end += bytes[end] >= 0x80 ? 2 : 1;
+        end = std::min(end, text.size());
+        hit.context.assign(text.substr(begin, end - begin));
+        hit.contextOffset = hit.hit.offset - begin;
+    }
+}
+
+std::vector<StoryHit> StoryFind::FindInRecords(
+    const StoryData& data, std::string_view needle, const FindOptions& options)
+{
+    std::vector<StoryHit> hits;
+    auto look = [&](int kind, int index, const Text64& field) {
+        const std::vector<TextHit> found = FindInText(field.view(), needle, options);
+        if (found.empty())
+            return;
+        StoryHit hit;
+        hit.record = GbkCodec::literal(kRecordKinds[kind]);
+        hit.recordIndex = index;
+        hit.line = 1;
+        hit.hit = found.front();
+        hit.context = field.str();
+        std::vector<StoryHit> one { hit };
+        Locate(field.view(), one);
+        hits.push_back(one.front());
+    };
+    for (int i = 0; i < data.spaceCount; ++i) {
+        look(0, i, data.spaces[i].name);
+        look(0, i, data.spaces[i].desc);
+    }
+    for (int i = 0; i < data.roleCount; ++i) {
+        look(1, i, data.roles[i].name);
+        look(1, i, data.roles[i].desc);
+    }
+    for (int i = 0; i < data.groupCount; ++i) {
+        look(2, i, data.groups[i].name);
+        look(2, i, data.groups[i].desc);
+    }
+    for (int i = 0; i < data.eventCount; ++i) {
+        if (data.events[i].kind == kEventSystem)
+            continue;
+        look(3, i, data.events[i].name);
+        look(3, i, data.events[i].desc);
+    }
+    return hits;
+}
+
+std::vector<StoryHit> StoryFind::FindInStory(
+    CStory& story, std::string_view needle, const FindOptions& options, std::string* error)
+{
+    std::vector<StoryHit> hits;
+    if (needle.empty())
+        return hits;
+    const StoryData& data = story.Data();
+    std::string text;
+    for (int p = 0; p < data.partCount; ++p) {
+        for (int c = 0; c < data.parts[p].chapterCount; ++c) {
+            const StoryChapter& chapter = data.parts[p].chapters[c];
+            if (story.LoadChapterText(chapter.key.view(), text) != 0)
+                continue;
+            std::string failure;
+            const std::vector<TextHit> found = FindInText(text, needle, options, &failure);
+            if (!failure.empty()) {
+                if (error)
+                    *error = failure;
+                return {};
+            }
+            if (found.empty())
+                continue;
+            std::vector<StoryHit> mine;
+            for (const TextHit& hit : found) {
+                StoryHit entry;
+                entry.part = p;
+                entry.chapter = c;
+                entry.key = chapter.key.str();
+                entry.hit = hit;
+                mine.push_back(std::move(entry));
+            }
+            Locate(text, mine);
+            hits.insert(hits.end(), mine.begin(), mine.end());
+        }
+    }
+    const std::vector<StoryHit> records = FindInRecords(data, needle, options);
+    hits.insert(hits.end(), records.begin(), records.end());
+    return hits;
+}

@@ -1,0 +1,170 @@
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "panel/core/chapterhistory.h"
+#include "panel/core/storyfind.h"
+#include "panel/core/storyreplace.h"
+#include "story/newstorybuilder.h"
+#include "story/story.h"
+#include "story/storymodel.h"
+#include "tests/common/storytestutil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string U8(const std::string& gbk)
+{
+    return GbkCodec::toUtf8(gbk);
+}
+
+std::vector<std::size_t> Offsets(const std::vector<TextHit>& hits)
+{
+    std::vector<std::size_t> offsets;
+    for (const TextHit& hit : hits)
+        offsets.push_back(hit.offset);
+    return offsets;
+}
+
+TEST(StoryFindTest, FindsWholeCharactersOnly)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string needle;
+        FindOptions options;
+        std::vector<std::size_t> offsets;
+    };
+    const std::string zhongwen = G("中文");
+    const Case cases[] = {
+        { "a name, twice", G("林儿说林儿"), G("林儿"), {}, { 0, 6 } },
+        { "trail byte and lead byte of two characters", zhongwen, zhongwen.substr(1, 2), {}, {} },
+        { "an ASCII trail byte (丂 is 81 40)", G("丂@"), "@", {}, { 2 } },
+        { "after a skipped half match", G("丂@丂@"), "@", {}, { 2, 5 } },
+        { "case folded", "Abc aBC", "abc", { false, false, false }, { 0, 4 } },
+        { "a trail byte is no letter to fold (丄 is 81 41)", G("丄"), "a", { false, false, false },
+            {} },
+        { "case kept", "Abc aBC abc", "abc", {}, { 8 } },
+        { "whole words", "cat concat cat_ cat.", "cat", { true, true, false }, { 0, 16 } },
+        { "whole words among Chinese", G("林cat儿"), "cat", { true, true, false }, { 2 } },
+        { "regular expression over characters", G("林一儿 林二儿"), G("林.儿"),
+            { true, false, true }, { 0, 7 } },
+        { "regular expression, one-byte after two-byte", G("中a"), "a", { true, false, true },
+            { 2 } },
+        { "an empty needle", "abc", "", {}, {} },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(
+            Offsets(StoryFind::FindInText(test.text, test.needle, test.options)), test.offsets);
+    }
+    std::string error;
+    EXPECT_TRUE(StoryFind::FindInText("abc", "a(", { true, false, true }, &error).empty());
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(StoryFindTest, LocatesLineColumnAndContext)
+{
+    const std::string text
+        = G("第一行\r\n") + G("一二三四五六七八九十一二三四五六七八九十一二林儿在此") + "\r\n";
+    std::vector<StoryHit> hits(1);
+    hits[0].hit = StoryFind::FindInText(text, G("林儿"), {}).front();
+    StoryFind::Locate(text, hits);
+    EXPECT_EQ(hits[0].line, 2);
+    EXPECT_EQ(hits[0].column, 23);
+    EXPECT_EQ(U8(hits[0].context), "三四五六七八九十一二三四五六七八九十一二林儿在此");
+    EXPECT_EQ(hits[0].context.substr(hits[0].contextOffset, 4), G("林儿"));
+}
+
+class StoryFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/velmora-find-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        NewStoryAnswers answers;
+        answers.parts = 2;
+        answers.chaptersPerPart = 3;
+        answers.place = G("林城");
+        answers.lead = G("林儿");
+        NewStoryBuilder::Build(answers, story.Data());
+        story.SetPath(folder + "/story.db");
+        ASSERT_EQ(story.SaveStory(), 0);
+        Store(0, 1, G("林儿来了。\r\n林儿走了。"));
+        Store(1, 2, G("中文林儿"));
+        Store(1, 0, G("无关"));
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    void Store(int part, int chapter, const std::string& text)
+    {
+        StoryChapter& target = story.Data().parts[part].chapters[chapter];
+        target.hasText = 1;
+        ASSERT_EQ(story.SaveChapterText(target.key.view(), text), 0);
+    }
+    std::string Text(int part, int chapter)
+    {
+        std::string text;
+        story.LoadChapterText(story.Data().parts[part].chapters[chapter].key.view(), text);
+        return text;
+    }
+
+    std::string folder;
+    CStory story;
+};
+
+TEST_F(StoryFileTest, FindsInChapterTextsThenInRecords)
+{
+    const std::vector<StoryHit> hits = StoryFind::FindInStory(story, G("林"), {});
+    std::vector<std::string> where;
+    for (const StoryHit& hit : hits) {
+        where.push_back(hit.record.empty()
+                ? U8(hit.key) + ":" + std::to_string(hit.line) + ":" + std::to_string(hit.column)
+                : U8(hit.record) + ":" + std::to_string(hit.recordIndex));
+    }
+    EXPECT_EQ(where,
+        (std::vector<std::string> {
+            "第0部第1章:1:1", "第0部第1章:2:1", "第1部第2章:1:3", "地点:0", "人物:0" }));
+}
+
+TEST_F(StoryFileTest, ReplacesTickedChangesAndUndoesInOneStep)
+{
+    ReplacePlan plan = StoryReplace::Plan(story, G("林儿"), G("小林"), {});
+    ASSERT_EQ(plan.changes.size(), 3u);
+    EXPECT_EQ(U8(plan.changes[1].before), "林儿走了。");
+    EXPECT_EQ(U8(plan.changes[1].after), "小林走了。");
+    plan.changes[1].enabled = false;
+    story.Data().parts[1].chapters[2].hasText = 0;
+
+    ReplaceUndo undo;
+    ASSERT_EQ(StoryReplace::Apply(story, plan, undo), 0);
+    EXPECT_EQ(U8(Text(0, 1)), "小林来了。\r\n林儿走了。");
+    EXPECT_EQ(U8(Text(1, 2)), "中文小林");
+    EXPECT_EQ(story.Data().parts[1].chapters[2].hasText, 1);
+    EXPECT_EQ(undo.chapters.size(), 2u);
+    std::vector<ChapterHistory::Version> versions;
+    ChapterHistory(story.Path()).List(story.Data().parts[1].chapters[2].key.view(), versions);
+    ASSERT_EQ(versions.size(), 1u) << "the text before the replace is kept";
+    EXPECT_EQ(U8(versions[0].text), "中文林儿");
+
+    // A chapter typed into after the replace keeps what was typed.
+    Store(1, 2, G("中文小林又来"));
+    int changedSince = 0;
+    ASSERT_EQ(StoryReplace::Undo(story, undo, &changedSince), 0);
+    EXPECT_EQ(changedSince, 1);
+    EXPECT_EQ(U8(Text(0, 1)), "林儿来了。\r\n林儿走了。");
+    EXPECT_EQ(U8(Text(1, 2)), "中文小林又来");
+    EXPECT_EQ(U8(Text(1, 0)), "无关");
+}
+
+TEST(StoryReplaceTest, ReplacesOnlyWholeCharacters)
+{
+    const std::string text = G("中文") + G("丂@");
+    const std::string replaced
+        = StoryReplace::ApplyToText(text, StoryFind::FindInText(text, "@", {}), "#");
+    EXPECT_EQ(replaced, G("中文丂#"));
+}
+
+} // namespace
