@@ -239,11 +239,14 @@ void VersionActions::formatStory()
     for (const auto& [key, formatted] : changes)
         failed += ChapterHistory::SaveChapterText(story, key, formatted) != 0;
     noteChanged();
-    if (m_panel.selectedPart() >= 0 && m_panel.selectedChapter() >= 0) {
-        std::string text;
-        story.LoadChapterText(
-            data.parts[m_panel.selectedPart()].chapters[m_panel.selectedChapter()].key.view(),
-            text);
+    // Only a text that was read replaces the editor's: a damaged record must never come back
+    // as an empty text that the save then stores.
+    std::string text;
+    if (m_panel.selectedPart() >= 0 && m_panel.selectedChapter() >= 0
+        && story.LoadChapterText(
+               data.parts[m_panel.selectedPart()].chapters[m_panel.selectedChapter()].key.view(),
+               text)
+            == 0) {
         replaceEditorText(GbkText::decodeLines(text));
         m_panel.SaveAll();
     }

@@ -88,7 +88,7 @@ void CStory::Clear()
 void CStory::SetPath(const std::string& path)
 {
     if (path != m_path) {
-        m_saved.reset();
+        m_savedKnown = false;
         m_readOnly = false;
     }
     m_path = path;
@@ -320,7 +320,7 @@ int CStory::CheckRoom(std::uint64_t bytes)
 // four slices compared at once keep a save with nothing changed under a millisecond.
 bool CStory::BlockChanged() const
 {
-    if (!m_saved)
+    if (!m_saved || !m_savedKnown)
         return true;
     constexpr std::size_t kSlices = 4;
     constexpr std::size_t kSlice = sizeof(StoryData) / kSlices;
@@ -343,8 +343,10 @@ void CStory::KeepAsSaved()
 {
     if (!m_saved)
         m_saved.reset(MapBlock());
-    if (m_saved)
-        std::memcpy(m_saved.get(), m_data.get(), sizeof(StoryData));
+    if (!m_saved)
+        return;
+    std::memcpy(m_saved.get(), m_data.get(), sizeof(StoryData));
+    m_savedKnown = true;
 }
 
 int CStory::LoadStory(const std::string& path, OpenMode mode)

@@ -143,7 +143,7 @@ private:
     int Load(const std::string& path, OpenMode mode);
     void KeepAsSaved();
 
-    // Blocks come from calloc: a fresh one costs no page until it is used.
+    // Blocks are zero-filled mappings on huge pages (see story.cpp).
     struct FreeBlock {
         void operator()(StoryData* block) const;
     };
@@ -152,9 +152,11 @@ private:
     std::string m_path;
     StoryDbHeader m_header;
     Block m_data;
-    // The block as the file holds it (after the last load or save); null when unknown, and for
-    // a story opened read-only on request.
+    // The block as the file holds it (after the last load or save) while m_savedKnown; unknown
+    // for a story opened read-only on request. Kept when it becomes unknown, so that loading
+    // again reuses its memory.
     Block m_saved;
+    bool m_savedKnown = false;
     bool m_readOnly = false;
     bool m_checkpointAfterSave = true;
     StoryError m_error;

@@ -34,7 +34,9 @@ void VersionCommands::Import(const std::vector<std::string>& words)
     if (!ManuscriptImport::SplitText(bytes.str(), args.Value("--pattern"), split, error))
         throw CommandError(1, error);
     if (split.headings == 0)
-        throw CommandError(1, "no heading lines found in " + manuscript);
+        throw CommandError(1,
+            "no heading lines found in " + manuscript
+                + (args.Has("--pattern") ? " (the pattern must match a whole heading line)" : ""));
 
     std::error_code fsError;
     const bool exists = fs::exists(path, fsError);

@@ -145,7 +145,9 @@ TEST_F(VersionCommandsTest, ImportPreviewsThenMakesOrExtendsAStory)
     EXPECT_EQ(Run({ "text", "s.db", "第0部第3章" }).out, "Two.");
     EXPECT_EQ(Run({ "import", "s.db", "more.txt", "--part", "3" }).code, 1);
     Write("none.txt", "no headings at all\n");
-    EXPECT_EQ(Run({ "import", "s.db", "none.txt", "--pattern", "^#.*" }).code, 1);
+    const Result unmatched = Run({ "import", "s.db", "none.txt", "--pattern", "^#.*" });
+    EXPECT_EQ(unmatched.code, 1);
+    EXPECT_NE(unmatched.err.find("whole heading line"), std::string::npos) << unmatched.err;
     EXPECT_EQ(Run({ "import", "s.db", "missing.txt" }).code, 1);
 }
 
