@@ -493,6 +493,8 @@ void CStoryDiaBar::report(const SessionResult& result)
         || result.status == SessionResult::Status::NotAStory) {
         m_pPrompts->message(this, QString::fromStdString(result.message()));
     }
+    if (!result.historyKept)
+        m_pPrompts->message(this, QString::fromStdString(result.historyMessage()));
 }
 
 bool CStoryDiaBar::saveBeforeReplacing()
