@@ -1,5 +1,6 @@
 #include "panelfixture.h"
 
+#include "framework/config.h"
 #include "panel/cdiaformat.h"
 #include "panel/cdiahistory.h"
 #include "panel/cdiaimport.h"
@@ -9,6 +10,7 @@
 #include "panel/core/storybackup.h"
 #include "panel/gbktext.h"
 #include "panel/versionactions.h"
+#include "panel/writingtools.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -117,6 +119,36 @@ TEST_F(VersionsPanelTest, FocusModeShowsTheTextAndItsCountAndHandsItBack)
     QTest::keyClick(focus->editor(), Qt::Key_Escape);
     EXPECT_EQ(panel->versions()->focusWriter(), nullptr);
     EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("开头三个字"));
+}
+
+// Today's count in the mode is the status line's, with what the mode adds, against the goal.
+TEST_F(VersionsPanelTest, FocusModeCountsTodayAgainstTheDailyGoalAsTheStatusLineDoes)
+{
+    Tovask::ConfigHolder::Instance().Set("/config/writing/dailygoal", "10");
+    writeAndSave(QStringLiteral("开头"));
+    QTest::keyClick(panel->editor(), Qt::Key_F11);
+    CFocusWriter* focus = panel->versions()->focusWriter();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->countLabel()->text().contains(QStringLiteral("今日2/10字")))
+        << focus->countLabel()->text().toStdString();
+    focus->editor()->moveCursor(QTextCursor::End);
+    typeText(focus->editor(), QStringLiteral("三个字"));
+    focus->updateCount();
+    EXPECT_TRUE(focus->countLabel()->text().contains(QStringLiteral("今日5/10字")))
+        << focus->countLabel()->text().toStdString();
+    QTest::keyClick(focus->editor(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    const QString status = panel->writingTools()->statusLine()->text();
+    EXPECT_TRUE(status.contains(QStringLiteral("今日5字"))) << status.toStdString();
+
+    Tovask::ConfigHolder::Instance().Set("/config/writing/dailygoal", "");
+    QTest::keyClick(panel->editor(), Qt::Key_F11);
+    focus = panel->versions()->focusWriter();
+    ASSERT_NE(focus, nullptr);
+    const QString line = focus->countLabel()->text();
+    EXPECT_TRUE(line.contains(QStringLiteral("今日5字"))) << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("目标"))) << "no goal set, none shown";
+    QTest::keyClick(focus->editor(), Qt::Key_Escape);
 }
 
 TEST_F(VersionsPanelTest, FontSizeKeysAreRememberedAndABackupFollowsAChangedClose)
