@@ -18,6 +18,7 @@
 #include "panel/gbktext.h"
 #include "panel/panelprompts.h"
 #include "panel/recentfiles.h"
+#include "panel/spacedtextlayout.h"
 #include "panel/storytreeitem.h"
 #include "panel/treelabeldelegate.h"
 #include "panel/versionactions.h"
@@ -195,6 +196,7 @@ QWidget* CStoryDiaBar::buildEditorTab()
 {
     auto* tab = new QWidget(this);
     m_pEditor = new QPlainTextEdit(tab);
+    SpacedTextLayout::install(m_pEditor);
     m_pEditor->setObjectName(QStringLiteral("editor"));
     m_pEditor->setAccessibleName(QStringLiteral("章节文字"));
     m_pEditor->setLineWrapMode(QPlainTextEdit::WidgetWidth);

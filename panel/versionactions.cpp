@@ -447,12 +447,14 @@ void VersionActions::setLineSpacing(int percent)
 {
     m_appearance.lineSpacing = percent;
     m_appearance.save();
+    applyAppearance();
 }
 
 void VersionActions::setParagraphSpacing(int pixels)
 {
     m_appearance.paragraphSpacing = pixels;
     m_appearance.save();
+    applyAppearance();
 }
 
 void VersionActions::setDarkTheme(bool dark)
