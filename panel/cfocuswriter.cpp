@@ -1,6 +1,7 @@
 #include "panel/cfocuswriter.h"
 
-#include "panel/core/charactercount.h"
+#include "panel/core/livecount.h"
+#include "panel/core/writingsettings.h"
 #include "panel/editorappearance.h"
 #include "panel/gbktext.h"
 
@@ -8,12 +9,17 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
-#include <QVBoxLayout>
 
-CFocusWriter::CFocusWriter(const QString& text, int dailyGoal, QWidget* parent)
+#include <QVBoxLayout>
+#include <algorithm>
+
+CFocusWriter::CFocusWriter(
+    const QString& text, std::optional<long long> today, long long dailyGoal, QWidget* parent)
     : QWidget(parent, Qt::Window)
+    , m_today(today)
     , m_dailyGoal(dailyGoal)
 {
     setObjectName(QStringLiteral("focusWriter"));
@@ -44,6 +50,7 @@ CFocusWriter::CFocusWriter(const QString& text, int dailyGoal, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(centre, 1);
     layout->addWidget(m_pCount, 0, Qt::AlignCenter);
+    m_startCount = chapterCount();
     updateCount();
 }
 
@@ -52,12 +59,27 @@ QString CFocusWriter::text() const
     return m_pEditor->toPlainText();
 }
 
+long long CFocusWriter::chapterCount() const
+{
+    // Line by line, as the editor's live count: a line that is not GBK counts nothing.
+    const bool spaces = WritingSettings::CountFullWidthSpaces();
+    long long count = 0;
+    for (QTextBlock block = m_pEditor->document()->begin(); block.isValid(); block = block.next())
+        count += LiveCount::Count(GbkText::encode(block.text()).value_or(std::string()), spaces);
+    return count;
+}
+
 void CFocusWriter::updateCount()
 {
-    const std::string gbk = GbkText::encodeLines(m_pEditor->toPlainText()).value_or(std::string());
-    const long long count = CharacterCount::Count(gbk);
+    const long long count = chapterCount();
     QString line = QStringLiteral("本章%1字").arg(count);
-    if (m_dailyGoal > 0)
+    // What this mode wrote joins today's count when it hands the text back.
+    const long long today = std::max(0LL, m_today.value_or(0) + count - m_startCount);
+    if (m_today && m_dailyGoal > 0)
+        line += QStringLiteral("　·　今日%1/%2字").arg(today).arg(m_dailyGoal);
+    else if (m_today)
+        line += QStringLiteral("　·　今日%1字").arg(today);
+    else if (m_dailyGoal > 0)
         line += QStringLiteral("　·　今日目标%1字").arg(m_dailyGoal);
     line += QStringLiteral("　·　Esc 退出");
     m_pCount->setText(line);

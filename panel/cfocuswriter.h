@@ -2,18 +2,23 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 class QTextEdit;
 class QTimer;
 
 // Distraction-free writing: a full-screen window with only the chapter text, its live character
-// count and the daily goal. Escape (or F11) leaves it and hands the text back.
+// count (counted as the status line counts) and today's count against the daily goal. Escape
+// (or F11) leaves it and hands the text back.
 class CFocusWriter : public QWidget {
     Q_OBJECT
 
 public:
-    // text: the chapter as the editor shows it; dailyGoal: characters (0: none set).
-    CFocusWriter(const QString& text, int dailyGoal, QWidget* parent = nullptr);
+    // text: the chapter as the editor shows it; today: the net characters written today before
+    // entering (none without a story file); dailyGoal: characters (0: none set).
+    CFocusWriter(const QString& text, std::optional<long long> today, long long dailyGoal,
+        QWidget* parent = nullptr);
 
     QString text() const;
     QTextEdit* editor() const { return m_pEditor; }
@@ -31,10 +36,13 @@ protected:
 
 private:
     void leave();
+    long long chapterCount() const;
 
     QTextEdit* m_pEditor = nullptr;
     QLabel* m_pCount = nullptr;
     QTimer* m_pCountTimer = nullptr;
-    int m_dailyGoal = 0;
+    std::optional<long long> m_today;
+    long long m_dailyGoal = 0;
+    long long m_startCount = 0;
     bool m_left = false;
 };

@@ -18,6 +18,7 @@
 #include "panel/gbktext.h"
 #include "panel/panelprompts.h"
 #include "panel/recentfiles.h"
+#include "panel/spacedtextlayout.h"
 #include "panel/storytreeitem.h"
 #include "panel/treelabeldelegate.h"
 #include "panel/versionactions.h"
@@ -215,6 +216,7 @@ QWidget* CStoryDiaBar::buildEditorTab()
 {
     auto* tab = new QWidget(this);
     m_pEditor = new QPlainTextEdit(tab);
+    SpacedTextLayout::install(m_pEditor);
     m_pEditor->setObjectName(QStringLiteral("editor"));
     m_pEditor->setAccessibleName(QStringLiteral("章节文字"));
     m_pEditor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -513,6 +515,8 @@ void CStoryDiaBar::report(const SessionResult& result)
         || result.status == SessionResult::Status::NotAStory) {
         m_pPrompts->message(this, QString::fromStdString(result.message()));
     }
+    if (!result.historyKept)
+        m_pPrompts->message(this, QString::fromStdString(result.historyMessage()));
 }
 
 bool CStoryDiaBar::saveBeforeReplacing()

@@ -1,5 +1,7 @@
 #include "panel/editorappearance.h"
 
+#include "panel/spacedtextlayout.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -50,6 +52,8 @@ QFont EditorAppearance::font() const
 void EditorAppearance::applyTo(QPlainTextEdit* editor) const
 {
     editor->setFont(font());
+    if (auto* layout = qobject_cast<SpacedTextLayout*>(editor->document()->documentLayout()))
+        layout->setSpacing(lineSpacing, paragraphSpacing);
 }
 
 void EditorAppearance::applyTo(QTextEdit* editor) const

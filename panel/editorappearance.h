@@ -7,8 +7,8 @@ class QPlainTextEdit;
 class QTextEdit;
 
 // How the chapter editor looks, remembered between runs: font family and size, line spacing
-// (percent of the line height) and paragraph spacing (pixels below each paragraph, used where
-// the editor can show it: the distraction-free writer), and a dark theme for the whole program.
+// (percent of the line height) and paragraph spacing (pixels below each paragraph), and a dark
+// theme for the whole program.
 class EditorAppearance {
 public:
     static constexpr int kDefaultPointSize = 14;
@@ -19,6 +19,7 @@ public:
     void save() const;
 
     QFont font() const;
+    // Font, and the spacing where the editor's document has a SpacedTextLayout.
     void applyTo(QPlainTextEdit* editor) const;
     // Font, line and paragraph spacing on every paragraph of a rich editor's document.
     void applyTo(QTextEdit* editor) const;

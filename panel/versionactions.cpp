@@ -10,9 +10,12 @@
 #include "panel/core/storybackup.h"
 #include "panel/core/textformatter.h"
 #include "panel/core/unicodetext.h"
+#include "panel/core/writingsettings.h"
+#include "panel/core/writingstats.h"
 #include "panel/cstorydiabar.h"
 #include "panel/gbktext.h"
 #include "panel/panelprompts.h"
+#include "panel/writingtools.h"
 #include "story/gbkcodec.h"
 #include "story/newstorybuilder.h"
 
@@ -398,8 +401,11 @@ void VersionActions::enterFocusMode()
     int chapter = 0;
     if (m_pFocus || !selectedChapter(part, chapter))
         return;
-    const int goal = QSettings().value(QStringLiteral("writing/dailyGoal"), 3000).toInt();
-    m_pFocus = new CFocusWriter(m_panel.editor()->toPlainText(), goal, &m_panel);
+    std::optional<long long> today;
+    if (WritingStats* stats = m_panel.writingTools()->todayStats())
+        today = stats->Today().net();
+    m_pFocus = new CFocusWriter(
+        m_panel.editor()->toPlainText(), today, WritingSettings::DailyGoal(), &m_panel);
     connect(m_pFocus, &CFocusWriter::leaving, this, [this](const QString& text) {
         m_pFocus = nullptr;
         if (text != m_panel.editor()->toPlainText()) {
@@ -444,12 +450,14 @@ void VersionActions::setLineSpacing(int percent)
 {
     m_appearance.lineSpacing = percent;
     m_appearance.save();
+    applyAppearance();
 }
 
 void VersionActions::setParagraphSpacing(int pixels)
 {
     m_appearance.paragraphSpacing = pixels;
     m_appearance.save();
+    applyAppearance();
 }
 
 void VersionActions::setDarkTheme(bool dark)

@@ -406,6 +406,13 @@ void WritingTools::recountStory()
     }
 }
 
+WritingStats* WritingTools::todayStats()
+{
+    ensureStats();
+    scheduleStatus();
+    return m_pStats.get();
+}
+
 void WritingTools::ensureStats()
 {
     const std::string path = m_panel.session().path();

@@ -40,6 +40,8 @@ public:
     long long storyCount() const;
     long long selectionCount() const { return m_selectionCount; }
     WritingStats* stats() { return m_pStats.get(); }
+    // The open story's daily statistics, read now when not yet; none without a story file.
+    WritingStats* todayStats();
 
     // Structure edits on the tree's selection; each saves and rebuilds the tree, selecting the
     // chapter it made or moved. False when refused (the user was told) or nothing is selected.

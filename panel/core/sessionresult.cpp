@@ -1,5 +1,7 @@
 #include "panel/core/sessionresult.h"
 
+#include "panel/core/chapterhistory.h"
+
 #include <algorithm>
 
 namespace {
@@ -53,4 +55,12 @@ std::string SessionResult::message() const
     if (kept == Kept::StoryInMemory || kept == Kept::TextInMemory)
         text += "\n作品仍在内存中，下次保存时会再试。";
     return text;
+}
+
+std::string SessionResult::historyMessage() const
+{
+    if (historyKept)
+        return std::string();
+    return "无法写入章节历史文件“" + ChapterHistory::PathOf(file)
+        + "”：这次保存替换的文字没有留下历史版本。" + (ok() ? "章节文字已保存。" : "");
 }

@@ -47,6 +47,9 @@ struct SessionResult {
     // A save from the worker: the file alone holds it now (its checkpoint ended), not only the
     // journal beside it.
     bool whole = false;
+    // A chapter text save: false when the text it replaced could not be kept in the chapter
+    // history (the save itself may still have succeeded).
+    bool historyKept = true;
     // Export: chapters with text and the files written, and the chapters not written as
     // "第<part>部<chapter name>" (UTF-8).
     int expected = 0;
@@ -60,4 +63,6 @@ struct SessionResult {
 
     // The message the user reads about a failure (UTF-8): what failed, why, what was kept.
     std::string message() const;
+    // The warning about a history not kept (UTF-8), empty when it was kept.
+    std::string historyMessage() const;
 };

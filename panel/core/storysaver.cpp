@@ -175,7 +175,9 @@ StorySaver::Done StorySaver::write(Job& job)
         }
         // The text it replaces goes to the chapter's history first.
         if (done.ok)
-            done.ok = ChapterHistory::SaveChapterText(m_writer, job.key, job.text) == 0;
+            done.ok
+                = ChapterHistory::SaveChapterText(m_writer, job.key, job.text, &done.historyKept)
+                == 0;
     }
     done.error = m_writer.LastError();
     return done;

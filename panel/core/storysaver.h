@@ -28,6 +28,8 @@ public:
         std::string text;
         bool ok = true;
         StoryError error;
+        // Text: false when the text it replaced could not be kept in the chapter history.
+        bool historyKept = true;
     };
     // Called on the worker thread after a write or a checkpoint ended; takeDone has it.
     using Notify = std::function<void()>;

@@ -180,3 +180,34 @@ TEST_F(BackgroundSaveTest, AChapterThatCannotBeReadStaysReadOnlyInTheEditor)
         -1, panel->story().LoadChapterText(panel->data().parts[0].chapters[0].key.str(), text));
     EXPECT_EQ(StoryError::Damaged, panel->story().LastError().fault);
 }
+
+// The chapter text is saved even when its history cannot be written; the user hears of each
+// version lost, once.
+TEST_F(BackgroundSaveTest, AHistoryThatCannotBeWrittenIsShownOnceAndTheTextIsSaved)
+{
+    createSmallStory(file("nohistory.db"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("nohistory.db.history")));
+    select(chapterItem(0, 0));
+    typeText(panel->editor(), QStringLiteral("初稿"));
+    click("save");
+    settle();
+    EXPECT_TRUE(prompts->messages.empty()) << "nothing was replaced yet";
+
+    panel->editor()->selectAll();
+    typeText(panel->editor(), QStringLiteral("二稿"));
+    click("save");
+    settle();
+    ASSERT_EQ(1u, prompts->messages.size());
+    EXPECT_TRUE(prompts->messages[0].contains(file("nohistory.db.history")))
+        << prompts->messages[0].toStdString();
+    EXPECT_TRUE(prompts->messages[0].contains(QStringLiteral("章节文字已保存")));
+    EXPECT_TRUE(panel->saveStatus()->text().startsWith(QStringLiteral("已保存")));
+    std::string text;
+    ASSERT_EQ(
+        0, panel->story().LoadChapterText(panel->data().parts[0].chapters[0].key.str(), text));
+    EXPECT_EQ(QStringLiteral("二稿"), GbkText::decodeLines(text));
+
+    click("save");
+    settle();
+    EXPECT_EQ(1u, prompts->messages.size()) << "an unchanged text keeps no version";
+}

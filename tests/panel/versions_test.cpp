@@ -1,5 +1,6 @@
 #include "panelfixture.h"
 
+#include "framework/config.h"
 #include "panel/cdiaformat.h"
 #include "panel/cdiahistory.h"
 #include "panel/cdiaimport.h"
@@ -9,13 +10,16 @@
 #include "panel/core/storybackup.h"
 #include "panel/gbktext.h"
 #include "panel/versionactions.h"
+#include "panel/writingtools.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QTableWidget>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextEdit>
+#include <QTextLayout>
 
 namespace {
 
@@ -119,6 +123,36 @@ TEST_F(VersionsPanelTest, FocusModeShowsTheTextAndItsCountAndHandsItBack)
     EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("开头三个字"));
 }
 
+// Today's count in the mode is the status line's, with what the mode adds, against the goal.
+TEST_F(VersionsPanelTest, FocusModeCountsTodayAgainstTheDailyGoalAsTheStatusLineDoes)
+{
+    Tovask::ConfigHolder::Instance().Set("/config/writing/dailygoal", "10");
+    writeAndSave(QStringLiteral("开头"));
+    QTest::keyClick(panel->editor(), Qt::Key_F11);
+    CFocusWriter* focus = panel->versions()->focusWriter();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->countLabel()->text().contains(QStringLiteral("今日2/10字")))
+        << focus->countLabel()->text().toStdString();
+    focus->editor()->moveCursor(QTextCursor::End);
+    typeText(focus->editor(), QStringLiteral("三个字"));
+    focus->updateCount();
+    EXPECT_TRUE(focus->countLabel()->text().contains(QStringLiteral("今日5/10字")))
+        << focus->countLabel()->text().toStdString();
+    QTest::keyClick(focus->editor(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    const QString status = panel->writingTools()->statusLine()->text();
+    EXPECT_TRUE(status.contains(QStringLiteral("今日5字"))) << status.toStdString();
+
+    Tovask::ConfigHolder::Instance().Set("/config/writing/dailygoal", "");
+    QTest::keyClick(panel->editor(), Qt::Key_F11);
+    focus = panel->versions()->focusWriter();
+    ASSERT_NE(focus, nullptr);
+    const QString line = focus->countLabel()->text();
+    EXPECT_TRUE(line.contains(QStringLiteral("今日5字"))) << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("目标"))) << "no goal set, none shown";
+    QTest::keyClick(focus->editor(), Qt::Key_Escape);
+}
+
 TEST_F(VersionsPanelTest, FontSizeKeysAreRememberedAndABackupFollowsAChangedClose)
 {
     const int start = panel->editor()->font().pointSize();
@@ -138,6 +172,43 @@ TEST_F(VersionsPanelTest, FontSizeKeysAreRememberedAndABackupFollowsAChangedClos
     ASSERT_EQ(backups.size(), 1u);
     CStory copy;
     ASSERT_EQ(copy.LoadStory(backups[0]), 0);
+}
+
+// Line spacing stretches every line, wrapped ones too; paragraph spacing adds room below each
+// paragraph only. Both are remembered and reach the chapter editor at once.
+TEST_F(VersionsPanelTest, SpacingSettingsChangeTheChapterEditorsLineHeight)
+{
+    QPlainTextEdit* editor = panel->editor();
+    editor->setPlainText(QStringLiteral("第一段\n") + QString(400, QChar(0x5b57)));
+    editor->resize(300, 400);
+    const auto top = [editor](int block, int line) {
+        QTextCursor cursor(editor->document()->findBlockByNumber(block));
+        cursor.setPosition(
+            cursor.block().position() + cursor.block().layout()->lineAt(line).textStart());
+        return editor->cursorRect(cursor).top();
+    };
+    panel->versions()->setLineSpacing(100);
+    panel->versions()->setParagraphSpacing(0);
+    const int plain = top(1, 0) - top(0, 0);
+    ASSERT_GT(plain, 0);
+    ASSERT_GT(editor->document()->findBlockByNumber(1).layout()->lineCount(), 1);
+    EXPECT_EQ(top(1, 1) - top(1, 0), plain);
+
+    struct Case {
+        int percent;
+        int pixels;
+    };
+    for (const Case& c : { Case { 200, 0 }, Case { 150, 20 }, Case { 100, 12 } }) {
+        panel->versions()->setLineSpacing(c.percent);
+        panel->versions()->setParagraphSpacing(c.pixels);
+        const int line = plain * c.percent / 100;
+        EXPECT_NEAR(top(1, 0) - top(0, 0), line + c.pixels, 1) << c.percent << " " << c.pixels;
+        EXPECT_NEAR(top(1, 1) - top(1, 0), line, 1) << c.percent << " " << c.pixels;
+    }
+    EXPECT_EQ(QSettings().value(QStringLiteral("editor/lineSpacing")).toInt(), 100);
+    EXPECT_EQ(QSettings().value(QStringLiteral("editor/paragraphSpacing")).toInt(), 12);
+    panel->versions()->setLineSpacing(150);
+    panel->versions()->setParagraphSpacing(8);
 }
 
 TEST_F(VersionsPanelTest, ImportAppendsThePreviewedChaptersToAPart)
