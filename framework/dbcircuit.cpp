@@ -2,6 +2,7 @@
 
 #include <db_cxx.h>
 
+#include "framework/dbcursor.h"
 #include "framework/dbdevice.h"
 #include "framework/dbrecord.h"
 #include "framework/dbtransaction.h"
@@ -11,28 +12,6 @@
 namespace Tovask {
 
 namespace {
-
-// A cursor closed on every path out.
-class Cursor {
-public:
-    Cursor(Db* db, DbTxn* txn)
-    {
-        if (db->cursor(txn, &m_pCursor, 0) != 0)
-            m_pCursor = nullptr;
-    }
-    ~Cursor()
-    {
-        if (m_pCursor)
-            m_pCursor->close();
-    }
-    Cursor(const Cursor&) = delete;
-    Cursor& operator=(const Cursor&) = delete;
-    Dbc* operator->() const { return m_pCursor; }
-    explicit operator bool() const { return m_pCursor != nullptr; }
-
-private:
-    Dbc* m_pCursor = nullptr;
-};
 
 Dbt KeyOf(_DbRecord& record)
 {
@@ -49,7 +28,7 @@ Dbt ValueOf(_DbRecord& record)
 
 // Positions the cursor on key and tells the length of its record.
 // 0 found, DB_NOTFOUND, or another library error.
-int Locate(Cursor& cursor, Dbt& key, u_int32_t& length)
+int Locate(Dbc* cursor, Dbt& key, u_int32_t& length)
 {
     Dbt probe;
     probe.set_flags(DB_DBT_USERMEM);
@@ -92,15 +71,15 @@ int Delete(Db* db, DbEnv* env, _DbRecord& record)
 {
     DbTransaction txn(env);
     {
-        Cursor cursor(db, txn.get());
-        if (!cursor)
+        DbCursor cursor(db, txn.get());
+        if (!cursor.get())
             return 1;
         Dbt key = KeyOf(record);
         u_int32_t length = 0;
-        const int found = Locate(cursor, key, length);
+        const int found = Locate(cursor.get(), key, length);
         if (found == DB_NOTFOUND)
             return 0;
-        if (found != 0 || cursor->del(0) != 0)
+        if (found != 0 || cursor.get()->del(0) != 0)
             return 1;
     }
     return txn.Commit();
@@ -111,13 +90,13 @@ int Store(Db* db, DbEnv* env, _DbRecord& record, bool append)
 {
     DbTransaction txn(env);
     {
-        Cursor cursor(db, txn.get());
-        if (!cursor)
+        DbCursor cursor(db, txn.get());
+        if (!cursor.get())
             return 1;
         Dbt key = KeyOf(record);
         Dbt value = ValueOf(record);
         u_int32_t length = 0;
-        const int found = Locate(cursor, key, length);
+        const int found = Locate(cursor.get(), key, length);
         if (found == DB_NOTFOUND) {
             if (db->put(txn.get(), &key, &value, DB_NOOVERWRITE) != 0) {
                 LogError(kPutError);
@@ -132,7 +111,7 @@ int Store(Db* db, DbEnv* env, _DbRecord& record, bool append)
                 value.set_dlen(value.get_size());
                 value.set_ulen(value.get_size());
             }
-            if (cursor->put(&key, &value, DB_CURRENT) != 0) {
+            if (cursor.get()->put(&key, &value, DB_CURRENT) != 0) {
                 LogError(kCursorPutError);
                 return 1;
             }
@@ -150,19 +129,19 @@ int Get(Db* db, DbEnv* env, _DbRecord& record)
     record.value.Clear();
     DbTransaction txn(env);
     {
-        Cursor cursor(db, txn.get());
-        if (!cursor)
+        DbCursor cursor(db, txn.get());
+        if (!cursor.get())
             return 1;
         Dbt key = KeyOf(record);
         u_int32_t length = 0;
-        if (Locate(cursor, key, length) != 0)
+        if (Locate(cursor.get(), key, length) != 0)
             return 1;
         if (length > 0) {
             record.value.Grow(static_cast<int>(length));
             Dbt value(record.value.Buffer(), length);
             value.set_ulen(length);
             value.set_flags(DB_DBT_USERMEM);
-            if (cursor->get(&key, &value, DB_CURRENT) != 0) {
+            if (cursor.get()->get(&key, &value, DB_CURRENT) != 0) {
                 record.value.Clear();
                 return 1;
             }

@@ -19,6 +19,7 @@
 #include <db_cxx.h>
 
 #include "framework/dbcircuit.h"
+#include "framework/dbcursor.h"
 #include "framework/dbenvironment.h"
 #include "framework/dbopenstatus.h"
 #include "framework/dbtransaction.h"
@@ -126,32 +127,6 @@ private:
     Tovask::DbOpenStatus m_status;
     std::unique_ptr<Tovask::CircuitInterface> m_circuit;
     Tovask::DbCircuit* m_db = nullptr;
-};
-
-// A cursor closed when it goes out of scope (before its transaction ends).
-class Cursor {
-public:
-    Cursor(Db* db, DbTxn* txn)
-    {
-        if (db->cursor(txn, &m_cursor, 0) != 0)
-            m_cursor = nullptr;
-    }
-    ~Cursor() { close(); }
-    Cursor(const Cursor&) = delete;
-    Cursor& operator=(const Cursor&) = delete;
-
-    Dbc* get() const { return m_cursor; }
-    int close()
-    {
-        if (!m_cursor)
-            return 0;
-        const int result = m_cursor->close();
-        m_cursor = nullptr;
-        return result;
-    }
-
-private:
-    Dbc* m_cursor = nullptr;
 };
 
 // A chapter text's record key: the key up to any NUL, cut to its first 62 bytes exactly. Unlike
@@ -374,7 +349,7 @@ int CStory::Load(const std::string& path, OpenMode mode)
                 : status.detail);
     }
     Tovask::DbTransaction txn(file.env());
-    Cursor cursor(file.db(), txn.get());
+    Tovask::DbCursor cursor(file.db(), txn.get());
     if (!cursor.get())
         return Fault(StoryError::Damaged, "文件已损坏（无法读取）");
 
@@ -514,7 +489,7 @@ int CStory::SaveStory(const AskFileName& ask)
         int result = 0;
         if (asked && (result = file.db()->truncate(txn.get(), &removed, 0)) != 0)
             return failed(result);
-        Cursor cursor(file.db(), txn.get());
+        Tovask::DbCursor cursor(file.db(), txn.get());
         if (!cursor.get())
             return failed(EIO);
         const std::size_t oldBytes = asked ? 0 : RecordLength(cursor.get(), kBlockKey);
@@ -547,7 +522,7 @@ int CStory::LoadChapterText(std::string_view key, std::string& text)
     if (!file.ok())
         return Fault(FaultOf(file.status()), file.status().detail);
     Tovask::DbTransaction txn(file.env());
-    Cursor cursor(file.db(), txn.get());
+    Tovask::DbCursor cursor(file.db(), txn.get());
     if (!cursor.get())
         return Fault(StoryError::Damaged, "文件已损坏（无法读取）");
     Dbt dbKey = KeyOf(ChapterRecordKey(key));
@@ -610,7 +585,7 @@ int CStory::SaveChapterText(std::string_view key, std::string_view text)
     const bool wasWhole = !file.circuit()->NeedsCheckpoint();
     Tovask::DbTransaction txn(file.env());
     {
-        Cursor cursor(file.db(), txn.get());
+        Tovask::DbCursor cursor(file.db(), txn.get());
         if (!cursor.get()) {
             unmark();
             return FailedWrite(file, txn, wasWhole, EIO, m_path, m_error);

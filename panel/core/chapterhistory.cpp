@@ -12,6 +12,7 @@
 
 #include "framework/config.h"
 #include "framework/dbcircuit.h"
+#include "framework/dbcursor.h"
 #include "framework/dbenvironment.h"
 #include "framework/dbtransaction.h"
 #include "framework/devicemanager.h"
@@ -90,30 +91,6 @@ private:
     std::unique_ptr<Tovask::CircuitInterface> m_circuit;
     Tovask::DbCircuit* m_db = nullptr;
     bool m_missing = false;
-};
-
-class Cursor {
-public:
-    Cursor(Db* db, DbTxn* txn)
-    {
-        if (db->cursor(txn, &m_cursor, 0) != 0)
-            m_cursor = nullptr;
-    }
-    ~Cursor() { close(); }
-    Cursor(const Cursor&) = delete;
-    Cursor& operator=(const Cursor&) = delete;
-    Dbc* get() const { return m_cursor; }
-    int close()
-    {
-        if (!m_cursor)
-            return 0;
-        const int result = m_cursor->close();
-        m_cursor = nullptr;
-        return result;
-    }
-
-private:
-    Dbc* m_cursor = nullptr;
 };
 
 // A record read by a cursor, its memory freed with it.
@@ -220,7 +197,7 @@ int ChapterHistory::Keep(std::string_view key, std::string_view text, bool remov
         return -1;
     const std::string prefix = ChapterPrefix(key);
     Tovask::DbTransaction txn(file.env());
-    Cursor cursor(file.db(), txn.get());
+    Tovask::DbCursor cursor(file.db(), txn.get());
     if (!cursor.get())
         return -1;
     std::vector<std::pair<uint64_t, bool>> existing;
@@ -286,7 +263,7 @@ int ChapterHistory::List(std::string_view key, std::vector<Version>& versions, b
     if (!file.ok())
         return -1;
     Tovask::DbTransaction txn(file.env());
-    Cursor cursor(file.db(), txn.get());
+    Tovask::DbCursor cursor(file.db(), txn.get());
     if (!cursor.get())
         return -1;
     const int walked = ForEach(cursor.get(), ChapterPrefix(key), texts, [&](const Record& record) {
