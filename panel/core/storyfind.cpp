@@ -96,6 +96,18 @@ std::vector<TextHit> FindBytes(
     return hits;
 }
 
+// The character of the UTF-8 bytes that starts at i; i moves past it.
+char32_t NextCharacter(const std::string& utf8, std::size_t& i)
+{
+    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    const int n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t code = n == 1 ? lead : lead & (0x3F >> (n - 1));
+    for (int k = 1; k < n && i + k < utf8.size(); ++k)
+        code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += static_cast<std::size_t>(n);
+    return code;
+}
+
 // The text's characters as wide characters, each with the byte offset it starts at (and one
 // more entry for the end). False when the text is not clean GBK.
 bool Widen(std::string_view gbk, std::wstring& wide, std::vector<std::size_t>& offsets)
@@ -108,15 +120,9 @@ bool Widen(std::string_view gbk, std::wstring& wide, std::vector<std::size_t>& o
     const auto* bytes = reinterpret_cast<const unsigned char*>(gbk.data());
     std::size_t at = 0;
     for (std::size_t i = 0; i < utf8.size();) {
-        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        const int n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t code = n == 1 ? lead : lead & (0x3F >> (n - 1));
-        for (int k = 1; k < n && i + k < utf8.size(); ++k)
-            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        wide.push_back(static_cast<wchar_t>(code));
+        wide.push_back(static_cast<wchar_t>(NextCharacter(utf8, i)));
         offsets.push_back(at);
         at += at < gbk.size() && bytes[at] >= 0x80 ? 2 : 1;
-        i += static_cast<std::size_t>(n);
     }
     offsets.push_back(gbk.size());
     return at == gbk.size();
@@ -125,15 +131,8 @@ bool Widen(std::string_view gbk, std::wstring& wide, std::vector<std::size_t>& o
 std::wstring WideOfUtf8(const std::string& utf8)
 {
     std::wstring wide;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        const int n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t code = n == 1 ? lead : lead & (0x3F >> (n - 1));
-        for (int k = 1; k < n && i + k < utf8.size(); ++k)
-            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        wide.push_back(static_cast<wchar_t>(code));
-        i += static_cast<std::size_t>(n);
-    }
+    for (std::size_t i = 0; i < utf8.size();)
+        wide.push_back(static_cast<wchar_t>(NextCharacter(utf8, i)));
     return wide;
 }
 
@@ -260,12 +259,9 @@ std::vector<StoryHit> StoryFind::FindInRecords(
     return hits;
 }
 
-std::vector<StoryHit> StoryFind::FindInStory(
-    CStory& story, std::string_view needle, const FindOptions& options, std::string* error)
+bool StoryFind::FindInChapters(CStory& story, std::string_view needle, const FindOptions& options,
+    std::string* error, const ChapterVisit& visit)
 {
-    std::vector<StoryHit> hits;
-    if (needle.empty())
-        return hits;
     const StoryData& data = story.Data();
     std::string text;
     for (int p = 0; p < data.partCount; ++p) {
@@ -278,24 +274,39 @@ std::vector<StoryHit> StoryFind::FindInStory(
             if (!failure.empty()) {
                 if (error)
                     *error = failure;
-                return {};
+                return false;
             }
             if (found.empty())
                 continue;
-            std::vector<StoryHit> mine;
+            std::vector<StoryHit> hits;
             for (const TextHit& hit : found) {
                 StoryHit entry;
                 entry.part = p;
                 entry.chapter = c;
                 entry.key = chapter.key.str();
                 entry.hit = hit;
-                mine.push_back(std::move(entry));
+                hits.push_back(std::move(entry));
             }
-            Locate(text, mine);
-            hits.insert(hits.end(), mine.begin(), mine.end());
+            Locate(text, hits);
+            visit(chapter, text, hits);
         }
     }
-    const std::vector<StoryHit> records = FindInRecords(data, needle, options);
+    return true;
+}
+
+std::vector<StoryHit> StoryFind::FindInStory(
+    CStory& story, std::string_view needle, const FindOptions& options, std::string* error)
+{
+    std::vector<StoryHit> hits;
+    if (needle.empty())
+        return hits;
+    const bool found = FindInChapters(story, needle, options, error,
+        [&hits](const StoryChapter&, const std::string&, std::vector<StoryHit>& mine) {
+            hits.insert(hits.end(), mine.begin(), mine.end());
+        });
+    if (!found)
+        return {};
+    const std::vector<StoryHit> records = FindInRecords(story.Data(), needle, options);
     hits.insert(hits.end(), records.begin(), records.end());
     return hits;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,13 @@ public:
         const FindOptions& options, std::string* error = nullptr);
     // Line, column and context of each hit of one text, in place.
     static void Locate(std::string_view text, std::vector<StoryHit>& hits);
+    // Calls visit with the text and the located hits of every chapter text (chapter order) that
+    // holds a hit; chapters whose text cannot be read are passed over. False, with error set and
+    // the walk stopped, when the needle does not compile.
+    using ChapterVisit = std::function<void(
+        const StoryChapter& chapter, const std::string& text, std::vector<StoryHit>& hits)>;
+    static bool FindInChapters(CStory& story, std::string_view needle, const FindOptions& options,
+        std::string* error, const ChapterVisit& visit);
 
     // The hits of the other texts of the story (records), with a hit per text that matches.
     static std::vector<StoryHit> FindInRecords(

@@ -43,33 +43,8 @@ ReplacePlan StoryReplace::Plan(CStory& story, std::string_view needle, std::stri
     plan.replacement.assign(replacement);
     if (needle.empty())
         return plan;
-    const StoryData& data = story.Data();
-    std::string text;
-    for (int p = 0; p < data.partCount; ++p) {
-        for (int c = 0; c < data.parts[p].chapterCount; ++c) {
-            const StoryChapter& chapter = data.parts[p].chapters[c];
-            if (story.LoadChapterText(chapter.key.view(), text) != 0)
-                continue;
-            std::string failure;
-            const std::vector<TextHit> found
-                = StoryFind::FindInText(text, needle, options, &failure);
-            if (!failure.empty()) {
-                if (error)
-                    *error = failure;
-                return ReplacePlan { plan.replacement, {}, {} };
-            }
-            if (found.empty())
-                continue;
-            std::vector<StoryHit> hits;
-            for (const TextHit& hit : found) {
-                StoryHit entry;
-                entry.part = p;
-                entry.chapter = c;
-                entry.key = chapter.key.str();
-                entry.hit = hit;
-                hits.push_back(std::move(entry));
-            }
-            StoryFind::Locate(text, hits);
+    const bool found = StoryFind::FindInChapters(story, needle, options, error,
+        [&plan](const StoryChapter& chapter, const std::string& text, std::vector<StoryHit>& hits) {
             for (StoryHit& hit : hits) {
                 ReplaceChange change;
                 change.before = hit.context;
@@ -80,8 +55,9 @@ ReplacePlan StoryReplace::Plan(CStory& story, std::string_view needle, std::stri
                 plan.changes.push_back(std::move(change));
             }
             plan.texts[chapter.key.str()] = text;
-        }
-    }
+        });
+    if (!found)
+        return ReplacePlan { plan.replacement, {}, {} };
     return plan;
 }
 
