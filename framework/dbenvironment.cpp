@@ -12,6 +12,8 @@
 
 #include <db_cxx.h>
 
+#include "framework/folder.h"
+
 namespace Tovask {
 
 namespace fs = std::filesystem;
@@ -21,16 +23,6 @@ namespace {
 constexpr unsigned kMinCacheBytes = 64u << 20;
 constexpr unsigned kLogBufferBytes = 8u << 20;
 constexpr unsigned kLogFileBytes = 16u << 20;
-
-int SyncFolder(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    const int result = ::fsync(fd);
-    ::close(fd);
-    return result;
-}
 
 } // namespace
 
@@ -87,7 +79,7 @@ int DbEnvironment::Open(unsigned cacheBytes)
     // The folder that lists the home (made here or by the caller) must reach the disk too, or a
     // power cut could lose the home with the log of every save made since. A folder that cannot
     // be synced is no reason to refuse the story.
-    SyncFolder(m_dataDir);
+    Folder::Sync(m_dataDir);
 
     m_pEnv = new DbEnv(DB_CXX_NO_EXCEPTIONS);
     m_pEnv->set_error_stream(&std::cerr);
@@ -126,7 +118,7 @@ int DbEnvironment::AfterCommit(DbEnv* env)
         std::free(stats);
     }
     if (current == 0 || current != self->m_syncedLogFile) {
-        if (SyncFolder(self->m_home) != 0)
+        if (Folder::Sync(self->m_home) != 0)
             return 1;
         self->m_syncedLogFile = current;
     }

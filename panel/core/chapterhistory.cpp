@@ -16,6 +16,7 @@
 #include "framework/dbenvironment.h"
 #include "framework/dbtransaction.h"
 #include "framework/devicemanager.h"
+#include "framework/folder.h"
 #include "story/story.h"
 #include "story/text64.h"
 
@@ -29,15 +30,6 @@ constexpr std::size_t kValueHeader = 16;
 constexpr uint32_t kRemovedFlag = 1;
 // A version logs its text (and the pruned version's text as undo): tens of versions a checkpoint.
 constexpr u_int32_t kCheckpointLogKilobytes = 16 * 1024;
-
-void SyncFolder(const char* path)
-{
-    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
 
 std::string ChapterPrefix(std::string_view key)
 {
@@ -248,7 +240,7 @@ int ChapterHistory::Keep(std::string_view key, std::string_view text, bool remov
     // piled up, not after every version.
     const char* home = nullptr;
     if (file.env()->get_home(&home) == 0 && home)
-        SyncFolder(home);
+        Tovask::Folder::Sync(home);
     Tovask::DbEnvironment::DropCachedLog(file.env());
     file.env()->txn_checkpoint(kCheckpointLogKilobytes, 0, 0);
     return 0;

@@ -10,28 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "framework/folder.h"
 #include "framework/newfile.h"
-
-namespace {
-
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-void SyncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-} // namespace
 
 bool FileWriter::Replace(const std::string& path, std::string_view bytes, std::string& error)
 {
@@ -66,7 +46,7 @@ bool FileWriter::Replace(const std::string& path, std::string_view bytes, std::s
         error = "cannot write " + path + ": " + std::strerror(failure);
         return false;
     }
-    SyncFolder(FolderOf(path));
+    Tovask::Folder::Sync(Tovask::Folder::Of(path));
     return true;
 }
 

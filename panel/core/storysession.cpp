@@ -5,19 +5,13 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "framework/folder.h"
+
 using Status = SessionResult::Status;
 using Subject = SessionResult::Subject;
 using Kept = SessionResult::Kept;
 
 namespace {
-
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // A file nobody may write, one this user may not write, one on read-only media, or one in a
 // folder where its journal cannot be made.
@@ -31,7 +25,7 @@ bool MayOnlyBeRead(const std::string& path)
     struct statvfs disk;
     if (::statvfs(path.c_str(), &disk) == 0 && (disk.f_flag & ST_RDONLY) != 0)
         return true;
-    return ::access(FolderOf(path).c_str(), W_OK) != 0;
+    return ::access(Tovask::Folder::Of(path).c_str(), W_OK) != 0;
 }
 
 } // namespace
