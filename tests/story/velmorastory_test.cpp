@@ -15,6 +15,7 @@
 #include <db_cxx.h>
 
 #include "story/newstorybuilder.h"
+#include "tests/common/storycommand.h"
 #include "tests/common/storytestutil.h"
 #include "tests/common/tempdir.h"
 #include "tests/common/tmpfsmount.h"
@@ -23,11 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
+using Result = CommandResult;
 
 class VelmoraStoryTest : public ::testing::Test {
 protected:
@@ -40,16 +37,7 @@ protected:
     // Runs the command in the test folder; arguments are quoted for the shell.
     Result Run(const std::vector<std::string>& args, const std::string& input = "")
     {
-        std::ofstream(folder / "stdin", std::ios::binary) << input;
-        // The user folder is the test's own, so the machine's configuration has no say.
-        std::string command = "cd '" + folder.string() + "' && VELMORA_HOME='" + folder.string()
-            + "/home' '" VELMORA_STORY_COMMAND "'";
-        for (const std::string& arg : args)
-            command += " '" + arg + "'";
-        command += " <stdin >stdout 2>stderr";
-        const int status = std::system(command.c_str());
-        return { WEXITSTATUS(status), ReadTextFile(folder / "stdout"),
-            ReadTextFile(folder / "stderr") };
+        return RunStoryCommand(VELMORA_STORY_COMMAND, folder, args, &input);
     }
 
     std::string Dump(const std::string& file) { return Run({ "dump", file }).out; }

@@ -5,45 +5,26 @@
 #include <gtest/gtest.h>
 
 #include "story/gbkcodec.h"
+#include "tests/common/storycommand.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using Result = CommandResult;
 
 // velmora-story history, backup, import, export (book forms) and format, run against real files.
 class VersionCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/velmora-cli-versions-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        folder = m_dir.path();
+        ASSERT_FALSE(folder.empty());
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     Result Run(const std::vector<std::string>& args)
     {
-        std::string command = "cd '" + folder.string() + "' && VELMORA_HOME='" + folder.string()
-            + "/home' '" VELMORA_STORY_COMMAND "'";
-        for (const std::string& arg : args)
-            command += " '" + arg + "'";
-        command += " </dev/null >stdout 2>stderr";
-        const int status = std::system(command.c_str());
-        return { WEXITSTATUS(status), ReadFile(folder / "stdout"), ReadFile(folder / "stderr") };
+        return RunStoryCommand(VELMORA_STORY_COMMAND, folder, args);
     }
     void Write(const std::string& name, const std::string& bytes)
     {
@@ -60,6 +41,7 @@ protected:
         ASSERT_EQ(Run({ "text", "s.db", key, "--set", "text.txt" }).code, 0);
     }
 
+    TempDir m_dir;
     fs::path folder;
 };
 
@@ -82,11 +64,11 @@ TEST_F(VersionCommandsTest, HistoryListsShowsDiffsAndRestores)
     // Reading the history writes neither the story nor its history.
     const auto storyTime = fs::last_write_time(folder / "s.db");
     const auto historyTime = fs::last_write_time(folder / "s.db.history");
-    const std::string historyBytes = ReadFile(folder / "s.db.history");
+    const std::string historyBytes = ReadTextFile(folder / "s.db.history");
     EXPECT_EQ(Run({ "history", "s.db", "第0部第0章", "--show", "1" }).out, "初稿。");
     EXPECT_EQ(fs::last_write_time(folder / "s.db"), storyTime);
     EXPECT_EQ(fs::last_write_time(folder / "s.db.history"), historyTime);
-    EXPECT_EQ(ReadFile(folder / "s.db.history"), historyBytes);
+    EXPECT_EQ(ReadTextFile(folder / "s.db.history"), historyBytes);
     EXPECT_EQ(
         Run({ "history", "s.db", "第0部第0章", "--diff", "2" }).out, "[-二-]{+定+}稿{+了+}。");
     ASSERT_EQ(Run({ "history", "s.db", "第0部第0章", "--restore", "1" }).code, 0);
@@ -158,13 +140,13 @@ TEST_F(VersionCommandsTest, ExportWritesBooksAndKeepsThePlainForm)
     fs::create_directory(folder / "out");
     Result single = Run({ "export", "s.db", "out", "--single" });
     ASSERT_EQ(single.code, 0) << single.err;
-    EXPECT_EQ(ReadFile(folder / "out/长篇.txt"), "长篇\n\n第1部\n\n第2章\n简体正文\n\n第2部\n");
+    EXPECT_EQ(ReadTextFile(folder / "out/长篇.txt"), "长篇\n\n第1部\n\n第2章\n简体正文\n\n第2部\n");
     ASSERT_EQ(Run({ "export", "s.db", "out", "--format", "epub", "--traditional" }).code, 0);
-    EXPECT_EQ(ReadFile(folder / "out/长篇.epub").substr(0, 2), "PK");
+    EXPECT_EQ(ReadTextFile(folder / "out/长篇.epub").substr(0, 2), "PK");
     ASSERT_EQ(Run({ "export", "s.db", "out", "--utf8", "--traditional" }).code, 0);
-    EXPECT_EQ(ReadFile(folder / "out/第1部第2章.txt"), "簡體正文\n");
+    EXPECT_EQ(ReadTextFile(folder / "out/第1部第2章.txt"), "簡體正文\n");
     ASSERT_EQ(Run({ "export", "s.db", "out" }).out, "1 files\n");
-    EXPECT_EQ(ReadFile(folder / "out/第1部第2章.txt"), GbkCodec::literal("简体正文\r\n"))
+    EXPECT_EQ(ReadTextFile(folder / "out/第1部第2章.txt"), GbkCodec::literal("简体正文\r\n"))
         << "the plain export still writes the stored GBK bytes";
     EXPECT_EQ(Run({ "export", "s.db", "out", "--traditional" }).code, 2);
     EXPECT_EQ(Run({ "export", "s.db", "out", "--format", "pdf" }).code, 2);

@@ -8,47 +8,29 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/common/storycommand.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using Result = CommandResult;
 
 class WritingToolsCommandTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/velmora-tools-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        folder = m_dir.path();
+        ASSERT_FALSE(folder.empty());
         ASSERT_EQ(Run({ "new", "s.db", "--lead", "林儿", "--place", "中文城", "--parts", "2",
                           "--chapters", "3" })
                       .code,
             0);
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     Result Run(const std::vector<std::string>& args)
     {
-        std::string command = "cd '" + folder.string() + "' && VELMORA_HOME='"
-            + (folder / "home").string() + "' '" VELMORA_STORY_COMMAND "'";
-        for (const std::string& arg : args)
-            command += " '" + arg + "'";
-        command += " </dev/null >stdout 2>stderr";
-        const int status = std::system(command.c_str());
-        return { WEXITSTATUS(status), ReadFile(folder / "stdout"), ReadFile(folder / "stderr") };
+        return RunStoryCommand(VELMORA_STORY_COMMAND, folder, args);
     }
 
     void SetText(const std::string& key, const std::string& text)
@@ -71,6 +53,7 @@ protected:
         return keys;
     }
 
+    TempDir m_dir;
     fs::path folder;
 };
 
