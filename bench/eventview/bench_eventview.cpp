@@ -1,6 +1,7 @@
 // Layout and paint of a full-capacity story's composite view into a 1920 × 1080 image, against a
 // plain fill of the same image. Prints rows: name  time  baseline  ratio.
 
+#include "bench/common/benchtiming.h"
 #include "eventview/eventlayout.h"
 #include "eventview/eventpainter.h"
 #include "panel/core/compositeselection.h"
@@ -68,25 +69,6 @@ void buildStory(StoryData& story, CompositeSelection& selection)
     }
     selection.periodSpan.Format(start, end);
     selection.RebuildSelection(story);
-}
-
-// The median of runs of work, in milliseconds.
-double medianMs(int runs, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto begin = std::chrono::steady_clock::now();
-        work();
-        const auto finish = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double, std::milli>(finish - begin).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-void row(const char* name, double time, double baseline)
-{
-    std::printf("%-28s %9.3f ms %9.3f ms %8.1fx\n", name, time, baseline, time / baseline);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Reading a favourites file that someone padded with a 10 MB line, against reading the same file
 // whole. Prints rows: name  time  baseline  ratio.
 
+#include "bench/common/benchtiming.h"
 #include "shell/favouritelist.h"
 
 #include <QFile>
@@ -11,29 +12,6 @@
 #include <cstdio>
 #include <functional>
 #include <vector>
-
-namespace {
-
-// The median of runs of work, in milliseconds.
-double medianMs(int runs, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto begin = std::chrono::steady_clock::now();
-        work();
-        const auto finish = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double, std::milli>(finish - begin).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-void row(const char* name, double time, double baseline)
-{
-    std::printf("%-28s %9.3f ms %9.3f ms %8.1fx\n", name, time, baseline, time / baseline);
-}
-
-} // namespace
 
 int main()
 {

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/common/benchtiming.h"
 #include "bench/story/fullstory.h"
 #include "framework/dbdevice.h"
 #include "framework/devicemanager.h"
@@ -28,31 +29,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-double Median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// The median of several runs, in milliseconds.
-double Measure(int runs, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto begin = std::chrono::steady_clock::now();
-        work();
-        const auto end = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-void Row(const char* name, double time, double baseline)
-{
-    std::printf("%-28s %9.3f ms %9.3f ms %8.1fx\n", name, time, baseline, time / baseline);
-}
 
 void WritePlain(const std::string& path, const void* data, std::size_t size)
 {
@@ -124,13 +100,13 @@ int main()
         commits.push_back(std::chrono::duration<double, std::milli>(committed - begin).count());
         wholes.push_back(std::chrono::duration<double, std::milli>(whole - begin).count());
         plainWrites.push_back(
-            Measure(1, [&] { WritePlain(folder + "/plain.bin", &data, sizeof data); }));
+            medianMs(1, [&] { WritePlain(folder + "/plain.bin", &data, sizeof data); }));
     }
-    const double plainWrite = Median(plainWrites);
-    Row("save 1 place: commit", Median(commits), plainWrite);
-    Row("save 1 place: file whole", Median(wholes), plainWrite);
-    Row("worst of 50 saves", *std::max_element(wholes.begin(), wholes.end()), Median(wholes));
-    Row("save, nothing changed", Measure(21, [&] { story.SaveStory(); }), 1.0);
+    const double plainWrite = median(plainWrites);
+    row("save 1 place: commit", median(commits), plainWrite);
+    row("save 1 place: file whole", median(wholes), plainWrite);
+    row("worst of 50 saves", *std::max_element(wholes.begin(), wholes.end()), median(wholes));
+    row("save, nothing changed", medianMs(21, [&] { story.SaveStory(); }), 1.0);
 
     // A chapter text of 10 KB for a chapter already marked as having one: only its record.
     const std::string textKey = data.parts[1].chapters[7].key.str();
@@ -149,11 +125,11 @@ int main()
         const auto whole = std::chrono::steady_clock::now();
         texts.push_back(std::chrono::duration<double, std::milli>(committed - begin).count());
         textWholes.push_back(std::chrono::duration<double, std::milli>(whole - begin).count());
-        plainTexts.push_back(Measure(
+        plainTexts.push_back(medianMs(
             1, [&] { WritePlain(folder + "/plain.txt", chapterText.data(), chapterText.size()); }));
     }
-    Row("10 KB text: commit", Median(texts), Median(plainTexts));
-    Row("10 KB text: file whole", Median(textWholes), Median(plainTexts));
+    row("10 KB text: commit", median(texts), median(plainTexts));
+    row("10 KB text: file whole", median(textWholes), median(plainTexts));
     if (story.CloseFile() != 0)
         return 1;
 
@@ -161,58 +137,58 @@ int main()
     const std::string info
         = std::string("'" VELMORA_STORY_COMMAND "' info '") + story.Path() + "' >/dev/null";
     const std::string cat = "cat '" + story.Path() + "' >/dev/null";
-    const double command = Measure(9, [&] {
+    const double command = medianMs(9, [&] {
         if (std::system(info.c_str()) != 0)
             std::abort();
     });
-    const double bareRead = Measure(9, [&] { (void)std::system(cat.c_str()); });
-    Row("velmora-story info", command, bareRead);
+    const double bareRead = medianMs(9, [&] { (void)std::system(cat.c_str()); });
+    row("velmora-story info", command, bareRead);
 
     CStory loaded;
     auto buffer = std::make_unique<StoryData>();
-    const double load = Measure(9, [&] { loaded.LoadStory(folder + "/full.db"); });
+    const double load = medianMs(9, [&] { loaded.LoadStory(folder + "/full.db"); });
     const double plainRead
-        = Measure(9, [&] { ReadPlain(folder + "/plain.bin", buffer.get(), sizeof data); });
-    Row("LoadStory", load, plainRead);
+        = medianMs(9, [&] { ReadPlain(folder + "/plain.bin", buffer.get(), sizeof data); });
+    row("LoadStory", load, plainRead);
 
     // A pass over the events touches the data the overview and the selection read.
     volatile std::size_t sink = 0;
-    const double eventPass = Measure(51, [&] {
+    const double eventPass = medianMs(51, [&] {
         sink
             += reinterpret_cast<std::uintptr_t>(std::memchr(data.events, 0x7F, sizeof data.events));
     });
     std::string overview;
     const std::string key = data.parts[4].chapters[4096].key.str();
-    const double overviewTime = Measure(51, [&] { story.BuildChapterOverview(key, overview); });
-    Row("BuildChapterOverview", overviewTime, eventPass);
+    const double overviewTime = medianMs(51, [&] { story.BuildChapterOverview(key, overview); });
+    row("BuildChapterOverview", overviewTime, eventPass);
 
     auto selection = std::make_unique<CompositeSelection>();
     selection->periodSpan = data.span;
-    const double selectionTime = Measure(51, [&] { selection->RebuildSelection(data); });
-    Row("RebuildSelection", selectionTime, eventPass);
+    const double selectionTime = medianMs(51, [&] { selection->RebuildSelection(data); });
+    row("RebuildSelection", selectionTime, eventPass);
 
     NewStoryAnswers answers;
     answers.parts = kMaxParts;
     answers.chaptersPerPart = kMaxChapters;
-    const double build = Measure(5, [&] { NewStoryBuilder::Build(answers, *buffer); });
-    const double zero = Measure(5, [&] { std::memset(buffer.get(), 0, sizeof *buffer); });
-    Row("NewStory 8x8192", build, zero);
+    const double build = medianMs(5, [&] { NewStoryBuilder::Build(answers, *buffer); });
+    const double zero = medianMs(5, [&] { std::memset(buffer.get(), 0, sizeof *buffer); });
+    row("NewStory 8x8192", build, zero);
 
     const DayTime partStart = SpanText::ParseStamp(data.parts[3].span.start);
     const DayTime partEnd = SpanText::ParseStamp(data.parts[3].span.end) + 30.0;
     const double retime
-        = Measure(9, [&] { TimeAllocation::SaveTimes(story.Data(), 3, -1, partStart, partEnd); });
-    const double chapterPass = Measure(
+        = medianMs(9, [&] { TimeAllocation::SaveTimes(story.Data(), 3, -1, partStart, partEnd); });
+    const double chapterPass = medianMs(
         9, [&] { std::memset(story.Data().parts[3].chapters, 0, sizeof data.parts[3].chapters); });
-    Row("SaveTimes of a part", retime, chapterPass);
+    row("SaveTimes of a part", retime, chapterPass);
 
     const std::string text = SampleText();
     long long counted = 0;
-    const double count = Measure(9, [&] { counted += CharacterCount::Count(text); });
-    const double scan = Measure(9, [&] {
+    const double count = medianMs(9, [&] { counted += CharacterCount::Count(text); });
+    const double scan = medianMs(9, [&] {
         sink += reinterpret_cast<std::uintptr_t>(std::memchr(text.data(), 0, text.size()));
     });
-    Row("character count 64 MiB", count, scan);
+    row("character count 64 MiB", count, scan);
 
     Tovask::DeviceManagerHolder::Destroy();
     fs::remove_all(folder);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/benchtiming.h"
 #include "framework/dbdevice.h"
 #include "framework/devicemanager.h"
 #include "panel/core/charactercount.h"
@@ -26,25 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The median of several runs, in milliseconds.
-double Measure(int runs, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto begin = std::chrono::steady_clock::now();
-        work();
-        const auto end = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-void Row(const char* name, double time, double baseline)
-{
-    std::printf("%-28s %9.3f ms %9.3f ms %8.1fx\n", name, time, baseline, time / baseline);
-}
 
 // GBK text of about size bytes in lines of about 600 bytes; every hitEvery bytes holds name.
 // The characters around it make byte pairs that would match name across a character boundary
@@ -111,9 +93,9 @@ int main()
         }
         std::size_t hits = 0;
         const double find
-            = Measure(5, [&] { hits = StoryFind::FindInStory(story, name, {}).size(); });
+            = medianMs(5, [&] { hits = StoryFind::FindInStory(story, name, {}).size(); });
         std::size_t found = 0;
-        const double baseline = Measure(5, [&] {
+        const double baseline = medianMs(5, [&] {
             std::string text;
             found = 0;
             for (int c = 0; c < part.chapterCount; ++c) {
@@ -126,7 +108,7 @@ int main()
             }
         });
         Check(hits >= 4 * 1024 && found >= hits);
-        Row("find 64 MiB", find, baseline);
+        row("find 64 MiB", find, baseline);
     }
 
     // Live count: one keystroke in a line of a 1 MB chapter, the line encoded as the editor does.
@@ -143,16 +125,16 @@ int main()
         const std::size_t at = lines.size() / 2;
         std::string utf8 = GbkCodec::toUtf8(lines[at]);
         long long total = 0;
-        const double keystroke = Measure(101, [&] {
+        const double keystroke = medianMs(101, [&] {
             utf8.insert(utf8.size() / 2, "\xE5\xAD\x97"); // 字
             std::string gbk;
             GbkCodec::fromUtf8(utf8, gbk);
             live.Replace(static_cast<int>(at), 1, { gbk });
             total = live.Total();
         });
-        const double recount = Measure(11, [&] { total += CharacterCount::Count(text); });
+        const double recount = medianMs(11, [&] { total += CharacterCount::Count(text); });
         Check(total > 0);
-        Row("live count 1 MB keystroke", keystroke, recount);
+        row("live count 1 MB keystroke", keystroke, recount);
     }
 
     // Replace: 10,000 hits across 1,000 chapters of 4 KiB, stored.
@@ -178,14 +160,14 @@ int main()
         double replace = 0, store = 0;
         constexpr int kRounds = 4;
         for (int round = 0; round < kRounds; ++round) {
-            replace += Measure(1, [&] {
+            replace += medianMs(1, [&] {
                 // Each store below puts the original texts back.
                 const ReplacePlan plan = StoryReplace::Plan(story, name, other, {});
                 ReplaceUndo undo;
                 Check(StoryReplace::Apply(story, plan, undo) == 0);
                 changes = plan.changes.size();
             });
-            store += Measure(1, [&] {
+            store += medianMs(1, [&] {
                 for (int c = 0; c < part.chapterCount; ++c)
                     Check(story.SaveChapterText(part.chapters[c].key.view(), texts[c]) == 0);
             });
@@ -193,7 +175,7 @@ int main()
         replace /= kRounds;
         store /= kRounds;
         Check(changes == 10000);
-        Row("replace 10,000 hits", replace, store);
+        row("replace 10,000 hits", replace, store);
     }
 
     Tovask::DeviceManagerHolder::Destroy();
