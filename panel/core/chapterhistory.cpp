@@ -335,3 +335,18 @@ int ChapterHistory::CloseFile(const std::string& storyPath)
     HistoryFile file(PathOf(storyPath), false);
     return file.close() == 0 ? 0 : -1;
 }
+
+std::string ChapterHistory::WriteFailureReason(const std::string& storyPath)
+{
+    const std::string path = PathOf(storyPath);
+    struct stat info { };
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return "那里是一个文件夹";
+    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
+        return "文件不可写入";
+    const std::string::size_type slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    if (::access(folder.c_str(), W_OK) != 0)
+        return "所在的文件夹不可写入";
+    return "文件无法打开或已损坏，或者磁盘已满";
+}

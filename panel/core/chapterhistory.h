@@ -60,6 +60,9 @@ public:
     // Closes the history file of the story if this process has it open (it is opened again when
     // next used). 0, or -1 when it could not be closed cleanly.
     static int CloseFile(const std::string& storyPath);
+    // Why the story's history file could not be written, as far as the file system tells (UTF-8,
+    // for the user), after Keep failed.
+    static std::string WriteFailureReason(const std::string& storyPath);
     // Keeps the chapter's stored text as its removed version before the chapter goes. 0 when
     // kept or there was nothing to keep; -1 when it could not be kept.
     static int KeepRemoved(CStory& story, std::string_view key);

@@ -61,6 +61,6 @@ std::string SessionResult::historyMessage() const
 {
     if (historyKept)
         return std::string();
-    return "无法写入章节历史文件“" + ChapterHistory::PathOf(file)
-        + "”：这次保存替换的文字没有留下历史版本。" + (ok() ? "章节文字已保存。" : "");
+    return "无法写入章节历史文件“" + ChapterHistory::PathOf(file) + "”（" + historyReason
+        + "），这次保存替换的文字没有留下历史版本。" + (ok() ? "章节文字已保存。" : "");
 }

@@ -50,6 +50,7 @@ struct SessionResult {
     // A chapter text save: false when the text it replaced could not be kept in the chapter
     // history (the save itself may still have succeeded).
     bool historyKept = true;
+    std::string historyReason;
     // Export: chapters with text and the files written, and the chapters not written as
     // "第<part>部<chapter name>" (UTF-8).
     int expected = 0;

@@ -178,6 +178,8 @@ StorySaver::Done StorySaver::write(Job& job)
             done.ok
                 = ChapterHistory::SaveChapterText(m_writer, job.key, job.text, &done.historyKept)
                 == 0;
+        if (!done.historyKept)
+            done.historyReason = ChapterHistory::WriteFailureReason(job.path);
     }
     done.error = m_writer.LastError();
     return done;

@@ -30,6 +30,7 @@ public:
         StoryError error;
         // Text: false when the text it replaced could not be kept in the chapter history.
         bool historyKept = true;
+        std::string historyReason;
     };
     // Called on the worker thread after a write or a checkpoint ended; takeDone has it.
     using Notify = std::function<void()>;

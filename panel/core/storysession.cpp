@@ -67,6 +67,7 @@ SessionResult StorySession::fromDone(const StorySaver::Done& done) const
     result.subject = done.kind == StorySaver::Done::Text ? Subject::ChapterText : Subject::Story;
     result.whole = done.kind == StorySaver::Done::Whole && done.ok;
     result.historyKept = done.historyKept;
+    result.historyReason = done.historyReason;
     if (done.ok)
         return result;
     result.status = Status::Failed;

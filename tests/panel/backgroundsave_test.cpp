@@ -200,6 +200,7 @@ TEST_F(BackgroundSaveTest, AHistoryThatCannotBeWrittenIsShownOnceAndTheTextIsSav
     ASSERT_EQ(1u, prompts->messages.size());
     EXPECT_TRUE(prompts->messages[0].contains(file("nohistory.db.history")))
         << prompts->messages[0].toStdString();
+    EXPECT_TRUE(prompts->messages[0].contains(QStringLiteral("文件夹")));
     EXPECT_TRUE(prompts->messages[0].contains(QStringLiteral("章节文字已保存")));
     EXPECT_TRUE(panel->saveStatus()->text().startsWith(QStringLiteral("已保存")));
     std::string text;
