@@ -18,6 +18,7 @@ namespace {
 constexpr std::uint8_t kInternalPage = 3;
 constexpr std::uint8_t kLeafPage = 5;
 constexpr std::uint8_t kMetaPage = 9;
+constexpr std::uint8_t kOverflowPage = 7;
 constexpr std::uint8_t kOverflowItem = 3;
 constexpr std::size_t kPageHeaderBytes = 26;
 constexpr std::uint32_t kOldestUpgradable = 6;
@@ -99,7 +100,112 @@ int CheckRoot(int fd, const DbFileFacts& facts, std::uint32_t root, DbOpenStatus
     return 0;
 }
 
+// A page of db held from its cache while in scope; data() is null when it cannot be had.
+class CachedPage {
+public:
+    CachedPage(DbMpoolFile* file, DbTxn* txn, db_pgno_t pgno)
+        : m_file(file)
+    {
+        if (m_file->get(&pgno, txn, 0, &m_page) != 0)
+            m_page = nullptr;
+    }
+    ~CachedPage()
+    {
+        if (m_page)
+            m_file->put(m_page, DB_PRIORITY_UNCHANGED, 0);
+    }
+    CachedPage(const CachedPage&) = delete;
+    CachedPage& operator=(const CachedPage&) = delete;
+    const unsigned char* data() const { return static_cast<const unsigned char*>(m_page); }
+
+private:
+    DbMpoolFile* m_file;
+    void* m_page = nullptr;
+};
+
+// Pages in the cache are in this machine's byte order.
+std::uint32_t Native32(const unsigned char* at)
+{
+    std::uint32_t value = 0;
+    std::memcpy(&value, at, 4);
+    return value;
+}
+
+std::uint16_t Native16(const unsigned char* at)
+{
+    std::uint16_t value = 0;
+    std::memcpy(&value, at, 2);
+    return value;
+}
+
+bool ChainSound(DbMpoolFile* file, DbTxn* txn, std::uint32_t pageSize, db_pgno_t last,
+    db_pgno_t first, std::uint32_t total)
+{
+    std::uint64_t sum = 0;
+    db_pgno_t pgno = first;
+    for (db_pgno_t walked = 0; pgno != 0; ++walked) {
+        if (pgno > last || walked >= last)
+            return false;
+        const CachedPage page(file, txn, pgno);
+        const unsigned char* bytes = page.data();
+        if (!bytes || bytes[25] != kOverflowPage || Native32(bytes + 8) != pgno)
+            return false;
+        const std::uint16_t length = Native16(bytes + 22);
+        if (length > pageSize - kPageHeaderBytes)
+            return false;
+        sum += length;
+        pgno = Native32(bytes + 16);
+    }
+    return sum == total;
+}
+
+// False when a pair on the leaf page has key as its key and an unsound overflow chain as data.
+bool LeafSound(DbMpoolFile* file, DbTxn* txn, std::uint32_t pageSize, db_pgno_t last,
+    const unsigned char* bytes, std::string_view key)
+{
+    const std::uint16_t entries = Native16(bytes + 20);
+    if (kPageHeaderBytes + entries * 2u > pageSize)
+        return true; // not a page of the tree: the library does not reach it
+    for (std::uint16_t i = 0; i + 1 < entries; i += 2) {
+        const std::uint16_t keyAt = Native16(bytes + kPageHeaderBytes + i * 2u);
+        const std::uint16_t dataAt = Native16(bytes + kPageHeaderBytes + (i + 1) * 2u);
+        if (keyAt < kPageHeaderBytes || keyAt + 3u > pageSize || dataAt < kPageHeaderBytes
+            || dataAt + 3u > pageSize)
+            continue;
+        const std::uint16_t keyLength = Native16(bytes + keyAt);
+        if ((bytes[keyAt + 2] & 0x7f) == kOverflowItem || keyLength != key.size()
+            || keyAt + 3u + keyLength > pageSize
+            || std::memcmp(bytes + keyAt + 3, key.data(), key.size()) != 0)
+            continue;
+        if ((bytes[dataAt + 2] & 0x7f) != kOverflowItem)
+            continue;
+        if (dataAt + 12u > pageSize
+            || !ChainSound(file, txn, pageSize, last, Native32(bytes + dataAt + 4),
+                Native32(bytes + dataAt + 8)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool DbOpenCheck::OverflowSound(Db* db, DbTxn* txn, std::string_view key)
+{
+    DbMpoolFile* file = db->get_mpf();
+    std::uint32_t pageSize = 0;
+    db_pgno_t last = 0;
+    if (!file || db->get_pagesize(&pageSize) != 0 || file->get_last_pgno(&last) != 0
+        || pageSize <= kPageHeaderBytes)
+        return false;
+    for (db_pgno_t pgno = 1; pgno <= last; ++pgno) {
+        const CachedPage page(file, txn, pgno);
+        const unsigned char* bytes = page.data();
+        if (bytes && bytes[25] == kLeafPage && Native32(bytes + 8) == pgno
+            && !LeafSound(file, txn, pageSize, last, bytes, key))
+            return false;
+    }
+    return true;
+}
 
 int DbOpenCheck::CheckFile(
     const std::string& path, DbFileFacts& facts, DbOpenStatus& status, bool recovering)

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+class Db;
+class DbTxn;
 
 #include "framework/dbopenstatus.h"
 
@@ -33,6 +37,11 @@ public:
     static int CheckJournal(const std::string& home, DbOpenStatus& status);
     // True when some page of the file carries a log position.
     static bool AnyPageLogged(const std::string& path, std::uint32_t pageSize);
+    // False when a record of key in the open db holds its data on a chain of overflow pages that
+    // is not whole (a page beyond the file or of another type, a length beyond the page, a cycle,
+    // a total unlike the record's). The library copies such a chain without checking it, reading
+    // past its pages, so it must not be asked for that record. Pages are read through db's cache.
+    static bool OverflowSound(Db* db, DbTxn* txn, std::string_view key);
     // The library's full verification of the file (as db5.3_verify does it), printing nothing.
     static bool Verifies(const std::string& path);
 };

@@ -21,6 +21,7 @@
 #include "framework/dbcircuit.h"
 #include "framework/dbcursor.h"
 #include "framework/dbenvironment.h"
+#include "framework/dbopencheck.h"
 #include "framework/dbopenstatus.h"
 #include "framework/dbtransaction.h"
 #include "framework/devicemanager.h"
@@ -525,6 +526,10 @@ int CStory::LoadChapterText(std::string_view key, std::string& text)
     Tovask::DbCursor cursor(file.db(), txn.get());
     if (!cursor.get())
         return Fault(StoryError::Damaged, "文件已损坏（无法读取）");
+    if (!Tovask::DbOpenCheck::OverflowSound(file.db(), txn.get(), ChapterRecordKey(key)))
+        return Fault(StoryError::Damaged,
+            "章节“" + GbkCodec::toUtf8(ChapterRecordKey(key)) + "”的正文已损坏，无法读取（"
+                + "溢出页链不完整）");
     Dbt dbKey = KeyOf(ChapterRecordKey(key));
     Dbt value;
     value.set_flags(DB_DBT_MALLOC);

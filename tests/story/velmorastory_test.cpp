@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -454,6 +456,52 @@ TEST_F(VelmoraStoryTest, ADamagedChapterTextIsReportedNeverEmpty)
     EXPECT_FALSE(fs::exists(folder / "book" / "长篇.txt"));
     EXPECT_FALSE(fs::exists(folder / "book" / "长篇.epub"));
     EXPECT_TRUE(fs::exists(folder / "book" / "第1部第3章.txt"));
+}
+
+// Each way an overflow chain can break is refused before the library follows it.
+TEST_F(VelmoraStoryTest, ABrokenOverflowChainIsReportedNeverFollowed)
+{
+    const auto put32 = [](std::string& bytes, std::size_t at, std::uint32_t value) {
+        std::memcpy(&bytes[at], &value, 4);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(std::string&, std::size_t page, std::uint32_t pgno)> damage;
+    };
+    const std::vector<Case> cases = {
+        { "next page beyond the file",
+            [&](std::string& b, std::size_t page, std::uint32_t) {
+                put32(b, page + 16, 0x777777);
+            } },
+        { "length beyond the page",
+            [](std::string& b, std::size_t page, std::uint32_t) {
+                b[page + 22] = '\x00';
+                b[page + 23] = '\x20';
+            } },
+        { "a cycle",
+            [&](std::string& b, std::size_t page, std::uint32_t pgno) {
+                put32(b, page + 16, pgno);
+            } },
+        { "not an overflow page",
+            [](std::string& b, std::size_t page, std::uint32_t) { b[page + 25] = 5; } },
+    };
+    NewStory();
+    std::ofstream(folder / "big.txt", std::ios::binary) << std::string(50000, 'x');
+    ASSERT_EQ(Run({ "text", "s.db", "第0部第1章", "--set", "big.txt" }).code, 0);
+    const std::string sound = ReadTextFile(folder / "s.db");
+    for (const Case& c : cases) {
+        std::string bytes = sound;
+        for (std::size_t page = 8192; page + 8192 <= bytes.size(); page += 8192)
+            if (bytes[page + 25] == 7 && bytes.compare(page + 26, 9, "xxxxxxxxx") == 0)
+                c.damage(bytes, page, static_cast<std::uint32_t>(page / 8192));
+        WriteTextFile(folder / "s.db", bytes);
+        const Result result = Run({ "text", "s.db", "第0部第1章" });
+        EXPECT_EQ(result.code, 1) << c.what;
+        EXPECT_TRUE(result.out.empty()) << c.what;
+        EXPECT_NE(result.err.find("第0部第1章"), std::string::npos) << c.what << ": " << result.err;
+    }
+    WriteTextFile(folder / "s.db", sound);
+    EXPECT_EQ(Run({ "text", "s.db", "第0部第1章" }).out.size(), 50000u);
 }
 
 TEST_F(VelmoraStoryTest, NewOnAFullDiskReportsItAndLeavesNothing)
