@@ -1,5 +1,6 @@
 #include "framework/dbopencheck.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <vector>
@@ -187,6 +188,39 @@ bool LeafSound(DbMpoolFile* file, DbTxn* txn, std::uint32_t pageSize, db_pgno_t 
     return true;
 }
 
+// The library's default order of keys: bytes, then the shorter first.
+int CompareKeys(const unsigned char* stored, std::size_t length, std::string_view key)
+{
+    const int bytes = std::memcmp(stored, key.data(), std::min(length, key.size()));
+    if (bytes != 0)
+        return bytes;
+    return length < key.size() ? -1 : length > key.size() ? 1 : 0;
+}
+
+// The child of an internal page whose keys may hold key; 0 when the page is not plainly sound
+// or a separator is itself on overflow pages.
+db_pgno_t ChildFor(
+    const unsigned char* bytes, std::uint32_t pageSize, db_pgno_t last, std::string_view key)
+{
+    const std::uint16_t entries = Native16(bytes + 20);
+    if (entries == 0 || kPageHeaderBytes + entries * 2u > pageSize)
+        return 0;
+    db_pgno_t child = 0;
+    for (std::uint16_t i = 0; i < entries; ++i) {
+        const std::uint16_t at = Native16(bytes + kPageHeaderBytes + i * 2u);
+        if (at < kPageHeaderBytes || at + 12u > pageSize)
+            return 0;
+        const std::uint16_t length = Native16(bytes + at);
+        if ((bytes[at + 2] & 0x7f) == kOverflowItem || at + 12u + length > pageSize)
+            return 0;
+        // The first separator stands for every key below the second.
+        if (i > 0 && CompareKeys(bytes + at + 12, length, key) > 0)
+            break;
+        child = Native32(bytes + at + 4);
+    }
+    return child <= last ? child : 0;
+}
+
 } // namespace
 
 bool DbOpenCheck::OverflowSound(Db* db, DbTxn* txn, std::string_view key)
@@ -197,7 +231,26 @@ bool DbOpenCheck::OverflowSound(Db* db, DbTxn* txn, std::string_view key)
     if (!file || db->get_pagesize(&pageSize) != 0 || file->get_last_pgno(&last) != 0
         || pageSize <= kPageHeaderBytes)
         return false;
-    for (db_pgno_t pgno = 1; pgno <= last; ++pgno) {
+    // Down the tree to the one leaf that may hold key.
+    db_pgno_t pgno = 0;
+    {
+        const CachedPage meta(file, txn, 0);
+        if (meta.data())
+            pgno = Native32(meta.data() + 88);
+    }
+    for (int depth = 0; pgno != 0 && pgno <= last && depth < 64; ++depth) {
+        const CachedPage page(file, txn, pgno);
+        const unsigned char* bytes = page.data();
+        if (!bytes || Native32(bytes + 8) != pgno)
+            break;
+        if (bytes[25] == kLeafPage)
+            return LeafSound(file, txn, pageSize, last, bytes, key);
+        if (bytes[25] != kInternalPage)
+            break;
+        pgno = ChildFor(bytes, pageSize, last, key);
+    }
+    // A tree that cannot be followed: look at every leaf.
+    for (pgno = 1; pgno <= last; ++pgno) {
         const CachedPage page(file, txn, pgno);
         const unsigned char* bytes = page.data();
         if (bytes && bytes[25] == kLeafPage && Native32(bytes + 8) == pgno
