@@ -364,6 +364,9 @@ int CStory::Load(const std::string& path, OpenMode mode)
     }
     if (headerRead != 0)
         return Fault(StoryError::Damaged, "文件已损坏（无法读取故事的文件头）");
+    // A broken page chain would make the library read past its pages: never hand it over.
+    if (!Tovask::DbOpenCheck::OverflowSound(file.db(), txn.get(), kBlockKey))
+        return Fault(StoryError::Damaged, "文件已损坏（故事内容的溢出页链不完整）");
     const int blockRead
         = GetRecord(cursor.get(), kBlockKey, m_data.get(), sizeof(StoryData), false, length);
     cursor.close();

@@ -504,6 +504,26 @@ TEST_F(VelmoraStoryTest, ABrokenOverflowChainIsReportedNeverFollowed)
     EXPECT_EQ(Run({ "text", "s.db", "第0部第1章" }).out.size(), 50000u);
 }
 
+TEST_F(VelmoraStoryTest, ABrokenChainOfTheStoryBlockIsRefusedAsDamaged)
+{
+    NewStory();
+    std::string bytes = ReadTextFile(folder / "s.db");
+    // Without chapter texts every overflow page holds the block; break the chain at its first.
+    for (std::size_t page = 8192; page + 8192 <= bytes.size(); page += 8192) {
+        if (bytes[page + 25] == 7) {
+            const std::uint32_t beyond = 0x777777;
+            std::memcpy(&bytes[page + 16], &beyond, 4);
+            bytes[page + 22] = '\x00'; // and a length past the page's end
+            bytes[page + 23] = '\x77';
+            break;
+        }
+    }
+    WriteTextFile(folder / "s.db", bytes);
+    const Result result = Run({ "info", "s.db" });
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(result.err.find("损坏"), std::string::npos) << result.err;
+}
+
 TEST_F(VelmoraStoryTest, NewOnAFullDiskReportsItAndLeavesNothing)
 {
     fs::create_directory(folder / "small");
