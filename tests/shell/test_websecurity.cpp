@@ -105,11 +105,16 @@ void WebSecurityTest::popupsNeedAClickAndGetOneWindowPerClick()
     QTest::qWait(1000);
     QCOMPARE(CbrowserView::openViews().size(), views);
 
-    QVERIFY(load(opener, server->url("/clickopen.html")));
-    QVERIFY(clickInto(opener));
-    QTRY_COMPARE_WITH_TIMEOUT(CbrowserView::openViews().size(), views + 1, loadTimeout);
+    // The click part runs in a window of its own: the flooded page may still be busy.
+    CbrowserView* clicked = openFreshWindow();
+    QVERIFY(clicked && clicked != opener);
+    QVERIFY(clicked->allowsNewWindows());
+    const size_t before = CbrowserView::openViews().size();
+    QVERIFY(load(clicked, server->url("/clickopen.html")));
+    QVERIFY(clickInto(clicked));
+    QTRY_COMPARE_WITH_TIMEOUT(CbrowserView::openViews().size(), before + 1, loadTimeout);
     QTest::qWait(1000);
-    QCOMPARE(CbrowserView::openViews().size(), views + 1);
+    QCOMPARE(CbrowserView::openViews().size(), before + 1);
 }
 
 void WebSecurityTest::windowOpenedByAPageKeepsThePopupSwitch()
