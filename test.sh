@@ -19,7 +19,7 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 test_status=0
-(cd "${VELMORA_BUILD_DIR:-build}" && ctest --output-on-failure -j "$(nproc)" --timeout 600) \
+(cd "${VELMORA_BUILD_DIR:-build}" && ctest --output-on-failure -j "${VELMORA_JOBS:-$(nproc)}" --timeout 600) \
     || test_status=1
 if [ $format_status -ne 0 ]; then
     echo "The format check failed (see above)." >&2

@@ -9,9 +9,13 @@ options=()
 if [ -n "${VELMORA_WERROR:-}" ]; then
     options+=("-DVELMORA_WERROR=${VELMORA_WERROR}")
 fi
+# ccache, where installed, lets several build folders share what they compiled.
+if command -v ccache >/dev/null 2>&1; then
+    options+=("-DCMAKE_CXX_COMPILER_LAUNCHER=ccache" "-DCMAKE_C_COMPILER_LAUNCHER=ccache")
+fi
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
     cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "${options[@]}"
 elif [ ${#options[@]} -gt 0 ]; then
     cmake -S . -B "$build_dir" "${options[@]}" >/dev/null
 fi
-cmake --build "$build_dir" -j "$(nproc)"
+cmake --build "$build_dir" -j "${VELMORA_JOBS:-$(nproc)}"
