@@ -54,10 +54,19 @@ void VersionCommands::History(const std::vector<std::string>& words)
             throw CommandError(1, "cannot read the history " + history.Path());
         if (!exists && versions.empty())
             throw CommandError(1, noChapter);
-        for (const ChapterHistory::Version& version : versions)
+        std::string damaged;
+        for (const ChapterHistory::Version& version : versions) {
+            if (version.damaged) {
+                damaged += (damaged.empty() ? "" : ", ") + std::to_string(version.number);
+                continue;
+            }
             m_out << version.number << "  " << LocalTime(version.time) << "  "
                   << CharacterCount::Count(version.text) << (version.removed ? "  removed" : "")
                   << "\n";
+        }
+        if (!damaged.empty())
+            throw CommandError(
+                1, "damaged in " + history.Path() + ", not listed: version " + damaged);
         return;
     }
 
@@ -66,7 +75,12 @@ void VersionCommands::History(const std::vector<std::string>& words)
                                                    : "--restore";
     const uint64_t number = VersionNumber(args.Value(option));
     ChapterHistory::Version version;
-    if (history.Get(key, number, version) != 0)
+    const int got = history.Get(key, number, version);
+    if (got == ChapterHistory::kDamaged)
+        throw CommandError(1,
+            "version " + args.Value(option) + " of the chapter is damaged in " + history.Path()
+                + " and cannot be read");
+    if (got != 0)
         throw CommandError(1, "the chapter has no version " + args.Value(option));
     if (option == "--show") {
         m_out << GbkCodec::toUtf8(version.text);
