@@ -197,10 +197,16 @@ TEST_F(VelmoraStoryTest, TheConfigurationComesFromTheUserFolderNotTheCurrentOne)
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_EQ(entry.path().filename().string().rfind("planted_", 0), std::string::npos);
 
-    // The user's own configuration is read, and its relative output path means the user folder.
+    // The window's log switch alone leaves no log of a command run.
     fs::create_directories(folder / "home" / "logs");
     std::ofstream(folder / "home" / "config.txt")
         << "/config/system/log true /config/system/outputpath logs/\n";
+    ASSERT_EQ(Run({ "info", "s.db" }).code, 0);
+    EXPECT_TRUE(fs::is_empty(folder / "home" / "logs"));
+
+    // The user's own configuration is read, and its relative output path means the user folder.
+    std::ofstream(folder / "home" / "config.txt")
+        << "/config/system/commandlog true /config/system/outputpath logs/\n";
     ASSERT_EQ(Run({ "info", "s.db" }).code, 0);
     int logs = 0;
     for (const auto& entry : fs::directory_iterator(folder / "home" / "logs"))
