@@ -21,8 +21,8 @@ FrameworkSession::FrameworkSession()
     Tovask::Config& config = Tovask::ConfigHolder::Instance();
     // Scripts run the command many times: it leaves no log file behind unless the configuration
     // asks for one for the command itself (the window's own switch is not enough).
-    config.Set("/config/system/log",
-        config.Get("/config/system/commandlog") == "true" ? "true" : "false");
+    config.Set(
+        "/config/system/log", config.Get("/config/system/commandlog") == "true" ? "true" : "false");
     // The window runs in the user folder, so its log and dump names are relative to it; so are
     // this command's, wherever it is started.
     const std::string outputPath = config.Get("/config/system/outputpath");
