@@ -132,7 +132,7 @@ TEST_F(VelmoraStoryTest, RefusalsPrintTheSystemMessageAndWriteNothing)
             "not a date" },
         { { "add", "person", "s.db", "王五", "--life", "2013-07-03", "2014-01-01", "--ability",
               "12abc" },
-            1, "not a number" },
+            1, "之间的整数" },
         { { "add", "place", "s.db", "\xF0\x9F\x98\x80" }, 1, "GBK cannot store" },
         { { "overview", "s.db", "第9部第9章" }, 1, "no chapter has the key" },
         { { "load", "s.db" }, 1, "not JSON" },
