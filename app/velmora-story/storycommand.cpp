@@ -17,6 +17,7 @@
 
 #include "app/velmora-story/commandcontext.h"
 #include "app/velmora-story/exportfolder.h"
+#include "app/velmora-story/synccommand.h"
 #include "app/velmora-story/versioncommands.h"
 #include "app/velmora-story/writingtoolcommands.h"
 #include "framework/dbenvironment.h"
@@ -148,7 +149,8 @@ const char* StoryCommand::Usage()
     static const std::string usage = [] {
         std::string text = BaseUsage();
         const std::size_t note = text.rfind("KEY is");
-        text.insert(note == std::string::npos ? text.size() : note, VersionCommands::Usage());
+        text.insert(note == std::string::npos ? text.size() : note,
+            std::string(VersionCommands::Usage()) + SyncCommand::Usage());
         return text;
     }();
     return usage.c_str();
@@ -213,6 +215,8 @@ int StoryCommand::Run(const std::vector<std::string>& words)
         return 0;
     if (VersionCommands(m_out, m_in).Run(command, rest))
         return 0;
+    if (command == "sync")
+        return SyncCommand(m_out).Run(rest);
     if (command == "new")
         New(rest);
     else if (command == "info")
