@@ -95,7 +95,6 @@ Rclone::Result Rclone::Run(
         return result;
     }
     if (child == 0) {
-        ::setpgid(0, 0);
         ::dup2(in.ends[0], 0);
         ::dup2(out.ends[1], 1);
         ::dup2(err.ends[1], 2);
@@ -152,7 +151,7 @@ Rclone::Result Rclone::Run(
     }
     in.close(1);
     if (result.timedOut)
-        ::kill(-child, SIGKILL);
+        ::kill(child, SIGKILL);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
     if (!result.timedOut && WIFEXITED(status))
@@ -185,7 +184,9 @@ int Rclone::Write(
 
 int Rclone::Move(const std::string& from, const std::string& to, std::string& error) const
 {
-    const Result result = Run({ "moveto", from, to });
+    // Without --ignore-times rclone keeps a destination of the same size (a remote without
+    // modification times, as WebDAV often is, compares sizes alone) and drops the source.
+    const Result result = Run({ "moveto", "--ignore-times", from, to });
     if (result.exitCode == 0)
         return 0;
     error = Explain(result);
