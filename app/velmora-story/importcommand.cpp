@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "app/velmora-story/arguments.h"
+#include "app/velmora-story/terminaltext.h"
 #include "app/velmora-story/versioncommands.h"
 #include "panel/core/chapterhistory.h"
 #include "panel/core/manuscriptimport.h"
@@ -56,7 +57,7 @@ void VersionCommands::Import(const std::vector<std::string>& words)
 
     m_out << "encoding: " << split.encoding << "\n";
     for (std::size_t i = 0; i < split.chapters.size(); ++i)
-        m_out << i + 1 << "  " << GbkCodec::toUtf8(split.chapters[i].name) << "  "
+        m_out << i + 1 << "  " << TerminalText::PlainGbk(split.chapters[i].name) << "  "
               << split.chapters[i].count << "\n";
     if (args.Flag("--dry-run"))
         return;

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/velmora-story/commandcontext.h"
+#include "app/velmora-story/terminaltext.h"
 #include "app/velmora-story/versioncommands.h"
 #include "app/velmora-story/writingtoolcommands.h"
 #include "framework/dbenvironment.h"
@@ -347,8 +348,9 @@ void StoryCommand::Info(const std::vector<std::string>& words)
         for (int i = 0; i < data.partCount; ++i) {
             for (int j = 0; j < data.parts[i].chapterCount; ++j) {
                 const StoryChapter& chapter = data.parts[i].chapters[j];
-                m_out << i + 1 << "\t" << j + 1 << "\t" << Utf8(chapter.key) << "\t"
-                      << Utf8(chapter.name) << "\n";
+                m_out << i + 1 << "\t" << j + 1 << "\t"
+                      << TerminalText::PlainGbk(chapter.key.view()) << "\t"
+                      << TerminalText::PlainGbk(chapter.name.view()) << "\n";
             }
         }
         return;
@@ -356,7 +358,7 @@ void StoryCommand::Info(const std::vector<std::string>& words)
     int custom = 0;
     for (int i = 0; i < data.eventCount; ++i)
         custom += data.events[i].kind != kEventSystem;
-    m_out << "title: " << Utf8(data.title) << "\n"
+    m_out << "title: " << TerminalText::PlainGbk(data.title.view()) << "\n"
           << "span: " << ShowStamp(data.span.start) << " " << ShowStamp(data.span.end) << "\n"
           << "places: " << data.spaceCount << "\n"
           << "people: " << data.roleCount << "\n"
@@ -366,7 +368,7 @@ void StoryCommand::Info(const std::vector<std::string>& words)
           << "numbering: " << (data.relativeNumbering ? "relative" : "absolute") << "\n"
           << "parts: " << data.partCount << "\n";
     for (int i = 0; i < data.partCount; ++i)
-        m_out << "  " << i + 1 << " " << Utf8(data.parts[i].name) << ": "
+        m_out << "  " << i + 1 << " " << TerminalText::PlainGbk(data.parts[i].name.view()) << ": "
               << data.parts[i].chapterCount << " chapters\n";
 }
 
@@ -407,7 +409,7 @@ void StoryCommand::Overview(const std::vector<std::string>& words)
     std::string text;
     if (m_story->BuildChapterOverview(key, text) != 0)
         throw CommandError(1, "no chapter has the key \"" + args.Positional()[1] + "\"");
-    m_out << GbkCodec::toUtf8(text);
+    m_out << TerminalText::Body(GbkCodec::toUtf8(text), m_out);
 }
 
 void StoryCommand::Text(const std::vector<std::string>& words)
@@ -421,7 +423,7 @@ void StoryCommand::Text(const std::vector<std::string>& words)
     if (!set) {
         std::string text;
         LoadText(key, text);
-        m_out << GbkCodec::toUtf8(text);
+        m_out << TerminalText::Body(GbkCodec::toUtf8(text), m_out);
         return;
     }
     const std::string text = ReadTextFile(args.Value("--set"), m_in);
@@ -480,7 +482,7 @@ void StoryCommand::Export(const std::vector<std::string>& words)
     for (const std::string& name : result.failed) {
         const bool unreadable = std::find(result.unreadable.begin(), result.unreadable.end(), name)
             != result.unreadable.end();
-        names += "\n  " + name
+        names += "\n  " + TerminalText::Plain(name)
             + (unreadable ? " (its stored text is damaged)" : " (the file could not be written)");
     }
     throw CommandError(1,

@@ -4,8 +4,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/common/storycommand.h"
 #include "tests/common/timelimits.h"
@@ -104,6 +106,40 @@ TEST_F(HostileInputTest, PatternsRefusedWithAChineseReason)
     EXPECT_EQ(large.code, 1);
     EXPECT_NE(large.err.find("正则表达式太大"), std::string::npos) << large.err;
     EXPECT_EQ(ReadTextFile(folder / "s.db"), before);
+}
+
+// A name holding ESC, CR and LF (gbkHex takes any bytes) never reaches the terminal or the file
+// system raw.
+TEST_F(HostileInputTest, NamesReachTerminalAndFilesPlain)
+{
+    nlohmann::json story = nlohmann::json::parse(Run({ "dump", "s.db" }).out);
+    // "a", SOH, ESC "[31m", LF, CR, "?", "CON"
+    story["parts"][0]["chapters"][0]["name"] = { { "gbkHex", "61011b5b33316d0a0d3f434f4e" } };
+    story["parts"][0]["chapters"][1]["name"] = { { "gbkHex", "6131b0d9a1a31b" } }; // a1百。ESC
+    story["title"] = { { "gbkHex", "434f4e" } }; // CON
+    const std::string json = story.dump();
+    ASSERT_EQ(RunStoryCommand(VELMORA_STORY_COMMAND, folder, { "load", "s.db" }, &json).code, 0);
+    SetText("第0部第0章", "一");
+    SetText("第0部第1章", "二");
+
+    const Result keys = Run({ "info", "s.db", "--keys" });
+    EXPECT_EQ(keys.out,
+        "1\t1\t第0部第0章\ta\\x01\\x1b[31m\\x0a\\x0d?CON\n"
+        "1\t2\t第0部第1章\ta1百。\\x1b\n");
+    EXPECT_NE(Run({ "info", "s.db" }).out.find("title: CON\n"), std::string::npos);
+    const Result found = Run({ "find", "s.db", "二" });
+    EXPECT_EQ(found.out, "第0部第1章:1:1: 二\n");
+
+    fs::create_directory(folder / "out");
+    ASSERT_EQ(Run({ "export", "s.db", "out" }).code, 0);
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder / "out"))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string> { "第1部a[31m_CON.txt", "第1部a1百。.txt" }));
+    fs::create_directory(folder / "book");
+    const Result book = Run({ "export", "s.db", "book", "--single" });
+    ASSERT_EQ(book.code, 0) << book.err;
+    EXPECT_TRUE(fs::exists(folder / "book" / "_CON.txt")) << book.out;
 }
 
 } // namespace
