@@ -2,6 +2,7 @@
 // matcher, names holding control characters, records and manuscripts beyond the size bound.
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -129,6 +130,18 @@ TEST_F(HostileInputTest, NamesReachTerminalAndFilesPlain)
     EXPECT_NE(Run({ "info", "s.db" }).out.find("title: CON\n"), std::string::npos);
     const Result found = Run({ "find", "s.db", "二" });
     EXPECT_EQ(found.out, "第0部第1章:1:1: 二\n");
+
+    // A text goes to a file or pipe as stored, to a terminal escaped.
+    SetText("第0部第1章", "二\x1b]0;title\x07\r\n三");
+    EXPECT_EQ(Run({ "text", "s.db", "第0部第1章" }).out, "二\x1b]0;title\x07\r\n三");
+    if (std::system("command -v script >/dev/null") == 0) {
+        const std::string onTerminal = "cd '" + folder.string()
+            + "' && VELMORA_HOME=home script -qec \"" + VELMORA_STORY_COMMAND
+            + " text s.db 第0部第1章\" /dev/null >tty.txt";
+        ASSERT_EQ(std::system(onTerminal.c_str()), 0);
+        // (The terminal itself writes each line feed as CR LF.)
+        EXPECT_EQ(ReadTextFile(folder / "tty.txt"), "二\\x1b]0;title\\x07\r\r\n三");
+    }
 
     fs::create_directory(folder / "out");
     ASSERT_EQ(Run({ "export", "s.db", "out" }).code, 0);
