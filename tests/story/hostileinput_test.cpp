@@ -155,4 +155,40 @@ TEST_F(HostileInputTest, NamesReachTerminalAndFilesPlain)
     EXPECT_TRUE(fs::exists(folder / "book" / "_CON.txt")) << book.out;
 }
 
+// The limit lowered for the commands run here, so that no test writes 64 MB.
+class ChapterLimitOf {
+public:
+    explicit ChapterLimitOf(const char* bytes) { ::setenv("VELMORA_CHAPTER_LIMIT", bytes, 1); }
+    ~ChapterLimitOf() { ::unsetenv("VELMORA_CHAPTER_LIMIT"); }
+};
+
+TEST_F(HostileInputTest, ATextBeyondTheLimitIsReportedByEveryReader)
+{
+    SetText("第0部第0章", "短");
+    SetText("第0部第1章", std::string(600, 'a'));
+    const ChapterLimitOf limit("500");
+    fs::create_directory(folder / "out");
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::string refused = "章节“第0部第1章”的正文有 600 字节，超过了 500 字节 的上限";
+    const std::vector<Case> cases = {
+        { { "text", "s.db", "第0部第1章" }, refused },
+        { { "count", "s.db", "第0部第1章" }, refused },
+        { { "find", "s.db", "a" }, refused },
+        { { "replace", "s.db", "a", "b" }, refused },
+        { { "export", "s.db", "out" }, "第1部第2章 (its stored text is damaged)" },
+    };
+    for (const Case& test : cases) {
+        const Result result = Run(test.args);
+        EXPECT_EQ(result.code, 1) << test.args[0];
+        EXPECT_NE(result.err.find(test.says), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(Run({ "text", "s.db", "第0部第0章" }).out, "短");
+    const Result stored = Run({ "text", "s.db", "第0部第0章", "--set", "t.txt" });
+    EXPECT_EQ(stored.code, 1) << "t.txt holds the 600 bytes";
+    EXPECT_NE(stored.err.find("没有保存"), std::string::npos) << stored.err;
+}
+
 } // namespace

@@ -104,7 +104,7 @@ TEST(ManuscriptSplit, PatternsNamesAndRefusals)
     EXPECT_TRUE(GbkCodec::isCleanGbk(split.chapters[0].name));
 
     EXPECT_FALSE(ManuscriptImport::SplitText("第一章\n", "(", split, error));
-    EXPECT_NE(error.find("pattern"), std::string::npos);
+    EXPECT_NE(error.find("正则表达式有误"), std::string::npos);
     EXPECT_FALSE(ManuscriptImport::SplitText("\x81\x20\xFF", "", split, error)) << "no encoding";
     EXPECT_FALSE(ManuscriptImport::SplitText("第一章\n笑😀\n", "", split, error)) << "not GBK";
 }
