@@ -4,15 +4,12 @@
 
 std::size_t ChapterLimit::Bytes()
 {
-    static const std::size_t bytes = [] {
-        const char* given = std::getenv("VELMORA_CHAPTER_LIMIT");
-        if (!given || !*given)
-            return kBytes;
-        char* end = nullptr;
-        const unsigned long long value = std::strtoull(given, &end, 10);
-        return *end == '\0' && value < kBytes ? static_cast<std::size_t>(value) : kBytes;
-    }();
-    return bytes;
+    const char* given = std::getenv("VELMORA_CHAPTER_LIMIT");
+    if (!given || !*given)
+        return kBytes;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(given, &end, 10);
+    return *end == '\0' && value < kBytes ? static_cast<std::size_t>(value) : kBytes;
 }
 
 std::string ChapterLimit::Text()
