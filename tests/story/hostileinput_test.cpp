@@ -7,6 +7,10 @@
 #include <fstream>
 #include <set>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -189,6 +193,72 @@ TEST_F(HostileInputTest, ATextBeyondTheLimitIsReportedByEveryReader)
     const Result stored = Run({ "text", "s.db", "第0部第0章", "--set", "t.txt" });
     EXPECT_EQ(stored.code, 1) << "t.txt holds the 600 bytes";
     EXPECT_NE(stored.err.find("没有保存"), std::string::npos) << stored.err;
+}
+
+TEST_F(HostileInputTest, AManuscriptChapterBeyondTheLimitIsRefusedByItsHeading)
+{
+    const std::string before = ReadTextFile(folder / "s.db");
+    Write("m.txt", "第一章 开端\n正文\n第二章 太长\n" + Repeat("长", 600) + "\n第三章\n尾\n");
+    const ChapterLimitOf limit("1000");
+    for (const char* dryRun : { "--dry-run", "--part" }) {
+        std::vector<std::string> args { "import", "s.db", "m.txt", dryRun };
+        if (args.back() == "--part")
+            args.push_back("1");
+        const Result refused = Run(args);
+        EXPECT_EQ(refused.code, 1) << dryRun;
+        EXPECT_NE(refused.err.find("章节“第二章 太长”的正文超过了 1000 字节 的上限，没有导入"),
+            std::string::npos)
+            << refused.err;
+    }
+    EXPECT_EQ(ReadTextFile(folder / "s.db"), before);
+    EXPECT_EQ(Run({ "import", "new.db", "m.txt" }).code, 1);
+    EXPECT_FALSE(fs::exists(folder / "new.db")) << "no story made for a refused manuscript";
+}
+
+// The peak memory (kB) of the command run with args. A forked child counts the pages of this
+// process too, so compare two runs.
+long PeakKilobytes(const fs::path& folder, const std::vector<std::string>& args)
+{
+    std::vector<std::string> words { VELMORA_STORY_COMMAND };
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const std::string home = "VELMORA_HOME=" + (folder / "home").string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::putenv(const_cast<char*>(home.c_str()));
+        if (::chdir(folder.c_str()) != 0 || !::freopen("/dev/null", "w", stdout))
+            ::_exit(126);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage {};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+// The manuscript is never held whole: reading 40 MB of it takes far less memory than its size.
+TEST_F(HostileInputTest, AManuscriptIsReadALineAtATime)
+{
+    {
+        std::ofstream out(folder / "m.txt", std::ios::binary);
+        const std::string line = Repeat("甲乙丙丁戊己庚辛壬癸", 100) + "\n";
+        for (int chapter = 1; chapter <= 40; ++chapter) {
+            out << "第" << chapter << "章 标题\n";
+            for (int i = 0; i < 350; ++i)
+                out << line;
+        }
+    }
+    ASSERT_GT(fs::file_size(folder / "m.txt"), 40u << 20);
+    const long idle = PeakKilobytes(folder, { "--version" });
+    const long importing = PeakKilobytes(folder, { "import", "new.db", "m.txt", "--dry-run" });
+    ASSERT_GT(idle, 0);
+    ASSERT_GT(importing, 0);
+    EXPECT_LT(importing - idle, 16 * 1024) << "kB more at the peak";
 }
 
 } // namespace
