@@ -25,6 +25,7 @@
 #include "panel/core/compositeselection.h"
 #include "panel/core/editorchecks.h"
 #include "panel/core/storyexport.h"
+#include "story/chapterlimit.h"
 #include "story/gbkcodec.h"
 #include "story/newstorybuilder.h"
 #include "story/story.h"
@@ -39,11 +40,29 @@ bool IsFile(const std::string& path)
     return fs::is_regular_file(path, error);
 }
 
+// The most UTF-8 a chapter text may take (a GBK character takes at most half as many bytes
+// again as UTF-8), with a byte-order mark: a longer file cannot be a chapter and is not read on.
+std::size_t MaxTextFileBytes()
+{
+    return ChapterLimit::Bytes() / 2 * 3 + 3;
+}
+
+void CheckTextFileSize(std::size_t size, const std::string& name)
+{
+    if (size > MaxTextFileBytes())
+        throw CommandError(
+            1, name + " 超过了一章正文 " + ChapterLimit::Text() + " 的上限，没有读取");
+}
+
 std::string ReadAll(std::istream& in)
 {
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+        CheckTextFileSize(text.size(), "standard input");
+    }
+    return text;
 }
 
 // The whole file, or an error naming it and the reason.
@@ -56,6 +75,10 @@ std::string ReadFileBytes(const std::string& path)
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(fd);
         throw CommandError(1, "cannot read " + path + ": it is a folder, not a file");
+    }
+    if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > MaxTextFileBytes()) {
+        ::close(fd);
+        CheckTextFileSize(static_cast<std::size_t>(info.st_size), path);
     }
     std::string bytes;
     char buffer[65536];
@@ -71,6 +94,10 @@ std::string ReadFileBytes(const std::string& path)
             throw CommandError(1, "cannot read " + path + ": " + std::strerror(error));
         }
         bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() > MaxTextFileBytes()) {
+            ::close(fd);
+            CheckTextFileSize(bytes.size(), path);
+        }
     }
     ::close(fd);
     return bytes;

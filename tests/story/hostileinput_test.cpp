@@ -193,6 +193,17 @@ TEST_F(HostileInputTest, ATextBeyondTheLimitIsReportedByEveryReader)
     const Result stored = Run({ "text", "s.db", "第0部第0章", "--set", "t.txt" });
     EXPECT_EQ(stored.code, 1) << "t.txt holds the 600 bytes";
     EXPECT_NE(stored.err.find("没有保存"), std::string::npos) << stored.err;
+    // A file that cannot be one chapter is not read on (500 bytes of GBK take at most 753 of
+    // UTF-8).
+    Write("big.txt", std::string(800, 'a'));
+    const std::string input(800, 'a');
+    for (const std::vector<std::string>& args :
+        { std::vector<std::string> { "count", "--file", "big.txt" }, { "count", "--file", "-" } }) {
+        const Result unread = RunStoryCommand(VELMORA_STORY_COMMAND, folder, args, &input);
+        EXPECT_EQ(unread.code, 1) << args[2];
+        EXPECT_NE(unread.err.find("超过了一章正文 500 字节 的上限，没有读取"), std::string::npos)
+            << unread.err;
+    }
 }
 
 TEST_F(HostileInputTest, AManuscriptChapterBeyondTheLimitIsRefusedByItsHeading)
