@@ -1,9 +1,8 @@
 #include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 
 #include "app/velmora-story/arguments.h"
+#include "app/velmora-story/terminaltext.h"
 #include "app/velmora-story/versioncommands.h"
 #include "panel/core/chapterhistory.h"
 #include "panel/core/manuscriptimport.h"
@@ -23,22 +22,24 @@ void VersionCommands::Import(const std::vector<std::string>& words)
     args.ExpectPositional(2, 2);
     const std::string path = args.Positional()[0];
     const std::string manuscript = args.Positional()[1];
-    std::ifstream in(manuscript, std::ios::binary);
-    if (!in)
-        throw CommandError(1, "cannot read " + manuscript);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
+    const std::string pattern = args.Value("--pattern");
+    std::error_code fsError;
+    if (fs::is_directory(manuscript, fsError))
+        throw CommandError(1, "cannot read " + manuscript + ": it is a folder, not a file");
 
+    // The manuscript is read a line at a time: here for the preview and the checks, then again
+    // to store the texts, one chapter in memory at a time.
     ManuscriptImport::Split split;
     std::string error;
-    if (!ManuscriptImport::SplitText(bytes.str(), args.Value("--pattern"), split, error))
+    const ManuscriptImport::Take previewOnly
+        = [](ManuscriptImport::Chapter&, std::string&) { return true; };
+    if (!ManuscriptImport::SplitFile(manuscript, pattern, split, error, previewOnly))
         throw CommandError(1, error);
     if (split.headings == 0)
         throw CommandError(1,
             "no heading lines found in " + manuscript
                 + (args.Has("--pattern") ? " (the pattern must match a whole heading line)" : ""));
 
-    std::error_code fsError;
     const bool exists = fs::exists(path, fsError);
     CStory story;
     if (exists)
@@ -56,7 +57,7 @@ void VersionCommands::Import(const std::vector<std::string>& words)
 
     m_out << "encoding: " << split.encoding << "\n";
     for (std::size_t i = 0; i < split.chapters.size(); ++i)
-        m_out << i + 1 << "  " << GbkCodec::toUtf8(split.chapters[i].name) << "  "
+        m_out << i + 1 << "  " << TerminalText::PlainGbk(split.chapters[i].name) << "  "
               << split.chapters[i].count << "\n";
     if (args.Flag("--dry-run"))
         return;
@@ -76,7 +77,7 @@ void VersionCommands::Import(const std::vector<std::string>& words)
             throw CommandError(1, "cannot create the story file " + path);
         }
     }
-    if (ManuscriptImport::Append(story, part, split, error) != 0) {
+    if (ManuscriptImport::AppendFile(story, part, manuscript, pattern, split, error) != 0) {
         if (!exists)
             fs::remove(path, fsError);
         throw CommandError(1, error);

@@ -7,6 +7,7 @@
 #include "panel/core/chineseconverter.h"
 #include "panel/core/epubwriter.h"
 #include "panel/core/filewriter.h"
+#include "panel/core/portablefilename.h"
 #include "panel/core/storyexport.h"
 #include "story/gbkcodec.h"
 #include "story/story.h"
@@ -85,13 +86,12 @@ private:
     std::unique_ptr<ChineseConverter> m_converter;
 };
 
-std::string SafeFileName(std::string name)
+std::string SafeFileName(std::string name, std::string_view extension)
 {
-    std::replace(name.begin(), name.end(), '/', '_');
     std::replace(name.begin(), name.end(), ' ', '_');
     if (name.empty() || name == "." || name == "..")
         name = "story";
-    return name;
+    return PortableFileName::Of(name, extension);
 }
 
 bool EscapedInline(char c)
@@ -217,8 +217,7 @@ int BookExport::ExportBook(CStory& story, const std::string& folder, const Optio
     const char* extension = options.format == Format::Epub ? ".epub"
         : options.format == Format::Markdown               ? ".md"
                                                            : ".txt";
-    const std::string target
-        = StoryExport::NormaliseFolder(folder) + SafeFileName(name) + extension;
+    const std::string target = StoryExport::NormaliseFolder(folder) + SafeFileName(name, extension);
 
     if (options.format != Format::Epub) {
         std::string text;
@@ -271,10 +270,7 @@ int BookExport::ExportChaptersUtf8(
                 continue;
             const std::string path
                 = StoryExport::ChapterFilePath(normalised, i + 1, chapter.name.view());
-            std::string candidate = path;
-            const std::string stem = path.substr(0, path.size() - 4);
-            for (int copy = 2; !used.insert(candidate).second; ++copy)
-                candidate = stem + "(" + std::to_string(copy) + ").txt";
+            const std::string candidate = PortableFileName::Unused(path, ".txt", used);
             std::string text;
             std::string failure;
             if (!reader.text(chapter, text, failure)
