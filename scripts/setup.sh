@@ -10,6 +10,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libzip-dev libopencc-dev epubcheck
     fonts-noto-cjk xvfb xauth
+    openbox xdotool x11-utils
 )
 
 missing=()
