@@ -12,6 +12,7 @@ PACKAGES=(
     libzip-dev libopencc-dev epubcheck nettle-dev
     libssl-dev rclone libre2-dev
     fonts-noto-cjk xvfb xauth
+    openbox xdotool x11-utils
 )
 
 missing=()
