@@ -4,8 +4,10 @@
 #include <sstream>
 
 #include "app/velmora-story/arguments.h"
+#include "app/velmora-story/publishoptions.h"
 #include "app/velmora-story/versioncommands.h"
 #include "panel/core/chapterhistory.h"
+#include "panel/core/manuscriptfile.h"
 #include "panel/core/manuscriptimport.h"
 #include "panel/core/unicodetext.h"
 #include "story/gbkcodec.h"
@@ -19,19 +21,19 @@ namespace fs = std::filesystem;
 // split (number, name, character count) and writes nothing.
 void VersionCommands::Import(const std::vector<std::string>& words)
 {
-    const Arguments args(words, { { "--dry-run" }, { "--part", "--pattern" }, {}, {} });
+    const Arguments args(words,
+        { { "--dry-run", "--simplified" }, { "--part", "--pattern", "--title", "--variant" }, {},
+            {} });
     args.ExpectPositional(2, 2);
     const std::string path = args.Positional()[0];
     const std::string manuscript = args.Positional()[1];
-    std::ifstream in(manuscript, std::ios::binary);
-    if (!in)
-        throw CommandError(1, "cannot read " + manuscript);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-
+    ManuscriptFile::Options reading;
+    reading.pattern = args.Value("--pattern");
+    reading.simplified = args.Flag("--simplified");
+    reading.variant = PublishOptions::Variant(args);
     ManuscriptImport::Split split;
     std::string error;
-    if (!ManuscriptImport::SplitText(bytes.str(), args.Value("--pattern"), split, error))
+    if (!ManuscriptFile::Split(manuscript, reading, split, error))
         throw CommandError(1, error);
     if (split.headings == 0)
         throw CommandError(1,
@@ -40,6 +42,8 @@ void VersionCommands::Import(const std::vector<std::string>& words)
 
     std::error_code fsError;
     const bool exists = fs::exists(path, fsError);
+    if (exists && args.Has("--title"))
+        throw CommandError(2, "--title names a new story; " + path + " exists");
     CStory story;
     if (exists)
         Open(story, path, args.Flag("--dry-run"));
@@ -63,10 +67,7 @@ void VersionCommands::Import(const std::vector<std::string>& words)
 
     if (!exists) {
         NewStoryAnswers answers;
-        std::string title;
-        if (!GbkCodec::fromUtf8(fs::path(manuscript).stem().string(), title))
-            title.clear();
-        answers.title = std::string(UnicodeText::CutGbk(title, 62));
+        answers.title = PublishOptions::Title(args, manuscript);
         answers.parts = 1;
         answers.chaptersPerPart = 0;
         NewStoryBuilder::Build(answers, story.Data());
