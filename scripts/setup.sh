@@ -8,7 +8,7 @@ PACKAGES=(
     libdb5.3++-dev db5.3-util
     libace-dev libloki-dev nlohmann-json3-dev qt6-charts-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libzip-dev libopencc-dev epubcheck
+    libzip-dev libopencc-dev epubcheck libpugixml-dev pandoc opencc
     fonts-noto-cjk xvfb xauth
 )
 
