@@ -7,26 +7,13 @@
 
 #include "app/userfolder/userfolderpath.h"
 #include "app/velmora-story/arguments.h"
-#include "panel/core/wordcheck.h"
+#include "panel/core/storywordcheck.h"
 #include "story/gbkcodec.h"
 #include "story/story.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void ReadList(const std::string& path, std::vector<std::string>& words)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw CommandError(1, "cannot read the word list " + path);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    int skipped = 0;
-    std::string error;
-    if (!WordCheck::ParseList(bytes.str(), words, skipped, error))
-        throw CommandError(1, path + ": " + error);
-}
 
 void OpenReadOnly(CStory& story, const std::string& path)
 {
@@ -56,49 +43,49 @@ const char* PublishCommands::Usage()
 
 std::string PublishCommands::UserWordList()
 {
-    return UserFolderPath::get() + "/words.txt";
+    return StoryWordCheck::UserList(UserFolderPath::get());
 }
 
 void PublishCommands::Check(const std::vector<std::string>& words, std::ostream& out)
 {
     const Arguments args(words, { {}, {}, {}, { "--words" } });
     args.ExpectPositional(1, 2);
-    std::vector<std::string> list;
     std::error_code fsError;
     const std::string own = UserWordList();
-    const bool hasOwn = fs::exists(own, fsError);
-    if (hasOwn)
-        ReadList(own, list);
-    for (const std::string& path : args.All("--words"))
-        ReadList(path, list);
-    if (!hasOwn && !args.Has("--words"))
+    std::vector<std::string> lists = args.All("--words");
+    if (fs::exists(own, fsError))
+        lists.insert(lists.begin(), own);
+    else if (lists.empty())
         throw CommandError(1, "no word list: give one with --words or put one in " + own);
+    std::vector<std::string> list;
+    std::string error;
+    if (!StoryWordCheck::ReadLists(lists, list, error))
+        throw CommandError(1, error);
     const WordCheck check(list);
 
     CStory story;
     OpenReadOnly(story, args.Positional()[0]);
-    const std::string key
-        = args.Positional().size() > 1 ? Arguments::ToGbk(args.Positional()[1]) : std::string();
-    bool found = key.empty();
+    int part = -1;
+    int chapter = -1;
     const StoryData& data = story.Data();
-    for (int i = 0; i < data.partCount; ++i) {
-        for (int j = 0; j < data.parts[i].chapterCount; ++j) {
-            const StoryChapter& chapter = data.parts[i].chapters[j];
-            if (!key.empty() && !chapter.key.is(key))
-                continue;
-            found = true;
-            std::string text;
-            if (chapter.hasText != 1)
-                continue;
-            if (story.LoadChapterText(chapter.key.view(), text) != 0
-                && story.LastError().fault != StoryError::None)
-                throw CommandError(1, story.LastError().message);
-            for (const WordCheck::Hit& hit : check.find(text))
-                out << GbkCodec::toUtf8(chapter.key.view()) << '\t' << hit.line << ':' << hit.column
-                    << '\t' << GbkCodec::toUtf8(check.words()[hit.word]) << '\t'
-                    << GbkCodec::toUtf8(chapter.name.view()) << '\n';
-        }
+    if (args.Positional().size() > 1) {
+        const std::string key = Arguments::ToGbk(args.Positional()[1]);
+        for (int i = 0; i < data.partCount && part < 0; ++i)
+            for (int j = 0; j < data.parts[i].chapterCount && part < 0; ++j)
+                if (data.parts[i].chapters[j].key.is(key)) {
+                    part = i;
+                    chapter = j;
+                }
+        if (part < 0)
+            throw CommandError(1, "no chapter has the key \"" + args.Positional()[1] + "\"");
     }
-    if (!found)
-        throw CommandError(1, "no chapter has the key \"" + GbkCodec::toUtf8(key) + "\"");
+    std::vector<StoryWordCheck::Hit> hits;
+    if (!StoryWordCheck::Check(story, check, part, chapter, hits, error))
+        throw CommandError(1, error);
+    for (const StoryWordCheck::Hit& hit : hits) {
+        const StoryChapter& item = data.parts[hit.part].chapters[hit.chapter];
+        out << GbkCodec::toUtf8(item.key.view()) << '\t' << hit.where.line << ':'
+            << hit.where.column << '\t' << GbkCodec::toUtf8(check.words()[hit.where.word]) << '\t'
+            << GbkCodec::toUtf8(item.name.view()) << '\n';
+    }
 }
