@@ -55,7 +55,9 @@ CFocusWriter::CFocusWriter(
         connect(m_pEditor, &QTextEdit::textChanged, m_pAutosave, qOverload<>(&QTimer::start));
     m_pLockTimer = new QTimer(this);
     m_pLockTimer->setInterval(1000);
-    connect(m_pLockTimer, &QTimer::timeout, this, &CFocusWriter::updateCount);
+    // The clock of a lock by minutes; the count is the last one taken (a long chapter takes a
+    // while to count).
+    connect(m_pLockTimer, &QTimer::timeout, this, &CFocusWriter::showCount);
 
     auto* centre = new QHBoxLayout;
     centre->addStretch();
@@ -86,7 +88,13 @@ long long CFocusWriter::chapterCount() const
 
 void CFocusWriter::updateCount()
 {
-    const long long count = chapterCount();
+    m_count = chapterCount();
+    showCount();
+}
+
+void CFocusWriter::showCount()
+{
+    const long long count = m_count;
     QString line = QStringLiteral("本章%1字").arg(count);
     // What this mode wrote joins today's count when it hands the text back.
     const long long today = std::max(0LL, m_today.value_or(0) + count - m_startCount);
@@ -204,7 +212,8 @@ void CFocusWriter::lock(GoalLock::Kind kind, long long amount)
         if (amount <= 0 || !m_today)
             return;
     }
-    const long long count = chapterCount();
+    updateCount();
+    const long long count = m_count;
     const long long today = std::max(0LL, m_today.value_or(0) + count - m_startCount);
     m_lock.emplace(kind, amount, today, std::time(nullptr));
     m_lockStartCount = count;
@@ -214,7 +223,7 @@ void CFocusWriter::lock(GoalLock::Kind kind, long long amount)
     m_pExit->clear();
     m_pExit->show();
     m_pLockTimer->start();
-    updateCount();
+    showCount();
 }
 
 void CFocusWriter::unlock()
@@ -228,12 +237,12 @@ void CFocusWriter::unlock()
         GoalLock::Kind(m_pLockKind->currentData().toInt()) != GoalLock::Kind::DailyGoal);
     if (m_pExit->hasFocus() || !focusWidget())
         m_pEditor->setFocus();
-    updateCount();
+    showCount();
 }
 
 QString CFocusWriter::lockLine() const
 {
-    const long long written = chapterCount() - m_lockStartCount;
+    const long long written = m_count - m_lockStartCount;
     const long long left = m_lock->remaining(written, std::time(nullptr));
     if (m_lock->kind() == GoalLock::Kind::Minutes)
         return QStringLiteral("小黑屋：还剩%1分%2秒")

@@ -53,6 +53,7 @@ protected:
 private:
     void leave();
     long long chapterCount() const;
+    void showCount();
     QWidget* makeLockBar();
     void startLock();
     void unlock();
@@ -64,6 +65,7 @@ private:
     std::optional<long long> m_today;
     long long m_dailyGoal = 0;
     long long m_startCount = 0;
+    long long m_count = 0; // the chapter's count when last taken
     bool m_left = false;
     std::optional<GoalLock> m_lock;
     long long m_lockStartCount = 0;

@@ -113,8 +113,8 @@ std::map<std::string, Style> ReadStyles(const pugi::xml_document& document)
     return styles;
 }
 
-// The text of a paragraph's runs, also inside insertions, links and fields; deletions are left
-// out.
+// The text of a paragraph's runs, also inside insertions, links and fields; deletions (and the
+// old place of moved text) are left out.
 void CollectText(const pugi::xml_node& node, std::string& text)
 {
     for (pugi::xml_node child : node.children()) {
@@ -124,8 +124,8 @@ void CollectText(const pugi::xml_node& node, std::string& text)
             text += '\t';
         else if (Is(child, "br") || Is(child, "cr"))
             text += '\n';
-        else if (!Is(child, "del") && !Is(child, "pPr") && !Is(child, "rPr")
-            && !Is(child, "instrText"))
+        else if (!Is(child, "del") && !Is(child, "moveFrom") && !Is(child, "pPr")
+            && !Is(child, "rPr") && !Is(child, "instrText"))
             CollectText(child, text);
     }
 }
