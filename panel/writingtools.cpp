@@ -15,6 +15,7 @@
 #include "panel/panelprompts.h"
 #include "panel/renamedialog.h"
 #include "panel/storyfindpanel.h"
+#include "panel/storytree.h"
 #include "panel/writingstatsdialog.h"
 
 #include <QApplication>
