@@ -166,7 +166,8 @@ TEST_F(PanelTest, AForeignStorySurvivesAnEditingSessionByteForByte)
     click("save", rolePageOf(panel));
     click("save");
     flush();
-    ASSERT_EQ(1u, prompts->messages.size()) << prompts->messages.back().toStdString();
+    ASSERT_EQ(1u, prompts->messages.size())
+        << (prompts->messages.empty() ? std::string() : prompts->messages.back().toStdString());
     EXPECT_EQ(QStringLiteral("本章字数共%1汉字").arg(CharacterCount::Count(kChapterText)),
         prompts->messages[0]);
     EXPECT_EQ(5, CharacterCount::Count(kChapterText));

@@ -218,6 +218,7 @@ TEST_F(PanelTest, OpeningAMissingOrDamagedFileKeepsTheCurrentStory)
     ASSERT_EQ(2u, prompts->messages.size());
     EXPECT_EQ(
         QStringLiteral("无法打开数据库，可能数据库损坏或者不是有效的类型"), prompts->messages[1]);
+    ASSERT_FALSE(recorder.progress.empty());
     EXPECT_EQ(100, recorder.progress.back());
     EXPECT_EQ(QStringLiteral("山河"), fieldText(panel->data().title));
     EXPECT_EQ(file("keep.db").toStdString(), panel->story().Path());
@@ -250,6 +251,7 @@ TEST_F(PanelTest, AFailedSaveSaysWhyAndTheNextSaveTriesAgain)
     ASSERT_FALSE(prompts->messages.empty());
     EXPECT_TRUE(prompts->messages.back().contains(QStringLiteral("不存在")));
     EXPECT_EQ(QStringLiteral("不能丢"), editorOf(panel)->toPlainText());
+    ASSERT_FALSE(recorder.progress.empty());
     EXPECT_EQ(100, recorder.progress.back());
 
     // 新建 would drop a story that cannot be saved: it asks, and No keeps everything.
@@ -410,6 +412,7 @@ TEST_F(PanelTest, ExportWritesAFilePerChapterWithText)
         readFile(folder + QStringLiteral("/第1部第3章.txt")).toStdString());
     EXPECT_EQ(2u, QDir(folder).entryList(QDir::Files).size());
     EXPECT_TRUE(prompts->messages.empty());
+    ASSERT_FALSE(recorder.progress.empty());
     EXPECT_EQ(0, recorder.progress.front());
     EXPECT_EQ(100, recorder.progress.back());
 }

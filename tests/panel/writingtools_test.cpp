@@ -211,6 +211,7 @@ TEST_F(WritingToolsTest, RenamingOffersToReplaceTheOldNameInEveryText)
     typeInto(1, 0, QStringLiteral("林风收剑，林风"));
     answerPreview();
     EXPECT_EQ(tools().offerRenameThroughTexts(QStringLiteral("林风"), QStringLiteral("林枫")), 3);
+    ASSERT_FALSE(prompts->questions.empty());
     EXPECT_EQ(
         prompts->questions.back(), QStringLiteral("是否把各章节文字中的“林风”替换为“林枫”？"));
     EXPECT_EQ(GbkText::decodeLines(stored(0, 1)), QStringLiteral("林枫拔剑"));
@@ -268,6 +269,7 @@ TEST_F(WritingToolsTest, StructureEditsKeepTextsWithTheirChaptersAfterReopening)
     select(chapterItem(0, 2)); // 乙
     prompts->confirmAnswers.push_back(false);
     EXPECT_FALSE(tools().removeSelectedChapter());
+    ASSERT_FALSE(prompts->questions.empty());
     EXPECT_TRUE(prompts->questions.back().startsWith(QStringLiteral("删除章节“第2章”（1字）")));
     ASSERT_TRUE(tools().removeSelectedChapter());
     std::vector<ChapterHistory::Version> versions;
