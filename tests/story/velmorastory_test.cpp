@@ -197,10 +197,16 @@ TEST_F(VelmoraStoryTest, TheConfigurationComesFromTheUserFolderNotTheCurrentOne)
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_EQ(entry.path().filename().string().rfind("planted_", 0), std::string::npos);
 
-    // The user's own configuration is read, and its relative output path means the user folder.
+    // The window's log switch alone leaves no log of a command run.
     fs::create_directories(folder / "home" / "logs");
     std::ofstream(folder / "home" / "config.txt")
         << "/config/system/log true /config/system/outputpath logs/\n";
+    ASSERT_EQ(Run({ "info", "s.db" }).code, 0);
+    EXPECT_TRUE(fs::is_empty(folder / "home" / "logs"));
+
+    // The user's own configuration is read, and its relative output path means the user folder.
+    std::ofstream(folder / "home" / "config.txt")
+        << "/config/system/commandlog true /config/system/outputpath logs/\n";
     ASSERT_EQ(Run({ "info", "s.db" }).code, 0);
     int logs = 0;
     for (const auto& entry : fs::directory_iterator(folder / "home" / "logs"))
@@ -294,7 +300,7 @@ TEST_F(VelmoraStoryTest, BadInputsSayWhatWentWrongAndChangeNothing)
         { { "count", "--file", "-" }, "\xEF\xBB\xBF\xC3", 1,
             "standard input is not UTF-8: the byte at offset 3" },
         { { "info", "noise.db" }, "", 1, "无法打开数据库，可能数据库损坏或者不是有效的类型" },
-        { { "info", "notes" }, "", 1, "notes is a folder, not a story file" },
+        { { "info", "notes" }, "", 1, "notes：这是文件夹，不是作品文件" },
         { { "load", "s.db" }, month13, 1, "people[0].birthday: is not a valid date" },
         { { "load", "s.db" }, places, 1, "story.places: holds more than 1024 entries" },
         { { "load", "s.db" }, R"({"title": "t", "colour": 1})", 1,
@@ -315,6 +321,22 @@ TEST_F(VelmoraStoryTest, BadInputsSayWhatWentWrongAndChangeNothing)
         EXPECT_EQ(Snapshot(folder), before) << c.args[0] << " " << c.args[1];
     }
     EXPECT_EQ(Run({ "--version" }).out.rfind("velmora-story ", 0), 0u);
+}
+
+TEST_F(VelmoraStoryTest, APipeOrADeviceIsNotAStory)
+{
+    // Both exist, so "does not exist" would be untrue; reading either would never end.
+    ASSERT_EQ(::mkfifo((folder / "pipe.db").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", folder / "zero.db");
+    for (const char* name : { "pipe.db", "zero.db" }) {
+        for (const std::vector<std::string>& args : { std::vector<std::string> { "info", name },
+                 std::vector<std::string> { "text", name, "第0部第0章" },
+                 std::vector<std::string> { "history", name, "第0部第0章" } }) {
+            const Result result = Run(args);
+            EXPECT_EQ(result.code, 1) << args[0] << " " << name;
+            EXPECT_NE(result.err.find("不是普通文件"), std::string::npos) << result.err;
+        }
+    }
 }
 
 TEST_F(VelmoraStoryTest, ExportNamesEveryChapterNotWrittenAndKeepsTheFolderAsGiven)
