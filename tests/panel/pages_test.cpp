@@ -586,6 +586,38 @@ TEST_F(PageTest, ACompositeClickSelectsOnTheMatchingPage)
     EXPECT_EQ(QStringLiteral("林风"), child<QLineEdit>(rolePageOf(panel), "name")->text());
 }
 
+// The keyboard reaches a page's controls row by row, the page's own buttons among its fields.
+TEST_F(PageTest, TheKeyboardGoesThroughEachPageRowByRow)
+{
+    const std::pair<QWidget*, QStringList> pages[] = {
+        { spacePageOf(panel), { "list", "name", "desc", "add", "remove", "save" } },
+        { rolePageOf(panel),
+            { "list", "name", "male", "female", "birthday", "ability", "wealth", "friend", "enemy",
+                "unknown", "lifeStart", "lifeEnd", "desc", "add", "remove", "save" } },
+        { groupPageOf(panel),
+            { "list", "name", "hq", "lifeStart", "lifeEnd", "members", "desc", "pickHq",
+                "addMember", "removeMember", "add", "remove", "save" } },
+        { eventPageOf(panel),
+            { "list", "name", "place", "start", "end", "members", "desc", "pickPlace", "addPerson",
+                "addOrganisation", "removeMember", "add", "remove", "save" } },
+    };
+    for (const auto& [page, expected] : pages) {
+        QWidget* first = page->findChild<QWidget*>(QStringLiteral("list"));
+        ASSERT_NE(nullptr, first);
+        QStringList order;
+        QWidget* widget = first;
+        do {
+            const QString name = widget->objectName();
+            if (page->isAncestorOf(widget) && widget->isEnabled()
+                && (widget->focusPolicy() & Qt::TabFocus) && !name.isEmpty()
+                && !name.startsWith(QLatin1String("qt_")))
+                order << name;
+            widget = widget->nextInFocusChain();
+        } while (widget != first);
+        EXPECT_EQ(expected, order) << page->objectName().toStdString();
+    }
+}
+
 TEST(PickDialogTest, PicksTheFirstSelectedNameOrNothing)
 {
     CDiaSelect dialog(QStringLiteral("role"),
