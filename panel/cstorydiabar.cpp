@@ -11,7 +11,6 @@
 #include "panel/cdiatime.h"
 #include "panel/chaptereditor.h"
 #include "panel/chapteroverview.h"
-#include "panel/core/compositeselection.h"
 #include "panel/core/iictclas.h"
 #include "panel/core/storychange.h"
 #include "panel/gbktext.h"
@@ -60,6 +59,8 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent, bool backgroundSaves)
     : QWidget(parent)
     , m_pController(std::make_unique<StoryController>(
           static_cast<StoryController::Host&>(*this), backgroundSaves))
+    , m_composite(
+          m_pController->session(), [this] { postMessage(m_pMessageTarget, UM_COMPOSITE_REFRESH); })
     , m_pPrompts(std::make_unique<PanelPrompts>())
     , m_pLexer(std::make_unique<Iictclas>())
 {
@@ -254,11 +255,6 @@ void CStoryDiaBar::ShowTabPage()
     m_pStack->setCurrentIndex(index);
 }
 
-void CStoryDiaBar::postCompositeRefresh()
-{
-    postMessage(m_pMessageTarget, UM_COMPOSITE_REFRESH);
-}
-
 bool CStoryDiaBar::commitText()
 {
     m_pEditor->commit();
@@ -319,14 +315,13 @@ void CStoryDiaBar::fileForgotten(const std::string& path)
 
 void CStoryDiaBar::showStory()
 {
-    m_pActiveSelection = nullptr;
+    m_composite.forget();
     RefreshStoryTree();
 }
 
 void CStoryDiaBar::finishReplacing()
 {
-    rebuildActiveSelection(data().span);
-    postCompositeRefresh();
+    m_composite.showWholeStory();
     emit storyReplaced();
 }
 
@@ -474,27 +469,9 @@ void CStoryDiaBar::storyChanged(const StoryChange& change, const QWidget* source
     refreshOverview();
 }
 
-// The selection (8 MB) is made when a story first needs one, not with the panel.
-CompositeSelection& CStoryDiaBar::selection()
-{
-    if (!m_pSelection)
-        m_pSelection = std::make_unique<CompositeSelection>();
-    return *m_pSelection;
-}
-
-void CStoryDiaBar::rebuildActiveSelection(const SpanText& period)
-{
-    selection().periodSpan = period;
-    m_pActiveSelection = m_pSelection.get();
-    m_pSelection->RebuildSelection(data());
-}
-
 void CStoryDiaBar::RefreshComposite()
 {
-    if (!m_pActiveSelection)
-        return;
-    m_pSelection->RebuildSelection(data());
-    postCompositeRefresh();
+    m_composite.refresh();
 }
 
 void CStoryDiaBar::newStory()
@@ -527,10 +504,7 @@ void CStoryDiaBar::setupComposite()
     CDiaSetupView dialog(hasStory ? &data() : nullptr, this);
     if (m_pPrompts->execDialog(dialog) != QDialog::Accepted)
         return;
-    selection().SetPeriodClamped(data(), dialog.viewStart(), dialog.viewEnd());
-    m_pActiveSelection = m_pSelection.get();
-    m_pSelection->RebuildSelection(data());
-    postCompositeRefresh();
+    m_composite.showPeriod(dialog.viewStart(), dialog.viewEnd());
 }
 
 void CStoryDiaBar::countChapter()

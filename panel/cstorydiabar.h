@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/commandhandler.h"
+#include "panel/core/compositelink.h"
 #include "panel/core/storycontroller.h"
 #include "story/story.h"
 
@@ -10,7 +11,6 @@
 #include <memory>
 #include <string>
 
-struct CompositeSelection;
 class CDiaEvent;
 class CDiaGroup;
 class CDiaRole;
@@ -55,7 +55,7 @@ public:
     const CStory& story() const { return m_pController->session().story(); }
     StoryData& data() { return session().data(); }
     // Null until a story was created or opened or a view period was set.
-    const CompositeSelection* activeSelection() const { return m_pActiveSelection; }
+    const CompositeSelection* activeSelection() const { return m_composite.active(); }
 
     // Built with the panel from the data files in the current directory; nothing calls it yet.
     const Iictclas& lexer() const { return *m_pLexer; }
@@ -150,10 +150,6 @@ private:
     void layOut(QHBoxLayout* buttonRow);
     void showMessage(const QString& text);
 
-    void postCompositeRefresh();
-    CompositeSelection& selection();
-    void rebuildActiveSelection(const SpanText& period);
-
     void onTreeSelection(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     void loadItem(QTreeWidgetItem* item);
     void refreshOverview();
@@ -162,8 +158,7 @@ private:
     void fillPageLists();
 
     std::unique_ptr<StoryController> m_pController;
-    std::unique_ptr<CompositeSelection> m_pSelection;
-    const CompositeSelection* m_pActiveSelection = nullptr;
+    CompositeLink m_composite;
     std::unique_ptr<PanelPrompts> m_pPrompts;
     std::unique_ptr<Iictclas> m_pLexer;
     QObject* m_pMessageTarget = nullptr;
