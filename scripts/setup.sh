@@ -9,7 +9,8 @@ PACKAGES=(
     libdb5.3++-dev db5.3-util
     libace-dev libloki-dev nlohmann-json3-dev qt6-charts-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libzip-dev libopencc-dev epubcheck libre2-dev
+    libzip-dev libopencc-dev epubcheck
+    libssl-dev rclone libre2-dev
     fonts-noto-cjk xvfb xauth
 )
 

@@ -132,7 +132,7 @@ TEST_F(VelmoraStoryTest, RefusalsPrintTheSystemMessageAndWriteNothing)
             "not a date" },
         { { "add", "person", "s.db", "王五", "--life", "2013-07-03", "2014-01-01", "--ability",
               "12abc" },
-            1, "not a number" },
+            1, "之间的整数" },
         { { "add", "place", "s.db", "\xF0\x9F\x98\x80" }, 1, "GBK cannot store" },
         { { "overview", "s.db", "第9部第9章" }, 1, "no chapter has the key" },
         { { "load", "s.db" }, 1, "not JSON" },
@@ -246,7 +246,29 @@ TEST_F(VelmoraStoryTest, ChapterTextsAreStoredCountedAndExported)
     EXPECT_EQ(Run({ "export", "s.db", "out" }).code, 0);
     // The stored GBK bytes, unchanged: no doubled carriage returns.
     EXPECT_EQ(ReadTextFile(folder / "out" / "第1部第2章.txt"), G("你好，世界！") + "\r\n");
-    EXPECT_EQ(Run({ "export", "s.db", "missing" }).code, 1);
+    // A missing folder is made, as backup makes its own; a file in the way is refused.
+    EXPECT_EQ(Run({ "export", "s.db", "missing/deeper" }).code, 0);
+    EXPECT_TRUE(fs::exists(folder / "missing" / "deeper" / "第1部第2章.txt"));
+    const Result inTheWay = Run({ "export", "s.db", "text.txt" });
+    EXPECT_EQ(inTheWay.code, 1);
+    EXPECT_NE(inTheWay.err.find("这是文件，不是文件夹"), std::string::npos) << inTheWay.err;
+}
+
+TEST_F(VelmoraStoryTest, CountsTheBookAndHonoursTheFullWidthSpaceSetting)
+{
+    NewStory();
+    std::ofstream(folder / "a.txt", std::ios::binary) << "　　你好，世界！\n";
+    std::ofstream(folder / "b.txt", std::ios::binary) << "再见";
+    ASSERT_EQ(Run({ "text", "s.db", "第0部第1章", "--set", "a.txt" }).code, 0);
+    ASSERT_EQ(Run({ "text", "s.db", "第1部第3章", "--set", "b.txt" }).code, 0);
+    EXPECT_EQ(Run({ "count", "s.db", "第0部第1章" }).out, "6\n");
+    EXPECT_EQ(Run({ "count", "s.db" }).out, "8\n") << "every chapter of the book";
+
+    fs::create_directories(folder / "home");
+    std::ofstream(folder / "home" / "config.txt") << "/config/writing/countspaces false\n";
+    EXPECT_EQ(Run({ "count", "s.db", "第0部第1章" }).out, "4\n");
+    EXPECT_EQ(Run({ "count", "--file", "a.txt" }).out, "4\n");
+    EXPECT_EQ(Run({ "count", "s.db" }).out, "6\n");
 }
 
 // Every file of the test folder but the command's own standard streams, with its bytes.
