@@ -71,6 +71,16 @@ QString CDiaImport::manuscriptPath() const
     return m_pFile->text();
 }
 
+std::string CDiaImport::filePath() const
+{
+    return QFile::encodeName(m_pFile->text()).toStdString();
+}
+
+std::string CDiaImport::pattern() const
+{
+    return m_pPattern->text().toStdString();
+}
+
 void CDiaImport::chooseFile()
 {
     const QString path = QFileDialog::getOpenFileName(
@@ -82,14 +92,8 @@ void CDiaImport::chooseFile()
 void CDiaImport::setManuscript(const QString& path)
 {
     m_pFile->setText(path);
-    QFile file(path);
-    m_bytes.clear();
-    if (file.open(QIODevice::ReadOnly))
-        m_bytes = file.readAll().toStdString();
-    else
-        m_bytes = std::string();
     refresh();
-    if (!file.isOpen())
+    if (!QFile(path).open(QIODevice::ReadOnly))
         m_pStatus->setText(QStringLiteral("无法读取文件“%1”").arg(path));
 }
 
@@ -106,7 +110,10 @@ void CDiaImport::refresh()
     if (m_pFile->text().isEmpty())
         return;
     std::string error;
-    if (!ManuscriptImport::SplitText(m_bytes, m_pPattern->text().toStdString(), m_split, error)) {
+    // The preview reads the file a line at a time and keeps no text; the import reads it again.
+    const ManuscriptImport::Take previewOnly
+        = [](ManuscriptImport::Chapter&, std::string&) { return true; };
+    if (!ManuscriptImport::SplitFile(filePath(), pattern(), m_split, error, previewOnly)) {
         m_pStatus->setText(QStringLiteral("无法分章：%1").arg(QString::fromStdString(error)));
         m_pOk->setEnabled(false);
         return;

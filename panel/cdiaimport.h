@@ -26,7 +26,11 @@ public:
     void setManuscript(const QString& path);
     void setPattern(const QString& pattern);
 
+    // The split previewed: chapter names and counts, without their texts.
     const ManuscriptImport::Split& split() const { return m_split; }
+    // The manuscript's path as the file system takes it, and the heading pattern (UTF-8).
+    std::string filePath() const;
+    std::string pattern() const;
     bool ready() const { return m_ready; }
     // The part to append to (0-based), or -1 for a new story.
     int part() const;
@@ -37,7 +41,6 @@ private:
     void chooseFile();
     void refresh();
 
-    std::string m_bytes;
     ManuscriptImport::Split m_split;
     bool m_ready = false;
     QLineEdit* m_pFile = nullptr;

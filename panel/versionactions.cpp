@@ -296,7 +296,9 @@ void VersionActions::importManuscript()
             return;
     }
     std::string error;
-    if (ManuscriptImport::Append(m_panel.story(), part, dialog.split(), error) != 0) {
+    if (ManuscriptImport::AppendFile(
+            m_panel.story(), part, dialog.filePath(), dialog.pattern(), dialog.split(), error)
+        != 0) {
         m_panel.prompts().message(
             &m_panel, QStringLiteral("导入失败：%1").arg(QString::fromStdString(error)));
         return;
