@@ -5,6 +5,7 @@
 #include "panel/cfocuswriter.h"
 #include "panel/core/goallock.h"
 #include "panel/publishactions.h"
+#include "panel/storytree.h"
 #include "panel/versionactions.h"
 
 #include <QComboBox>
@@ -34,7 +35,7 @@ protected:
     void TearDown() override
     {
         // Closed by the program, a locked window closes too.
-        if (CFocusWriter* focus = panel->versions()->focusWriter())
+        if (CFocusWriter* focus = versionsOf(panel)->focusWriter())
             focus->close();
         Tovask::ConfigHolder::Instance().Set("/config/writing/dailygoal", "");
         qputenv("VELMORA_HOME", m_savedHome);
@@ -52,7 +53,7 @@ protected:
     {
         panel->editor()->setFocus();
         QTest::keyClick(panel->editor(), Qt::Key_F11);
-        CFocusWriter* focus = panel->versions()->focusWriter();
+        CFocusWriter* focus = versionsOf(panel)->focusWriter();
         if (focus) {
             QApplication::setActiveWindow(focus);
             focus->editor()->setFocus();
@@ -98,7 +99,7 @@ TEST_F(PublishPanelTest, GoalLockRefusesEscapeUntilTheCharactersAreWritten)
         << focus->countLabel()->text().toStdString();
     for (const Qt::Key key : { Qt::Key_Escape, Qt::Key_F11 })
         QTest::keyClick(focused(), key);
-    ASSERT_EQ(panel->versions()->focusWriter(), focus) << "Escape and F11 do nothing";
+    ASSERT_EQ(versionsOf(panel)->focusWriter(), focus) << "Escape and F11 do nothing";
     EXPECT_TRUE(focus->isVisible());
 
     typeText(focused(), QStringLiteral("两字"));
@@ -111,13 +112,13 @@ TEST_F(PublishPanelTest, GoalLockRefusesEscapeUntilTheCharactersAreWritten)
     EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("开头两字"));
     EXPECT_TRUE(focus->locked());
     QTest::keyClick(focused(), Qt::Key_Escape);
-    ASSERT_EQ(panel->versions()->focusWriter(), focus);
+    ASSERT_EQ(versionsOf(panel)->focusWriter(), focus);
 
     typeText(focused(), QStringLiteral("完"));
     focus->updateCount();
     EXPECT_FALSE(focus->locked()) << "the goal is reached";
     QTest::keyClick(focused(), Qt::Key_Escape);
-    EXPECT_EQ(panel->versions()->focusWriter(), nullptr);
+    EXPECT_EQ(versionsOf(panel)->focusWriter(), nullptr);
     EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("开头两字完"));
 }
 
@@ -143,7 +144,7 @@ TEST_F(PublishPanelTest, TodaysGoalLockLetsTheTypedPhraseOut)
     typeText(focused(), QString::fromUtf8(GoalLock::ExitPhrase()));
     EXPECT_FALSE(focus->locked());
     QTest::keyClick(focused(), Qt::Key_Escape);
-    EXPECT_EQ(panel->versions()->focusWriter(), nullptr);
+    EXPECT_EQ(versionsOf(panel)->focusWriter(), nullptr);
     EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("开头"));
 }
 
@@ -158,7 +159,7 @@ TEST_F(PublishPanelTest, MinutesLockCountsDownAndTheGoalNeedsAGoalSet)
     EXPECT_TRUE(focus->countLabel()->text().contains(QStringLiteral("还剩2"))) // 24:59 or 25:00
         << focus->countLabel()->text().toStdString();
     QTest::keyClick(focused(), Qt::Key_Escape);
-    EXPECT_EQ(panel->versions()->focusWriter(), focus);
+    EXPECT_EQ(versionsOf(panel)->focusWriter(), focus);
 }
 
 TEST_F(PublishPanelTest, ExportDialogOffersVariantsAndWordAndRemembersAuthorPerStory)
@@ -187,7 +188,7 @@ TEST_F(PublishPanelTest, ExportDialogOffersVariantsAndWordAndRemembersAuthorPerS
         dialog.accept();
         return int(QDialog::Accepted);
     });
-    panel->versions()->exportBook();
+    versionsOf(panel)->exportBook();
     ASSERT_FALSE(prompts->messages.empty());
     EXPECT_TRUE(prompts->messages.back().contains(QStringLiteral("山河.epub")))
         << prompts->messages.back().toStdString();
@@ -204,7 +205,7 @@ TEST_F(PublishPanelTest, ExportDialogOffersVariantsAndWordAndRemembersAuthorPerS
         dialog.accept();
         return int(QDialog::Accepted);
     });
-    panel->versions()->exportBook();
+    versionsOf(panel)->exportBook();
     EXPECT_TRUE(QFile::exists(file(QStringLiteral("out/山河.docx"))))
         << prompts->messages.back().toStdString();
     EXPECT_TRUE(QDir(file(QStringLiteral("home/publish"))).entryList(QDir::Files).size() == 1)
@@ -213,7 +214,7 @@ TEST_F(PublishPanelTest, ExportDialogOffersVariantsAndWordAndRemembersAuthorPerS
 
 TEST_F(PublishPanelTest, WordCheckListsHitsOpensThemAndMarksThemUntilTheTextChanges)
 {
-    EXPECT_EQ(panel->versions()->publish()->checkStory(), -1) << "no list yet";
+    EXPECT_EQ(versionsOf(panel)->publish()->checkStory(), -1) << "no list yet";
     EXPECT_TRUE(prompts->messages.back().contains(QStringLiteral("words.txt")));
     {
         QFile list(file(QStringLiteral("home/words.txt")));
@@ -225,7 +226,7 @@ TEST_F(PublishPanelTest, WordCheckListsHitsOpensThemAndMarksThemUntilTheTextChan
     select(chapterItem(0, 0));
     writeAndSave(QStringLiteral("吃面条，\n里面有面条。"));
 
-    PublishActions* publish = panel->versions()->publish();
+    PublishActions* publish = versionsOf(panel)->publish();
     ASSERT_EQ(publish->checkChapter(), 3);
     EXPECT_EQ(panel->editor()->extraSelections().size(), 3);
     EXPECT_EQ(panel->editor()->extraSelections()[2].cursor.selectedText(), QStringLiteral("面条"));
@@ -254,7 +255,7 @@ TEST_F(PublishPanelTest, WordCheckListsHitsOpensThemAndMarksThemUntilTheTextChan
             QStringLiteral("发现4处敏感词"));
         return int(QDialog::Rejected);
     });
-    panel->versions()->exportBook();
+    versionsOf(panel)->exportBook();
     EXPECT_TRUE(prompts->dialogs.empty());
 }
 
