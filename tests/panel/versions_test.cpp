@@ -107,7 +107,7 @@ TEST_F(VersionsPanelTest, ADamagedVersionIsNamedAndNeverOffered)
         dialog.reject();
         return int(QDialog::Rejected);
     });
-    panel->versions()->showHistory();
+    versionsOf(panel)->showHistory();
     EXPECT_EQ(rows, 1);
     ASSERT_FALSE(prompts->messages.empty());
     EXPECT_TRUE(prompts->messages.back().contains(QStringLiteral("版本 1 已损坏")))
