@@ -409,7 +409,7 @@ TEST_F(PageTest, OrganisationsTakePickedMembersAndAskAboutLivesThatDoNotMeet)
     // Without a selected organisation a picked member is not taken.
     prompts->dialogs.push_back(pickRows({ 1 }));
     click("addMember", page);
-    EXPECT_EQ(0, groupPageOf(panel)->memberList()->count());
+    EXPECT_EQ(0, membersOf(groupPageOf(panel))->count());
 
     click("add", page);
     ASSERT_TRUE(prompts->messages.empty());
@@ -434,14 +434,14 @@ TEST_F(PageTest, OrganisationsTakePickedMembersAndAskAboutLivesThatDoNotMeet)
     ASSERT_EQ(2, group.memberCount);
     EXPECT_EQ(QStringLiteral("林风"), fieldText(group.members[0]));
     EXPECT_EQ(QStringLiteral("张三"), fieldText(group.members[1]));
-    EXPECT_EQ(2, groupPageOf(panel)->memberList()->count());
+    EXPECT_EQ(2, membersOf(groupPageOf(panel))->count());
 
     // Removing 张三 from the story removes the membership; the page shows it.
     tabsOf(panel)->setCurrentIndex(CStoryDiaBar::TabRole);
     selectRow(rolePageOf(panel)->list(), 1);
     click("remove", rolePageOf(panel));
     EXPECT_EQ(1, panel->data().groups[0].memberCount);
-    EXPECT_EQ(1, groupPageOf(panel)->memberList()->count());
+    EXPECT_EQ(1, membersOf(groupPageOf(panel))->count());
 }
 
 TEST_F(PageTest, AddingAnOrganisationStoresItsListedMembersThenEmptiesTheList)
@@ -463,10 +463,10 @@ TEST_F(PageTest, AddingAnOrganisationStoresItsListedMembersThenEmptiesTheList)
     ASSERT_TRUE(prompts->messages.empty());
     ASSERT_EQ(2, panel->data().groupCount);
     EXPECT_EQ(1, panel->data().groups[1].memberCount);
-    EXPECT_EQ(0, groupPageOf(panel)->memberList()->count());
+    EXPECT_EQ(0, membersOf(groupPageOf(panel))->count());
     selectRow(groupPageOf(panel)->list(), 0);
     selectRow(groupPageOf(panel)->list(), 1);
-    EXPECT_EQ(1, groupPageOf(panel)->memberList()->count());
+    EXPECT_EQ(1, membersOf(groupPageOf(panel))->count());
 }
 
 TEST_F(PageTest, EventsKeepTheirParticipantsAndShowInTheOverview)
@@ -479,14 +479,14 @@ TEST_F(PageTest, EventsKeepTheirParticipantsAndShowInTheOverview)
     pickDate(page, "start", day(2020, 1, 1));
     pickDate(page, "end", day(2020, 1, 3));
     // Participants listed before the add are not stored.
-    eventPageOf(panel)->participantList()->addItem(QStringLiteral("林风"));
+    membersOf(eventPageOf(panel))->addItem(QStringLiteral("林风"));
     click("add", page);
     ASSERT_TRUE(prompts->messages.empty());
     const int index = panel->story().FindEventByName(gbk(QStringLiteral("比武")));
     ASSERT_GE(index, 0);
     EXPECT_EQ(kEventCustom, panel->data().events[index].kind);
     EXPECT_EQ(0, panel->data().events[index].memberCount);
-    EXPECT_EQ(0, eventPageOf(panel)->participantList()->count());
+    EXPECT_EQ(0, membersOf(eventPageOf(panel))->count());
     EXPECT_TRUE(child<QRadioButton>(page, "custom")->isChecked());
 
     prompts->dialogs.push_back(pickRows({ 0 }));
@@ -505,7 +505,7 @@ TEST_F(PageTest, EventsKeepTheirParticipantsAndShowInTheOverview)
     ASSERT_EQ(2, eventPageOf(panel)->list()->count());
     const int events = panel->data().eventCount;
     selectRow(eventPageOf(panel)->list(), 0);
-    EXPECT_EQ(1, eventPageOf(panel)->participantList()->count());
+    EXPECT_EQ(1, membersOf(eventPageOf(panel))->count());
     click("remove", page);
     EXPECT_EQ(events - 1, panel->data().eventCount);
     ASSERT_EQ(1, eventPageOf(panel)->list()->count());
@@ -537,7 +537,7 @@ TEST_F(PageTest, ListsHoldAtMost32MembersOrParticipants)
         click("addMember", page);
     }
     EXPECT_EQ(32, panel->data().groups[0].memberCount);
-    EXPECT_EQ(32, groupPageOf(panel)->memberList()->count());
+    EXPECT_EQ(32, membersOf(groupPageOf(panel))->count());
     ASSERT_EQ(1u, prompts->messages.size());
     EXPECT_EQ(pageText(PageMessage::GroupTooManyMembers), prompts->messages[0]);
     EXPECT_TRUE(prompts->questions.empty());
