@@ -1,5 +1,7 @@
 #include "panelfixture.h"
 
+#include "panel/gbkfieldguard.h"
+
 #include "panel/cdiaevent.h"
 #include "panel/cdiagroup.h"
 #include "panel/cdiarole.h"
@@ -615,6 +617,39 @@ TEST_F(PageTest, TheKeyboardGoesThroughEachPageRowByRow)
             widget = widget->nextInFocusChain();
         } while (widget != first);
         EXPECT_EQ(expected, order) << page->objectName().toStdString();
+    }
+}
+
+// Every text field of the pages holds what its record field holds: 62 bytes, 31 汉字.
+TEST_F(PageTest, EveryTextFieldOfThePagesStopsAtItsRecordsSize)
+{
+    const std::pair<QWidget*, std::vector<const char*>> pages[] = {
+        { spacePageOf(panel), { "name", "desc" } },
+        { rolePageOf(panel), { "name", "ability", "wealth", "desc" } },
+        { groupPageOf(panel), { "name", "hq", "desc" } },
+        { eventPageOf(panel), { "name", "place", "desc" } },
+    };
+    const QString tooLong(40, QChar(0x5B57));
+    for (const auto& [page, names] : pages) {
+        for (const char* name : names) {
+            const std::string where = page->objectName().toStdString() + " " + name;
+            QWidget* field = page->findChild<QWidget*>(QString::fromLatin1(name));
+            ASSERT_NE(nullptr, field) << where;
+            prompts->messages.clear();
+            if (auto* line = qobject_cast<QLineEdit*>(field)) {
+                line->clear();
+                line->insert(tooLong);
+                EXPECT_EQ(31, line->text().size()) << where;
+            } else {
+                auto* lines = qobject_cast<QPlainTextEdit*>(field);
+                ASSERT_NE(nullptr, lines) << where;
+                lines->clear();
+                lines->insertPlainText(tooLong);
+                EXPECT_EQ(31, lines->toPlainText().size()) << where;
+            }
+            ASSERT_EQ(1u, prompts->messages.size()) << where;
+            EXPECT_EQ(GbkFieldGuard::cutMessage(62), prompts->messages[0]) << where;
+        }
     }
 }
 
