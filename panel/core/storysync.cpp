@@ -1,5 +1,7 @@
 #include "panel/core/storysync.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -114,6 +116,40 @@ public:
         WriteFileWhole(m_folder + "/base.json", base.ToJson());
     }
 
+    // The tag of a push about to send: a push killed before it ends leaves temporary objects
+    // of that tag behind, and the next sync of this machine removes them.
+    void NotePending(const std::string& tag) const
+    {
+        std::vector<std::string> tags = Pending();
+        tags.push_back(tag);
+        SetPending(tags);
+    }
+    void SetPending(const std::vector<std::string>& tags) const
+    {
+        std::error_code error;
+        if (tags.empty()) {
+            fs::remove(m_folder + "/pending", error);
+            return;
+        }
+        std::string lines;
+        for (const std::string& line : tags)
+            lines += line + "\n";
+        fs::create_directories(m_folder, error);
+        WriteFileWhole(m_folder + "/pending", lines);
+    }
+    std::vector<std::string> Pending() const
+    {
+        std::string text;
+        std::vector<std::string> tags;
+        if (!ReadFile(m_folder + "/pending", text))
+            return tags;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty())
+                tags.push_back(line);
+        return tags;
+    }
+
 private:
     std::string m_folder;
 };
@@ -191,6 +227,20 @@ public:
         if (ContentHash::Of(content) != hash)
             throw Refusal { "远程的数据 " + hash.substr(0, 12) + " 已损坏（校验不符）" };
         return content;
+    }
+
+    // Removes every temporary object of tag, in one call however many there are. False when
+    // the remote could not be asked.
+    bool RemoveTemporaries(const std::string& tag) const
+    {
+        std::string pattern = "*.part-";
+        for (char c : tag) {
+            if (std::strchr("\\*?[]{}", c))
+                pattern += '\\';
+            pattern += c;
+        }
+        const Rclone::Result result = m_rclone.Run({ "delete", m_remote, "--include", pattern });
+        return result.exitCode == 0 || Rclone::SaysNotFound(result);
     }
 
     // Sends an object under a name of its own first, so that a half-sent one never has the name
@@ -282,6 +332,7 @@ public:
             throw Refusal { "远程的写法不对：" + m_options.remote };
         SyncManifest remote;
         const bool remoteHas = m_remote.Manifest(remote);
+        RemoveLeftovers();
         std::error_code error;
         if (!fs::exists(m_options.storyPath, error)) {
             if (!remoteHas)
@@ -294,6 +345,16 @@ public:
     }
 
 private:
+    // What a push of this machine that was killed left on the remote under temporary names.
+    void RemoveLeftovers()
+    {
+        std::vector<std::string> left;
+        for (const std::string& tag : m_state.Pending())
+            if (!m_remote.RemoveTemporaries(tag))
+                left.push_back(tag);
+        m_state.SetPending(left);
+    }
+
     void Fetch(const SyncManifest& remote)
     {
         const std::string storyJson = m_remote.Object(remote.storyObject);
@@ -410,6 +471,7 @@ private:
             history.List(key, versions, false);
             const std::string number
                 = versions.empty() ? "?" : std::to_string(versions.back().number);
+            m_report.conflictChapters.push_back(key);
             m_report.conflicts.push_back(Utf8Key(key)
                 + "：两边都改了这一章；本机的文字留作当前，另一台电脑（" + remote.machine
                 + "）的存为历史版本 " + number);
@@ -463,6 +525,7 @@ private:
             for (const auto& entry : current.chapters)
                 present[entry.second] = true;
         }
+        m_state.NotePending(m_tag);
         for (const auto& [hash, content] : objects) {
             if (present.count(hash))
                 continue;
@@ -484,6 +547,9 @@ private:
         next.storyObject = storyHash;
         next.chapters = snapshot.hashes;
         m_remote.Publish(next, m_tag);
+        std::vector<std::string> pending = m_state.Pending();
+        pending.erase(std::remove(pending.begin(), pending.end(), m_tag), pending.end());
+        m_state.SetPending(pending);
         m_state.Save(next, snapshot.storyJson);
         m_report.generation = next.generation;
         m_report.code = StorySync::InStep;
