@@ -89,8 +89,9 @@ std::string Rclone::Program()
 }
 
 Rclone::Result Rclone::Run(
-    const std::vector<std::string>& arguments, const std::string* input) const
+    const std::vector<std::string>& arguments, const std::string* input, int timeoutSeconds) const
 {
+    const int limit = timeoutSeconds > 0 ? timeoutSeconds : m_timeoutSeconds;
     Result result;
     Pipe in, out, err;
     if (!in.open() || !out.open() || !err.open()) {
@@ -124,7 +125,7 @@ Rclone::Result Rclone::Run(
     if (!input)
         in.close(1);
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_timeoutSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit);
     std::size_t written = 0;
     char buffer[65536];
     while (out.ends[0] >= 0 || err.ends[0] >= 0) {

@@ -171,8 +171,8 @@ TEST_F(SyncTest, ASyncKilledAtAnyMomentLeavesTheRemoteAtOneWholeGeneration)
 }
 
 // Objects a killed push left under temporary names are removed by the next sync of the same
-// machine. The push is killed as it renames its first object into place, so that the temporary
-// is certainly there.
+// machine. The push is killed as it would move its objects into place, so that they are
+// certainly left.
 TEST_F(SyncTest, TemporaryObjectsOfAKilledSyncAreRemovedByTheNextOne)
 {
     Shared();
@@ -180,8 +180,8 @@ TEST_F(SyncTest, TemporaryObjectsOfAKilledSyncAreRemovedByTheNextOne)
     const fs::path wrapper = root / "rclone-killed-at-move";
     {
         std::ofstream script(wrapper);
-        script << "#!/bin/sh\nfor word; do [ \"$word\" = moveto ] && kill -9 $PPID; done\n"
-                  "exec rclone \"$@\"\n";
+        script << "#!/bin/sh\nfor word; do case \"$word\" in move|moveto) kill -9 $PPID; exit 1;; "
+                  "esac; done\nexec rclone \"$@\"\n";
     }
     fs::permissions(wrapper, fs::perms::owner_all);
     ::setenv("VELMORA_RCLONE", wrapper.c_str(), 1);
@@ -192,7 +192,9 @@ TEST_F(SyncTest, TemporaryObjectsOfAKilledSyncAreRemovedByTheNextOne)
     const auto temporaries = [&] {
         int count = 0;
         for (const auto& entry : fs::recursive_directory_iterator(root / "served"))
-            count += entry.path().filename().string().find(".part-") != std::string::npos;
+            count += entry.is_regular_file()
+                && (entry.path().filename().string().find(".part-") != std::string::npos
+                    || entry.path().string().find("/incoming/") != std::string::npos);
         return count;
     };
     ASSERT_GT(temporaries(), 0) << "the killed push left its temporary object";
