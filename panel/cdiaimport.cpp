@@ -1,5 +1,8 @@
 #include "panel/cdiaimport.h"
 
+#include "panel/core/docximport.h"
+#include "panel/core/manuscriptsource.h"
+
 #include "story/gbkcodec.h"
 
 #include <QComboBox>
@@ -73,8 +76,8 @@ QString CDiaImport::manuscriptPath() const
 
 void CDiaImport::chooseFile()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, windowTitle(), QString(), QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
+    const QString path = QFileDialog::getOpenFileName(this, windowTitle(), QString(),
+        QStringLiteral("文本文件 (*.txt);;Word 文档 (*.docx);;所有文件 (*)"));
     if (!path.isEmpty())
         setManuscript(path);
 }
@@ -106,7 +109,12 @@ void CDiaImport::refresh()
     if (m_pFile->text().isEmpty())
         return;
     std::string error;
-    if (!ManuscriptImport::SplitText(m_bytes, m_pPattern->text().toStdString(), m_split, error)) {
+    ManuscriptSource::Options reading;
+    reading.pattern = m_pPattern->text().toStdString();
+    const bool split = DocxImport::IsDocx(m_pFile->text().toStdString())
+        ? ManuscriptSource::Split(m_pFile->text().toStdString(), reading, m_split, error)
+        : ManuscriptImport::SplitText(m_bytes, reading.pattern, m_split, error);
+    if (!split) {
         m_pStatus->setText(QStringLiteral("无法分章：%1").arg(QString::fromStdString(error)));
         m_pOk->setEnabled(false);
         return;

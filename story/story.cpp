@@ -25,6 +25,7 @@
 #include "framework/dbopenstatus.h"
 #include "framework/dbtransaction.h"
 #include "framework/devicemanager.h"
+#include "story/chapterlimit.h"
 #include "story/chapteroverview.h"
 #include "story/gbkcodec.h"
 #include "story/storymodel.h"
@@ -338,9 +339,15 @@ int CStory::LoadStory(const std::string& path, OpenMode mode)
 
 int CStory::Load(const std::string& path, OpenMode mode)
 {
-    // The database device would create a missing file; opening never should.
-    if (path.empty() || !FileExists(path))
+    // The database device would create a missing file; opening never should. A pipe or a
+    // device would be read for ever, or written to: only a plain file is a story.
+    struct stat info;
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
         return Fault(StoryError::Missing, "无法打开数据库，可能数据库文件不存在");
+    if (S_ISDIR(info.st_mode))
+        return Fault(StoryError::NotAStory, "这是文件夹，不是作品文件");
+    if (!S_ISREG(info.st_mode))
+        return Fault(StoryError::NotAStory, "不是普通文件（可能是管道或设备），不能当作作品打开");
     StoryFile file(path, mode == OpenMode::ReadOnly, HoldsStory);
     if (!file.ok()) {
         const Tovask::DbOpenStatus& status = file.status();
@@ -529,6 +536,13 @@ int CStory::LoadChapterText(std::string_view key, std::string& text)
     Tovask::DbCursor cursor(file.db(), txn.get());
     if (!cursor.get())
         return Fault(StoryError::Damaged, "文件已损坏（无法读取）");
+    // The length first, from the record's leaf: a record beyond the limit is never read.
+    const std::size_t length = RecordLength(cursor.get(), ChapterRecordKey(key));
+    if (length > ChapterLimit::Bytes())
+        return Fault(StoryError::Damaged,
+            "章节“" + GbkCodec::toUtf8(ChapterRecordKey(key)) + "”的正文有 "
+                + std::to_string(length) + " 字节，超过了 " + ChapterLimit::Text()
+                + " 的上限，视为已损坏，没有读取");
     if (!Tovask::DbOpenCheck::OverflowSound(file.db(), txn.get(), ChapterRecordKey(key)))
         return Fault(StoryError::Damaged,
             "章节“" + GbkCodec::toUtf8(ChapterRecordKey(key)) + "”的正文已损坏，无法读取（"
@@ -574,6 +588,10 @@ int CStory::SaveChapterText(std::string_view key, std::string_view text)
         return Fault(StoryError::ReadOnly, "只读：" + m_path + " 只能读取，请另存为其他文件");
     }
     const std::string_view recordKey = ChapterRecordKey(key);
+    if (text.size() > ChapterLimit::Bytes())
+        return Fault(StoryError::WriteFailed,
+            "章节“" + GbkCodec::toUtf8(recordKey) + "”的正文有 " + std::to_string(text.size())
+                + " 字节，超过了 " + ChapterLimit::Text() + " 的上限，没有保存");
     // The chapters stored under this key are marked in the same transaction as the text.
     std::vector<StoryChapter*> unmarked;
     for (int i = 0; i < m_data->partCount; ++i)

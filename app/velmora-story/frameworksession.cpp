@@ -1,9 +1,12 @@
 #include "app/velmora-story/frameworksession.h"
 
+#include <cstdio>
+
 #include <sys/stat.h>
 
 #include "app/userfolder/userfolderpath.h"
 #include "framework/config.h"
+#include "framework/journaltrust.h"
 #include "framework/myframework.h"
 
 FrameworkSession::FrameworkSession()
@@ -19,15 +22,20 @@ FrameworkSession::FrameworkSession()
     else
         Tovask::Config::SetFileName(configPath);
     Tovask::Config& config = Tovask::ConfigHolder::Instance();
-    // A command run leaves no log file behind unless the configuration asks for one.
-    if (config.Get("/config/system/log").empty())
-        config.Set("/config/system/log", "false");
+    // Scripts run the command many times: it leaves no log file behind unless the configuration
+    // asks for one for the command itself (the window's own switch is not enough).
+    config.Set(
+        "/config/system/log", config.Get("/config/system/commandlog") == "true" ? "true" : "false");
     // The window runs in the user folder, so its log and dump names are relative to it; so are
     // this command's, wherever it is started.
     const std::string outputPath = config.Get("/config/system/outputpath");
     if (outputPath.empty() || outputPath.front() != '/')
         config.Set("/config/system/outputpath", folder + outputPath);
     MyFrameworkHolder::Instance().Init();
+    // The library's messages on std::cerr go to the log; what the user must read goes to the
+    // real error stream.
+    Tovask::JournalTrust::SetNoticeHandler(
+        [](const std::string& text) { std::fprintf(stderr, "velmora-story: %s\n", text.c_str()); });
 }
 
 FrameworkSession::~FrameworkSession()

@@ -1,7 +1,10 @@
+#include <cstdio>
 #include <ctime>
 #include <ostream>
+#include <string>
 
 #include "app/velmora-story/arguments.h"
+#include "app/velmora-story/terminaltext.h"
 #include "app/velmora-story/versioncommands.h"
 #include "panel/core/chapterhistory.h"
 #include "panel/core/charactercount.h"
@@ -24,7 +27,12 @@ std::string LocalTime(int64_t seconds)
 
 uint64_t VersionNumber(const std::string& word)
 {
-    return static_cast<uint64_t>(Arguments::ParseInteger(word, 1, INT64_MAX));
+    const bool digits = !word.empty() && word.size() <= 18
+        && word.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || std::stoull(word) == 0)
+        throw CommandError(
+            1, "版本号应是 history FILE KEY 列出的编号（1、2、3……）：\"" + word + "\"");
+    return std::stoull(word);
 }
 
 } // namespace
@@ -54,6 +62,11 @@ void VersionCommands::History(const std::vector<std::string>& words)
             throw CommandError(1, "cannot read the history " + history.Path());
         if (!exists && versions.empty())
             throw CommandError(1, noChapter);
+        // Standard output stays empty for scripts; a person still learns why (on the standard
+        // error stream itself: std::cerr carries the library's messages to the log here).
+        if (versions.empty())
+            std::fputs(
+                "velmora-story: 这一章还没有早先的版本：每次保存改动时才留下一版。\n", stderr);
         for (const ChapterHistory::Version& version : versions)
             m_out << version.number << "  " << LocalTime(version.time) << "  "
                   << CharacterCount::Count(version.text) << (version.removed ? "  removed" : "")
@@ -69,7 +82,7 @@ void VersionCommands::History(const std::vector<std::string>& words)
     if (history.Get(key, number, version) != 0)
         throw CommandError(1, "the chapter has no version " + args.Value(option));
     if (option == "--show") {
-        m_out << GbkCodec::toUtf8(version.text);
+        m_out << TerminalText::Body(GbkCodec::toUtf8(version.text), m_out);
         return;
     }
     if (!exists)
@@ -80,7 +93,7 @@ void VersionCommands::History(const std::vector<std::string>& words)
             throw CommandError(1, story.LastError().message);
         for (const TextDiff::Segment& segment :
             TextDiff::CompareUtf8(GbkCodec::toUtf8(version.text), GbkCodec::toUtf8(current))) {
-            const std::string text = UnicodeText::Encode(segment.text);
+            const std::string text = TerminalText::Body(UnicodeText::Encode(segment.text), m_out);
             if (segment.kind == TextDiff::Kind::Same)
                 m_out << text;
             else if (segment.kind == TextDiff::Kind::Removed)

@@ -16,6 +16,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/velmora-story/commandcontext.h"
+#include "app/velmora-story/exportfolder.h"
+#include "app/velmora-story/synccommand.h"
+#include "app/velmora-story/terminaltext.h"
 #include "app/velmora-story/versioncommands.h"
 #include "app/velmora-story/writingtoolcommands.h"
 #include "framework/dbenvironment.h"
@@ -23,7 +26,10 @@
 #include "panel/core/charactercount.h"
 #include "panel/core/compositeselection.h"
 #include "panel/core/editorchecks.h"
+#include "panel/core/livecount.h"
 #include "panel/core/storyexport.h"
+#include "panel/core/writingsettings.h"
+#include "story/chapterlimit.h"
 #include "story/gbkcodec.h"
 #include "story/newstorybuilder.h"
 #include "story/story.h"
@@ -38,11 +44,29 @@ bool IsFile(const std::string& path)
     return fs::is_regular_file(path, error);
 }
 
+// The most UTF-8 a chapter text may take (a GBK character takes at most half as many bytes
+// again as UTF-8), with a byte-order mark: a longer file cannot be a chapter and is not read on.
+std::size_t MaxTextFileBytes()
+{
+    return ChapterLimit::Bytes() / 2 * 3 + 3;
+}
+
+void CheckTextFileSize(std::size_t size, const std::string& name)
+{
+    if (size > MaxTextFileBytes())
+        throw CommandError(
+            1, name + " 超过了一章正文 " + ChapterLimit::Text() + " 的上限，没有读取");
+}
+
 std::string ReadAll(std::istream& in)
 {
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+        CheckTextFileSize(text.size(), "standard input");
+    }
+    return text;
 }
 
 // The whole file, or an error naming it and the reason.
@@ -55,6 +79,10 @@ std::string ReadFileBytes(const std::string& path)
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(fd);
         throw CommandError(1, "cannot read " + path + ": it is a folder, not a file");
+    }
+    if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > MaxTextFileBytes()) {
+        ::close(fd);
+        CheckTextFileSize(static_cast<std::size_t>(info.st_size), path);
     }
     std::string bytes;
     char buffer[65536];
@@ -70,6 +98,10 @@ std::string ReadFileBytes(const std::string& path)
             throw CommandError(1, "cannot read " + path + ": " + std::strerror(error));
         }
         bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() > MaxTextFileBytes()) {
+            ::close(fd);
+            CheckTextFileSize(bytes.size(), path);
+        }
     }
     ::close(fd);
     return bytes;
@@ -145,7 +177,8 @@ const char* StoryCommand::Usage()
     static const std::string usage = [] {
         std::string text = BaseUsage();
         const std::size_t note = text.rfind("KEY is");
-        text.insert(note == std::string::npos ? text.size() : note, VersionCommands::Usage());
+        text.insert(note == std::string::npos ? text.size() : note,
+            std::string(VersionCommands::Usage()) + SyncCommand::Usage());
         return text;
     }();
     return usage.c_str();
@@ -161,8 +194,7 @@ const char* StoryCommand::BaseUsage()
            "  velmora-story load FILE                  (JSON on standard input)\n"
            "  velmora-story overview FILE KEY\n"
            "  velmora-story text FILE KEY [--set TEXTFILE]\n"
-           "  velmora-story count FILE KEY | velmora-story count --file TEXTFILE\n"
-           "  velmora-story export FILE DIR\n"
+           "  velmora-story count FILE [KEY] | velmora-story count --file TEXTFILE\n"
            "  velmora-story retime FILE PART [CHAPTER] END\n"
            "  velmora-story add place FILE NAME [--desc T]\n"
            "  velmora-story add person FILE NAME [--female] [--birthday D] [--ability N]\n"
@@ -211,6 +243,8 @@ int StoryCommand::Run(const std::vector<std::string>& words)
         return 0;
     if (VersionCommands(m_out, m_in).Run(command, rest))
         return 0;
+    if (command == "sync")
+        return SyncCommand(m_out).Run(rest);
     if (command == "new")
         New(rest);
     else if (command == "info")
@@ -247,9 +281,11 @@ void StoryCommand::Open(const std::string& path, bool readOnly)
 {
     std::error_code error;
     if (fs::is_directory(path, error))
-        throw CommandError(1, path + " is a folder, not a story file");
-    if (!IsFile(path))
+        throw CommandError(1, path + "：这是文件夹，不是作品文件");
+    if (!fs::exists(path, error))
         throw CommandError(1, "无法打开数据库，可能数据库文件不存在: " + path);
+    if (!IsFile(path))
+        throw CommandError(1, path + "：不是普通文件（可能是管道或设备），不能当作作品打开");
     const CStory::OpenMode mode
         = readOnly ? CStory::OpenMode::ReadOnly : CStory::OpenMode::ReadWrite;
     if (m_story->LoadStory(path, mode) != 0)
@@ -347,8 +383,9 @@ void StoryCommand::Info(const std::vector<std::string>& words)
         for (int i = 0; i < data.partCount; ++i) {
             for (int j = 0; j < data.parts[i].chapterCount; ++j) {
                 const StoryChapter& chapter = data.parts[i].chapters[j];
-                m_out << i + 1 << "\t" << j + 1 << "\t" << Utf8(chapter.key) << "\t"
-                      << Utf8(chapter.name) << "\n";
+                m_out << i + 1 << "\t" << j + 1 << "\t"
+                      << TerminalText::PlainGbk(chapter.key.view()) << "\t"
+                      << TerminalText::PlainGbk(chapter.name.view()) << "\n";
             }
         }
         return;
@@ -356,7 +393,7 @@ void StoryCommand::Info(const std::vector<std::string>& words)
     int custom = 0;
     for (int i = 0; i < data.eventCount; ++i)
         custom += data.events[i].kind != kEventSystem;
-    m_out << "title: " << Utf8(data.title) << "\n"
+    m_out << "title: " << TerminalText::PlainGbk(data.title.view()) << "\n"
           << "span: " << ShowStamp(data.span.start) << " " << ShowStamp(data.span.end) << "\n"
           << "places: " << data.spaceCount << "\n"
           << "people: " << data.roleCount << "\n"
@@ -366,7 +403,7 @@ void StoryCommand::Info(const std::vector<std::string>& words)
           << "numbering: " << (data.relativeNumbering ? "relative" : "absolute") << "\n"
           << "parts: " << data.partCount << "\n";
     for (int i = 0; i < data.partCount; ++i)
-        m_out << "  " << i + 1 << " " << Utf8(data.parts[i].name) << ": "
+        m_out << "  " << i + 1 << " " << TerminalText::PlainGbk(data.parts[i].name.view()) << ": "
               << data.parts[i].chapterCount << " chapters\n";
 }
 
@@ -407,7 +444,7 @@ void StoryCommand::Overview(const std::vector<std::string>& words)
     std::string text;
     if (m_story->BuildChapterOverview(key, text) != 0)
         throw CommandError(1, "no chapter has the key \"" + args.Positional()[1] + "\"");
-    m_out << GbkCodec::toUtf8(text);
+    m_out << TerminalText::Body(GbkCodec::toUtf8(text), m_out);
 }
 
 void StoryCommand::Text(const std::vector<std::string>& words)
@@ -421,7 +458,7 @@ void StoryCommand::Text(const std::vector<std::string>& words)
     if (!set) {
         std::string text;
         LoadText(key, text);
-        m_out << GbkCodec::toUtf8(text);
+        m_out << TerminalText::Body(GbkCodec::toUtf8(text), m_out);
         return;
     }
     const std::string text = ReadTextFile(args.Value("--set"), m_in);
@@ -445,21 +482,41 @@ void StoryCommand::LoadText(const std::string& keyGbk, std::string& text)
         throw CommandError(1, m_story->LastError().message);
 }
 
+long long StoryCommand::CountBook(bool countFullWidthSpaces)
+{
+    const StoryData& data = m_story->Data();
+    long long total = 0;
+    for (int i = 0; i < data.partCount; ++i) {
+        for (int j = 0; j < data.parts[i].chapterCount; ++j) {
+            std::string text;
+            LoadText(data.parts[i].chapters[j].key.str(), text);
+            total += LiveCount::Count(text, countFullWidthSpaces);
+        }
+    }
+    return total;
+}
+
 void StoryCommand::Count(const std::vector<std::string>& words)
 {
     const Arguments args(words, { {}, { "--file" }, {}, {} });
+    // The window's live counts leave full-width spaces out when the user asks: so does this.
+    const bool spaces = WritingSettings::CountFullWidthSpaces();
     std::string text;
     if (args.Has("--file")) {
         args.ExpectPositional(0, 0);
         text = ReadTextFile(args.Value("--file"), m_in);
     } else {
-        args.ExpectPositional(2, 2);
+        args.ExpectPositional(1, 2);
         Open(args.Positional()[0], true);
+        if (args.Positional().size() == 1) {
+            m_out << CountBook(spaces) << "\n";
+            return;
+        }
         const std::string key = Arguments::ToGbk(args.Positional()[1]);
         RequireChapter(key);
         LoadText(key, text);
     }
-    m_out << CharacterCount::Count(text) << "\n";
+    m_out << LiveCount::Count(text, spaces) << "\n";
 }
 
 void StoryCommand::Export(const std::vector<std::string>& words)
@@ -468,9 +525,7 @@ void StoryCommand::Export(const std::vector<std::string>& words)
     args.ExpectPositional(2, 2);
     Open(args.Positional()[0], true);
     const std::string folder = args.Positional()[1];
-    std::error_code error;
-    if (!fs::is_directory(folder, error))
-        throw CommandError(1, "no such folder: " + folder);
+    ExportFolder::Prepare(folder);
     const StoryExport::Result result
         = StoryExport::Export(m_story->Data(), folder, StoryExport::StoredTexts(*m_story));
     m_out << result.written << " files\n";
@@ -480,7 +535,7 @@ void StoryCommand::Export(const std::vector<std::string>& words)
     for (const std::string& name : result.failed) {
         const bool unreadable = std::find(result.unreadable.begin(), result.unreadable.end(), name)
             != result.unreadable.end();
-        names += "\n  " + name
+        names += "\n  " + TerminalText::Plain(name)
             + (unreadable ? " (its stored text is damaged)" : " (the file could not be written)");
     }
     throw CommandError(1,
