@@ -35,7 +35,8 @@ class SilentServer {
 public:
     SilentServer()
     {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        // Not handed down to the program the test starts.
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -217,7 +218,8 @@ TEST(QuitTest, CloseButtonEndsTheProcessAtOnce)
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(waitFor([&server] { return server.accepted() > 0; }, std::chrono::seconds(30)));
     ASSERT_EQ(
-        std::system("xdotool search --sync --onlyvisible --name 'Velmora写作助手' >/dev/null"), 0);
+        std::system("timeout 30 xdotool search --sync --onlyvisible --class velmora >/dev/null"),
+        0);
     // The frame fills the screen; the close button is the toolbar's last, 26 pixels square.
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
     Clock::time_point closed;
