@@ -2,7 +2,9 @@
 
 #include "framework/config.h"
 #include "panel/cdiaexportbook.h"
+#include "panel/cdiaimport.h"
 #include "panel/cfocuswriter.h"
+#include "panel/core/docxwriter.h"
 #include "panel/core/goallock.h"
 #include "panel/publishactions.h"
 #include "panel/versionactions.h"
@@ -256,6 +258,29 @@ TEST_F(PublishPanelTest, WordCheckListsHitsOpensThemAndMarksThemUntilTheTextChan
     });
     panel->versions()->exportBook();
     EXPECT_TRUE(prompts->dialogs.empty());
+}
+
+TEST_F(PublishPanelTest, ImportTakesAWordManuscriptIntoAPart)
+{
+    DocxWriter document;
+    document.heading(1, "第一章 开端");
+    document.paragraphs("　　正文。\n");
+    document.heading(1, "第二章 发展");
+    document.paragraphs("更多正文\n");
+    std::string error;
+    ASSERT_TRUE(document.write(file(QStringLiteral("book.docx")).toStdString(), error)) << error;
+    prompts->dialogs.push_back([&](QDialog& dialog) {
+        auto& import = dynamic_cast<CDiaImport&>(dialog);
+        import.setManuscript(file(QStringLiteral("book.docx")));
+        EXPECT_TRUE(import.ready());
+        dialog.accept();
+        return int(QDialog::Accepted);
+    });
+    panel->versions()->importManuscript();
+    ASSERT_EQ(expandedPart(panel->tree(), 1)->childCount(), 5);
+    EXPECT_EQ(chapterItem(1, 4)->text(0), QStringLiteral("第二章 发展"));
+    select(chapterItem(1, 3));
+    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("　　正文。"));
 }
 
 } // namespace
