@@ -8,6 +8,8 @@
 #include "panel/core/goallock.h"
 #include "panel/publishactions.h"
 #include "panel/versionactions.h"
+#include "panel/wordcheckdialog.h"
+#include "tests/common/accessiblewalk.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -281,6 +283,26 @@ TEST_F(PublishPanelTest, ImportTakesAWordManuscriptIntoAPart)
     EXPECT_EQ(chapterItem(1, 4)->text(0), QStringLiteral("第二章 发展"));
     select(chapterItem(1, 3));
     EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("　　正文。"));
+}
+
+TEST_F(PublishPanelTest, EveryControlOfTheNewWindowsHasAName)
+{
+    CFocusWriter* focus = enterFocus();
+    ASSERT_NE(focus, nullptr);
+    CDiaExportBook exportDialog({ QStringLiteral("第1部") });
+    WordCheckDialog hits;
+    hits.setHits({}, QStringLiteral("全书"));
+    for (QWidget* window : std::initializer_list<QWidget*> { focus, &exportDialog, &hits }) {
+        window->show();
+        AccessibleWalk walk;
+        walk.walk(window);
+        // A combo box's pop-up list is Qt's own and named by its box.
+        QStringList ours;
+        for (const QString& control : walk.unnamed)
+            if (!control.contains(QStringLiteral("QComboBoxListView")))
+                ours << control;
+        EXPECT_TRUE(ours.isEmpty()) << ours.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 } // namespace
