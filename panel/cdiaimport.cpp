@@ -1,7 +1,7 @@
 #include "panel/cdiaimport.h"
 
 #include "panel/core/docximport.h"
-#include "panel/core/manuscriptfile.h"
+#include "panel/core/manuscriptsource.h"
 
 #include "story/gbkcodec.h"
 
@@ -109,10 +109,10 @@ void CDiaImport::refresh()
     if (m_pFile->text().isEmpty())
         return;
     std::string error;
-    ManuscriptFile::Options reading;
+    ManuscriptSource::Options reading;
     reading.pattern = m_pPattern->text().toStdString();
     const bool split = DocxImport::IsDocx(m_pFile->text().toStdString())
-        ? ManuscriptFile::Split(m_pFile->text().toStdString(), reading, m_split, error)
+        ? ManuscriptSource::Split(m_pFile->text().toStdString(), reading, m_split, error)
         : ManuscriptImport::SplitText(m_bytes, reading.pattern, m_split, error);
     if (!split) {
         m_pStatus->setText(QStringLiteral("无法分章：%1").arg(QString::fromStdString(error)));

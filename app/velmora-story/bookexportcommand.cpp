@@ -4,6 +4,7 @@
 #include "app/velmora-story/arguments.h"
 #include "app/velmora-story/exportfolder.h"
 #include "app/velmora-story/publishoptions.h"
+#include "app/velmora-story/terminaltext.h"
 #include "app/velmora-story/versioncommands.h"
 #include "panel/core/bookexport.h"
 #include "story/story.h"
@@ -65,5 +66,5 @@ void VersionCommands::Export(const std::vector<std::string>& words)
     std::string path;
     if (BookExport::ExportBook(story, folder, options, path, error) != 0)
         throw CommandError(1, error);
-    m_out << path << "\n";
+    m_out << TerminalText::Plain(path) << "\n";
 }

@@ -9,6 +9,7 @@
 #include "panel/core/epubwriter.h"
 #include "panel/core/filewriter.h"
 #include "panel/core/markdownescaper.h"
+#include "panel/core/portablefilename.h"
 #include "panel/core/storyexport.h"
 #include "story/gbkcodec.h"
 #include "story/story.h"
@@ -87,13 +88,12 @@ private:
     std::unique_ptr<ChineseConverter> m_converter;
 };
 
-std::string SafeFileName(std::string name)
+std::string SafeFileName(std::string name, std::string_view extension)
 {
-    std::replace(name.begin(), name.end(), '/', '_');
     std::replace(name.begin(), name.end(), ' ', '_');
     if (name.empty() || name == "." || name == "..")
         name = "story";
-    return name;
+    return PortableFileName::Of(name, extension);
 }
 
 int WriteDocxBook(
@@ -212,8 +212,7 @@ int BookExport::ExportBook(CStory& story, const std::string& folder, const Optio
         : options.format == Format::Markdown               ? ".md"
         : options.format == Format::Docx                   ? ".docx"
                                                            : ".txt";
-    const std::string target
-        = StoryExport::NormaliseFolder(folder) + SafeFileName(name) + extension;
+    const std::string target = StoryExport::NormaliseFolder(folder) + SafeFileName(name, extension);
 
     if (options.format == Format::Docx) {
         if (WriteDocxBook(story, reader, target, error) != 0)
@@ -277,10 +276,8 @@ int BookExport::ExportChaptersUtf8(
                 continue;
             const std::string path
                 = StoryExport::ChapterFilePath(normalised, i + 1, chapter.name.view());
-            const std::string stem = path.substr(0, path.size() - 4);
-            std::string candidate = stem + extension;
-            for (int copy = 2; !used.insert(candidate).second; ++copy)
-                candidate = stem + "(" + std::to_string(copy) + ")" + extension;
+            const std::string candidate = PortableFileName::Unused(
+                path.substr(0, path.size() - 4) + extension, extension, used);
             std::string text;
             std::string failure;
             if (!reader.text(chapter, text, failure)

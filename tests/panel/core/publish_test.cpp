@@ -9,7 +9,7 @@
 #include "panel/core/chineseconverter.h"
 #include "panel/core/docxreader.h"
 #include "panel/core/docxwriter.h"
-#include "panel/core/manuscriptfile.h"
+#include "panel/core/manuscriptsource.h"
 #include "panel/core/markdownescaper.h"
 #include "panel/core/wordcheck.h"
 #include "panel/core/zippackage.h"
@@ -217,11 +217,11 @@ INSTANTIATE_TEST_SUITE_P(Variants, ChineseVariantTest,
 class DocxImportTest : public ::testing::Test {
 protected:
     ManuscriptImport::Split Split(
-        const std::string& path, const ManuscriptFile::Options& options = {})
+        const std::string& path, const ManuscriptSource::Options& options = {})
     {
         ManuscriptImport::Split split;
         std::string error;
-        EXPECT_TRUE(ManuscriptFile::Split(path, options, split, error)) << error;
+        EXPECT_TRUE(ManuscriptSource::Split(path, options, split, error)) << error;
         return split;
     }
     static std::vector<std::string> Names(const ManuscriptImport::Split& split)
@@ -305,7 +305,7 @@ TEST_F(DocxImportTest, ReadsStylesByNameTracksChangesAndGivesIndentsBack)
     writer.paragraphs("　　吃面条。\n\n  里面\x01。\n");
     std::string error;
     ASSERT_TRUE(writer.write(m_dir.file("own.docx"), error)) << error;
-    ManuscriptFile::Options simplified;
+    ManuscriptSource::Options simplified;
     simplified.simplified = true;
     const ManuscriptImport::Split own = Split(m_dir.file("own.docx"), simplified);
     ASSERT_EQ(Names(own), (std::vector<std::string> { "第1章" }));
@@ -317,12 +317,12 @@ TEST_F(DocxImportTest, RefusesWhatIsNoWordDocument)
     std::ofstream(m_dir.file("text.docx")) << "第一章\n正文\n";
     ManuscriptImport::Split split;
     std::string error;
-    EXPECT_FALSE(ManuscriptFile::Split(m_dir.file("text.docx"), {}, split, error));
+    EXPECT_FALSE(ManuscriptSource::Split(m_dir.file("text.docx"), {}, split, error));
     EXPECT_NE(error.find("not a Word document"), std::string::npos) << error;
     const std::string broken = Document("<x:p><x:r><x:t>未闭合</x:r></x:p>");
-    EXPECT_FALSE(ManuscriptFile::Split(broken, {}, split, error));
+    EXPECT_FALSE(ManuscriptSource::Split(broken, {}, split, error));
     EXPECT_NE(error.find("not well-formed"), std::string::npos) << error;
-    EXPECT_FALSE(ManuscriptFile::Split(m_dir.file("missing.docx"), {}, split, error));
+    EXPECT_FALSE(ManuscriptSource::Split(m_dir.file("missing.docx"), {}, split, error));
 }
 
 // Every occurrence of every word that starts at a character, found the slow way.
