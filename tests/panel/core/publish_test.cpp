@@ -252,13 +252,13 @@ protected:
     TempDir m_dir;
 };
 
-TEST_F(DocxImportTest, PandocDocumentSplitsAtItsDeepestHeadings)
+TEST_F(DocxImportTest, PandocDocumentSplitsAtItsChapterHeadings)
 {
     if (!Have("pandoc"))
         GTEST_SKIP() << "pandoc is not installed";
     const std::string markdown = m_dir.file("book.md");
     std::ofstream(markdown) << "序言。\n\n# 第一部\n\n## 开端\n\n正文一段。\n\n第二段。\n\n"
-                               "## 发展\n\n正文二。\n\n# 第二部\n\n## 结局\n\n完。\n";
+                               "## 发展\n\n正文二。\n\n### 一景\n\n# 第二部\n\n## 结局\n\n完。\n";
     ASSERT_EQ(
         std::system(("pandoc -o '" + m_dir.file("book.docx") + "' '" + markdown + "'").c_str()), 0);
     const ManuscriptImport::Split split = Split(m_dir.file("book.docx"));
@@ -266,6 +266,7 @@ TEST_F(DocxImportTest, PandocDocumentSplitsAtItsDeepestHeadings)
     EXPECT_EQ(split.headings, 3);
     EXPECT_EQ(Names(split), (std::vector<std::string> { "前言", "开端", "发展", "结局" }));
     EXPECT_EQ(split.chapters[1].text, G("正文一段。\r\n第二段。"));
+    EXPECT_EQ(split.chapters[2].text, G("正文二。\r\n一景")) << "a scene heading is a line";
     EXPECT_EQ(split.chapters[3].text, G("完。"));
 
     // Without heading styles the usual heading lines split it, as in a text manuscript.
