@@ -300,7 +300,11 @@ void VersionActions::importManuscript()
             return;
     }
     std::string error;
-    if (ManuscriptImport::Append(m_panel.story(), part, dialog.split(), error) != 0) {
+    const int stored = dialog.inMemory()
+        ? ManuscriptImport::Append(m_panel.story(), part, dialog.split(), error)
+        : ManuscriptImport::AppendFile(
+            m_panel.story(), part, dialog.filePath(), dialog.pattern(), dialog.split(), error);
+    if (stored != 0) {
         m_panel.prompts().message(
             &m_panel, QStringLiteral("导入失败：%1").arg(QString::fromStdString(error)));
         return;

@@ -7,6 +7,7 @@
 #include "panel/core/docxwriter.h"
 #include "panel/core/goallock.h"
 #include "panel/publishactions.h"
+#include "panel/storytree.h"
 #include "panel/versionactions.h"
 #include "panel/wordcheckdialog.h"
 #include "tests/common/accessiblewalk.h"
@@ -38,7 +39,7 @@ protected:
     void TearDown() override
     {
         // Closed by the program, a locked window closes too.
-        if (CFocusWriter* focus = panel->versions()->focusWriter())
+        if (CFocusWriter* focus = versionsOf(panel)->focusWriter())
             focus->close();
         Tovask::ConfigHolder::Instance().Set("/config/writing/dailygoal", "");
         qputenv("VELMORA_HOME", m_savedHome);
@@ -56,7 +57,7 @@ protected:
     {
         panel->editor()->setFocus();
         QTest::keyClick(panel->editor(), Qt::Key_F11);
-        CFocusWriter* focus = panel->versions()->focusWriter();
+        CFocusWriter* focus = versionsOf(panel)->focusWriter();
         if (focus) {
             QApplication::setActiveWindow(focus);
             focus->editor()->setFocus();
@@ -102,7 +103,7 @@ TEST_F(PublishPanelTest, GoalLockRefusesEscapeUntilTheCharactersAreWritten)
         << focus->countLabel()->text().toStdString();
     for (const Qt::Key key : { Qt::Key_Escape, Qt::Key_F11 })
         QTest::keyClick(focused(), key);
-    ASSERT_EQ(panel->versions()->focusWriter(), focus) << "Escape and F11 do nothing";
+    ASSERT_EQ(versionsOf(panel)->focusWriter(), focus) << "Escape and F11 do nothing";
     EXPECT_TRUE(focus->isVisible());
 
     typeText(focused(), QStringLiteral("两字"));
@@ -115,13 +116,13 @@ TEST_F(PublishPanelTest, GoalLockRefusesEscapeUntilTheCharactersAreWritten)
     EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("开头两字"));
     EXPECT_TRUE(focus->locked());
     QTest::keyClick(focused(), Qt::Key_Escape);
-    ASSERT_EQ(panel->versions()->focusWriter(), focus);
+    ASSERT_EQ(versionsOf(panel)->focusWriter(), focus);
 
     typeText(focused(), QStringLiteral("完"));
     focus->updateCount();
     EXPECT_FALSE(focus->locked()) << "the goal is reached";
     QTest::keyClick(focused(), Qt::Key_Escape);
-    EXPECT_EQ(panel->versions()->focusWriter(), nullptr);
+    EXPECT_EQ(versionsOf(panel)->focusWriter(), nullptr);
     EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("开头两字完"));
 }
 
@@ -147,7 +148,7 @@ TEST_F(PublishPanelTest, TodaysGoalLockLetsTheTypedPhraseOut)
     typeText(focused(), QString::fromUtf8(GoalLock::ExitPhrase()));
     EXPECT_FALSE(focus->locked());
     QTest::keyClick(focused(), Qt::Key_Escape);
-    EXPECT_EQ(panel->versions()->focusWriter(), nullptr);
+    EXPECT_EQ(versionsOf(panel)->focusWriter(), nullptr);
     EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("开头"));
 }
 
@@ -162,7 +163,7 @@ TEST_F(PublishPanelTest, MinutesLockCountsDownAndTheGoalNeedsAGoalSet)
     EXPECT_TRUE(focus->countLabel()->text().contains(QStringLiteral("还剩2"))) // 24:59 or 25:00
         << focus->countLabel()->text().toStdString();
     QTest::keyClick(focused(), Qt::Key_Escape);
-    EXPECT_EQ(panel->versions()->focusWriter(), focus);
+    EXPECT_EQ(versionsOf(panel)->focusWriter(), focus);
 }
 
 TEST_F(PublishPanelTest, ExportDialogOffersVariantsAndWordAndRemembersAuthorPerStory)
@@ -191,7 +192,7 @@ TEST_F(PublishPanelTest, ExportDialogOffersVariantsAndWordAndRemembersAuthorPerS
         dialog.accept();
         return int(QDialog::Accepted);
     });
-    panel->versions()->exportBook();
+    versionsOf(panel)->exportBook();
     ASSERT_FALSE(prompts->messages.empty());
     EXPECT_TRUE(prompts->messages.back().contains(QStringLiteral("山河.epub")))
         << prompts->messages.back().toStdString();
@@ -208,7 +209,7 @@ TEST_F(PublishPanelTest, ExportDialogOffersVariantsAndWordAndRemembersAuthorPerS
         dialog.accept();
         return int(QDialog::Accepted);
     });
-    panel->versions()->exportBook();
+    versionsOf(panel)->exportBook();
     EXPECT_TRUE(QFile::exists(file(QStringLiteral("out/山河.docx"))))
         << prompts->messages.back().toStdString();
     EXPECT_TRUE(QDir(file(QStringLiteral("home/publish"))).entryList(QDir::Files).size() == 1)
@@ -217,7 +218,7 @@ TEST_F(PublishPanelTest, ExportDialogOffersVariantsAndWordAndRemembersAuthorPerS
 
 TEST_F(PublishPanelTest, WordCheckListsHitsOpensThemAndMarksThemUntilTheTextChanges)
 {
-    EXPECT_EQ(panel->versions()->publish()->checkStory(), -1) << "no list yet";
+    EXPECT_EQ(versionsOf(panel)->publish()->checkStory(), -1) << "no list yet";
     EXPECT_TRUE(prompts->messages.back().contains(QStringLiteral("words.txt")));
     {
         QFile list(file(QStringLiteral("home/words.txt")));
@@ -229,7 +230,7 @@ TEST_F(PublishPanelTest, WordCheckListsHitsOpensThemAndMarksThemUntilTheTextChan
     select(chapterItem(0, 0));
     writeAndSave(QStringLiteral("吃面条，\n里面有面条。"));
 
-    PublishActions* publish = panel->versions()->publish();
+    PublishActions* publish = versionsOf(panel)->publish();
     ASSERT_EQ(publish->checkChapter(), 3);
     EXPECT_EQ(panel->editor()->extraSelections().size(), 3);
     EXPECT_EQ(panel->editor()->extraSelections()[2].cursor.selectedText(), QStringLiteral("面条"));
@@ -258,7 +259,7 @@ TEST_F(PublishPanelTest, WordCheckListsHitsOpensThemAndMarksThemUntilTheTextChan
             QStringLiteral("发现4处敏感词"));
         return int(QDialog::Rejected);
     });
-    panel->versions()->exportBook();
+    versionsOf(panel)->exportBook();
     EXPECT_TRUE(prompts->dialogs.empty());
 }
 
