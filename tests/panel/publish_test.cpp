@@ -47,16 +47,16 @@ protected:
     }
     void writeAndSave(const QString& text)
     {
-        panel->editor()->selectAll();
-        typeText(panel->editor(), text);
+        editorOf(panel)->selectAll();
+        typeText(editorOf(panel), text);
         panel->SaveAll();
         panel->session().finishSaves();
     }
     // Enters distraction-free writing from the editor, as F11 does, with its window active.
     CFocusWriter* enterFocus()
     {
-        panel->editor()->setFocus();
-        QTest::keyClick(panel->editor(), Qt::Key_F11);
+        editorOf(panel)->setFocus();
+        QTest::keyClick(editorOf(panel), Qt::Key_F11);
         CFocusWriter* focus = versionsOf(panel)->focusWriter();
         if (focus) {
             QApplication::setActiveWindow(focus);
@@ -113,7 +113,7 @@ TEST_F(PublishPanelTest, GoalLockRefusesEscapeUntilTheCharactersAreWritten)
     // An autosave hands the text to the story and keeps the lock.
     focus->saveNow();
     panel->session().finishSaves();
-    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("开头两字"));
+    EXPECT_EQ(editorOf(panel)->toPlainText(), QStringLiteral("开头两字"));
     EXPECT_TRUE(focus->locked());
     QTest::keyClick(focused(), Qt::Key_Escape);
     ASSERT_EQ(versionsOf(panel)->focusWriter(), focus);
@@ -123,7 +123,7 @@ TEST_F(PublishPanelTest, GoalLockRefusesEscapeUntilTheCharactersAreWritten)
     EXPECT_FALSE(focus->locked()) << "the goal is reached";
     QTest::keyClick(focused(), Qt::Key_Escape);
     EXPECT_EQ(versionsOf(panel)->focusWriter(), nullptr);
-    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("开头两字完"));
+    EXPECT_EQ(editorOf(panel)->toPlainText(), QStringLiteral("开头两字完"));
 }
 
 TEST_F(PublishPanelTest, TodaysGoalLockLetsTheTypedPhraseOut)
@@ -149,7 +149,7 @@ TEST_F(PublishPanelTest, TodaysGoalLockLetsTheTypedPhraseOut)
     EXPECT_FALSE(focus->locked());
     QTest::keyClick(focused(), Qt::Key_Escape);
     EXPECT_EQ(versionsOf(panel)->focusWriter(), nullptr);
-    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("开头"));
+    EXPECT_EQ(editorOf(panel)->toPlainText(), QStringLiteral("开头"));
 }
 
 TEST_F(PublishPanelTest, MinutesLockCountsDownAndTheGoalNeedsAGoalSet)
@@ -232,8 +232,8 @@ TEST_F(PublishPanelTest, WordCheckListsHitsOpensThemAndMarksThemUntilTheTextChan
 
     PublishActions* publish = versionsOf(panel)->publish();
     ASSERT_EQ(publish->checkChapter(), 3);
-    EXPECT_EQ(panel->editor()->extraSelections().size(), 3);
-    EXPECT_EQ(panel->editor()->extraSelections()[2].cursor.selectedText(), QStringLiteral("面条"));
+    EXPECT_EQ(editorOf(panel)->extraSelections().size(), 3);
+    EXPECT_EQ(editorOf(panel)->extraSelections()[2].cursor.selectedText(), QStringLiteral("面条"));
 
     ASSERT_EQ(publish->checkStory(), 4);
     QTreeWidget* list = publish->hitsWindow()->list();
@@ -242,14 +242,14 @@ TEST_F(PublishPanelTest, WordCheckListsHitsOpensThemAndMarksThemUntilTheTextChan
     EXPECT_EQ(list->topLevelItem(3)->text(1), QStringLiteral("1:4"));
     QTreeWidgetItem* hit = list->topLevelItem(3);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(hit).center());
-    EXPECT_EQ(panel->tree()->currentItem(), chapterItem(0, 1));
-    EXPECT_EQ(panel->editor()->textCursor().selectedText(), QStringLiteral("里面"));
-    ASSERT_EQ(panel->editor()->extraSelections().size(), 1);
+    EXPECT_EQ(treeOf(panel)->currentItem(), chapterItem(0, 1));
+    EXPECT_EQ(editorOf(panel)->textCursor().selectedText(), QStringLiteral("里面"));
+    ASSERT_EQ(editorOf(panel)->extraSelections().size(), 1);
 
-    panel->editor()->setFocus();
-    panel->editor()->moveCursor(QTextCursor::End);
-    typeText(panel->editor(), QStringLiteral("改"));
-    EXPECT_TRUE(panel->editor()->extraSelections().isEmpty()) << "the text changed";
+    editorOf(panel)->setFocus();
+    editorOf(panel)->moveCursor(QTextCursor::End);
+    typeText(editorOf(panel), QStringLiteral("改"));
+    EXPECT_TRUE(editorOf(panel)->extraSelections().isEmpty()) << "the text changed";
 
     // One click in the export dialog checks the book before it is written.
     prompts->dialogs.push_back([](QDialog& dialog) {
@@ -279,11 +279,11 @@ TEST_F(PublishPanelTest, ImportTakesAWordManuscriptIntoAPart)
         dialog.accept();
         return int(QDialog::Accepted);
     });
-    panel->versions()->importManuscript();
-    ASSERT_EQ(expandedPart(panel->tree(), 1)->childCount(), 5);
+    versionsOf(panel)->importManuscript();
+    ASSERT_EQ(expandedPart(treeOf(panel), 1)->childCount(), 5);
     EXPECT_EQ(chapterItem(1, 4)->text(0), QStringLiteral("第二章 发展"));
     select(chapterItem(1, 3));
-    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("　　正文。"));
+    EXPECT_EQ(editorOf(panel)->toPlainText(), QStringLiteral("　　正文。"));
 }
 
 TEST_F(PublishPanelTest, EveryControlOfTheNewWindowsHasAName)
