@@ -7,10 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir="${VELMORA_SANITIZE_BUILD_DIR:-build-sanitize}"
-options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON)
-if [ -n "${VELMORA_WERROR:-}" ]; then
-    options+=("-DVELMORA_WERROR=${VELMORA_WERROR}")
-fi
+# Warnings are the plain build's job: the sanitizers make GCC guess at uninitialised values
+# inside the standard library.
+options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=OFF)
 if command -v ccache >/dev/null 2>&1; then
     options+=("-DCMAKE_CXX_COMPILER_LAUNCHER=ccache" "-DCMAKE_C_COMPILER_LAUNCHER=ccache")
 fi
@@ -31,10 +30,13 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 # The crash-dump tests need the program's own crash handlers, which a sanitizer build leaves
-# out; the benchmark-sized and timing-bound cases are left to the plain build.
+# out, and valgrind does not run beside them; the benchmark-sized, timing-bound and
+# memory-measuring cases are left to the plain build.
+left_out='Crash|Dump|StackOverflow|SyncTest|Bench|AManuscriptIsReadALineAtATime'
+left_out+='|AZeroedPageIsReportedByItsVersion'
 status=0
 (cd "$build_dir" && ctest --output-on-failure -j "$jobs" --timeout 900 \
-    -L 'framework|story|panelcore' -E 'Crash|Dump|StackOverflow|SyncTest|Bench') || status=1
+    -L 'framework|story|panelcore' -E "$left_out") || status=1
 # The window's writing panel: open, edit, save, close.
 (cd "$build_dir" && ctest --output-on-failure -j "$jobs" --timeout 900 \
     -R 'PanelTest\.|BackgroundSaveTest\.|VersionsTest\.' -E 'Focus|Goal') || status=1
