@@ -4,6 +4,7 @@
 #include "panel/cstorydiabar.h"
 #include "panel/gbktext.h"
 #include "panel/panelprompts.h"
+#include "panel/storytree.h"
 #include "panel/writingtools.h"
 #include "story/gbkcodec.h"
 

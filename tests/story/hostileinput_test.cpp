@@ -180,6 +180,7 @@ TEST_F(HostileInputTest, ATextBeyondTheLimitIsReportedByEveryReader)
     const std::vector<Case> cases = {
         { { "text", "s.db", "第0部第1章" }, refused },
         { { "count", "s.db", "第0部第1章" }, refused },
+        { { "count", "s.db" }, refused },
         { { "find", "s.db", "a" }, refused },
         { { "replace", "s.db", "a", "b" }, refused },
         { { "export", "s.db", "out" }, "第1部第2章 (its stored text is damaged)" },
