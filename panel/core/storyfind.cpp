@@ -183,8 +183,12 @@ std::vector<TextHit> StoryFind::FindInText(
 void StoryFind::Locate(std::string_view text, std::vector<StoryHit>& hits)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t at = 0, lineStart = 0;
+    std::size_t at = 0;
     int line = 1, column = 1;
+    // Where the context of the last hit began, and its column: hits come in order, so the
+    // context's start only moves forward and the whole walk stays linear in the text.
+    std::size_t begin = 0;
+    int beginColumn = 1;
     for (StoryHit& hit : hits) {
         const std::size_t offset = std::min(hit.hit.offset, text.size());
         // Every byte below 0x80 ends a character, so a character starts after each line feed.
@@ -192,9 +196,9 @@ void StoryFind::Locate(std::string_view text, std::vector<StoryHit>& hits)
             const void* feed = std::memchr(text.data() + at, '\n', offset - at);
             if (!feed)
                 break;
-            at = lineStart = static_cast<const char*>(feed) - text.data() + 1;
+            at = begin = static_cast<const char*>(feed) - text.data() + 1;
             ++line;
-            column = 1;
+            column = beginColumn = 1;
         }
         while (at < offset) {
             at += bytes[at] >= 0x80 ? 2 : 1;
@@ -204,11 +208,9 @@ void StoryFind::Locate(std::string_view text, std::vector<StoryHit>& hits)
         hit.column = column;
         // Context: up to kContext characters before the hit on its line, the hit, and up to
         // kContext characters after it, without the line break.
-        std::size_t begin = lineStart;
-        int before = column - 1;
-        while (before > kContext) {
+        while (column - beginColumn > kContext) {
             begin += bytes[begin] >= 0x80 ? 2 : 1;
-            --before;
+            ++beginColumn;
         }
         std::size_t end = hit.hit.offset + hit.hit.length;
         for (int n = 0;
