@@ -230,6 +230,12 @@ StoryFindPanel* WritingTools::storyFind()
     hooks.textsChanged = [this] { textsChanged(); };
     hooks.runDialog = [this](QDialog& dialog) { return m_panel.prompts().execDialog(dialog); };
     hooks.message = [this](const QString& text) { m_panel.prompts().message(&m_panel, text); };
+    hooks.settle = [this] {
+        if (m_panel.session().saving())
+            m_panel.session().finishSaves();
+    };
+    hooks.openKey = [this] { return currentKey(); };
+    hooks.reloadOpen = [this] { selectChapter(m_panel.selectedPart(), m_panel.selectedChapter()); };
     m_pStoryFind = new StoryFindPanel(hooks, &m_panel);
     connect(m_pStoryFind, &StoryFindPanel::openHit, this, &WritingTools::openHit);
     connect(m_pStoryFind, &StoryFindPanel::openRecord, this, [this](int kind, int index) {

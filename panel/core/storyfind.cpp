@@ -261,6 +261,22 @@ std::vector<StoryHit> StoryFind::FindInRecords(
     return hits;
 }
 
+std::vector<StoryHit> StoryFind::FindInChapter(std::string_view text, int part, int chapter,
+    std::string_view key, std::string_view needle, const FindOptions& options, std::string* error)
+{
+    std::vector<StoryHit> hits;
+    for (const TextHit& hit : FindInText(text, needle, options, error)) {
+        StoryHit entry;
+        entry.part = part;
+        entry.chapter = chapter;
+        entry.key.assign(key);
+        entry.hit = hit;
+        hits.push_back(std::move(entry));
+    }
+    Locate(text, hits);
+    return hits;
+}
+
 bool StoryFind::FindInChapters(CStory& story, std::string_view needle, const FindOptions& options,
     std::string* error, const ChapterVisit& visit)
 {
@@ -272,25 +288,15 @@ bool StoryFind::FindInChapters(CStory& story, std::string_view needle, const Fin
             if (story.LoadChapterText(chapter.key.view(), text) != 0)
                 continue;
             std::string failure;
-            const std::vector<TextHit> found = FindInText(text, needle, options, &failure);
+            std::vector<StoryHit> hits
+                = FindInChapter(text, p, c, chapter.key.view(), needle, options, &failure);
             if (!failure.empty()) {
                 if (error)
                     *error = failure;
                 return false;
             }
-            if (found.empty())
-                continue;
-            std::vector<StoryHit> hits;
-            for (const TextHit& hit : found) {
-                StoryHit entry;
-                entry.part = p;
-                entry.chapter = c;
-                entry.key = chapter.key.str();
-                entry.hit = hit;
-                hits.push_back(std::move(entry));
-            }
-            Locate(text, hits);
-            visit(chapter, text, hits);
+            if (!hits.empty())
+                visit(chapter, text, hits);
         }
     }
     return true;

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QProgressDialog;
+class QWidget;
+
+// Runs a long step over the story (a story-wide replace, its undo, formatting every chapter) in
+// short slices on the GUI thread, so that the window keeps answering while it works: between two
+// slices the event loop paints, scrolls and takes the author's typing. A progress dialog that does
+// not block the window shows how far it got and offers to cancel; a cancelled or failed step
+// reverses the units it did, so that the story is as it was before or as the whole step leaves
+// it, never in between.
+//
+// Units write through the same CStory as the rest of the window, one at a time, so no second
+// thread ever touches the story file.
+class StoryStepRunner : public QObject {
+    Q_OBJECT
+
+public:
+    struct Step {
+        QString title; // what the progress dialog says, e.g. "正在替换…"
+        int total = 0; // units
+        // False for a step that shows its progress itself (a find fills its list as it goes).
+        bool showProgress = true;
+        // Does unit index (0 .. total-1); false when it failed: the step stops and reverses.
+        std::function<bool(int index)> unit;
+        // Reverses unit index (called for the done units, last first, after a cancel or failure).
+        std::function<void(int index)> reverse;
+    };
+    enum Outcome { Done, Cancelled, Failed };
+
+    explicit StoryStepRunner(QWidget* window);
+
+    // Runs the step to its end and returns how it ended; events are processed meanwhile. A step
+    // asked for while another runs is refused (Failed) without doing anything.
+    Outcome run(const Step& step);
+    bool running() const { return m_running; }
+    // Asks the running step to stop after the unit it does now and to reverse what it did.
+    void cancel() { m_cancel = true; }
+
+    // How long one slice may work before the events get their turn.
+    static constexpr int kSliceMilliseconds = 8;
+
+signals:
+    // After each slice: units done (during a reversal, units still to reverse) of total.
+    void progressed(int done, int total);
+
+private:
+    QWidget* m_window = nullptr;
+    bool m_running = false;
+    bool m_cancel = false;
+};
