@@ -6,6 +6,7 @@
 
 #include "panel/core/chineseconverter.h"
 #include "panel/core/epubwriter.h"
+#include "panel/core/filebatch.h"
 #include "panel/core/filewriter.h"
 #include "panel/core/storyexport.h"
 #include "story/gbkcodec.h"
@@ -263,6 +264,8 @@ int BookExport::ExportChaptersUtf8(
     const std::string normalised = StoryExport::NormaliseFolder(folder);
     const StoryData& data = story.Data();
     std::set<std::string> used;
+    // Every chapter file is synced in one go at the end, not one by one.
+    FileBatch batch;
     int files = 0;
     for (int i = 0; i < data.partCount; ++i) {
         for (int j = 0; j < data.parts[i].chapterCount; ++j) {
@@ -277,13 +280,17 @@ int BookExport::ExportChaptersUtf8(
                 candidate = stem + "(" + std::to_string(copy) + ").txt";
             std::string text;
             std::string failure;
-            if (!reader.text(chapter, text, failure)
-                || !FileWriter::Replace(candidate, text, failure)) {
+            if (!reader.text(chapter, text, failure) || !batch.Add(candidate, text, failure)) {
                 error += (error.empty() ? "" : "\n") + failure;
                 continue;
             }
             ++files;
         }
+    }
+    std::string failure;
+    if (!batch.Commit(failure)) {
+        error += (error.empty() ? "" : "\n") + failure;
+        return 0;
     }
     return files;
 }
