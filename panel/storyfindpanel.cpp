@@ -264,7 +264,7 @@ int StoryFindPanel::runSearch()
     if (!error.empty()) {
         m_pModel->clear();
         m_pSummary->clear();
-        m_hooks.message(QStringLiteral("正则表达式有误：%1").arg(QString::fromStdString(error)));
+        m_hooks.message(QString::fromStdString(error));
         return 0;
     }
     if (outcome != StoryStepRunner::Done) {
@@ -323,7 +323,7 @@ bool StoryFindPanel::planReplace(
     };
     const StoryStepRunner::Outcome outcome = m_pRunner->run(step);
     if (!error.empty()) {
-        m_hooks.message(QStringLiteral("正则表达式有误：%1").arg(QString::fromStdString(error)));
+        m_hooks.message(QString::fromStdString(error));
         return false;
     }
     return outcome == StoryStepRunner::Done;
