@@ -5,6 +5,7 @@
 #include "panel/replacepreview.h"
 #include "panel/storyfindpanel.h"
 #include "panel/storysteprunner.h"
+#include "panel/versionactions.h"
 #include "panel/writingtools.h"
 
 #include <QElapsedTimer>
@@ -205,6 +206,30 @@ TEST_F(LongStepsTest, AChapterEditedDuringTheReplaceKeepsItsText)
     EXPECT_EQ(stored(1, 49).count(QStringLiteral("林峰")), 3);
     EXPECT_EQ(
         prompts->messages.back(), QStringLiteral("有1个章节在查找后又修改过，没有替换其中的文字"));
+}
+
+// 一键排版 of the whole book walks the chapters in slices with a progress of its own; the chapter
+// open in the editor shows its new text, and its editor text is what is stored.
+TEST_F(LongStepsTest, FormattingTheWholeBookShowsProgressAndTheOpenChapter)
+{
+    createSerial(2, 60, 3);
+    select(chapterItem(1, 10));
+    StoryStepRunner* runner = nullptr;
+    for (StoryStepRunner* candidate : panel->findChildren<StoryStepRunner*>()) {
+        if (candidate->parent() == panel.get())
+            runner = candidate;
+    }
+    ASSERT_NE(runner, nullptr);
+    QSignalSpy progress(runner, &StoryStepRunner::progressed);
+    panel->versions()->formatStory();
+    EXPECT_GT(progress.count(), 1);
+    EXPECT_EQ(prompts->questions.back(),
+        QStringLiteral(
+            "一键排版将改动120章。排版前的文字保存在各章的章节历史中，可以恢复。继续吗？"));
+    EXPECT_TRUE(stored(0, 0).startsWith(QStringLiteral("　　第0章。")));
+    EXPECT_TRUE(stored(1, 59).startsWith(QStringLiteral("　　第59章。")));
+    EXPECT_EQ(panel->editor()->toPlainText(), stored(1, 10));
+    EXPECT_TRUE(panel->editor()->toPlainText().startsWith(QStringLiteral("　　第10章。")));
 }
 
 // Ten thousand changes open at once: a model with one row each, not a widget per row.
