@@ -143,6 +143,9 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent, bool backgroundSaves)
     m_pReadOnlyNotice->hide();
     m_pSaveStatus = new QLabel(this);
     m_pSaveStatus->setObjectName(QStringLiteral("saveStatus"));
+    // The status never asks for room: a longer text must not widen the tree's column and
+    // reflow the editor.
+    m_pSaveStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(new QLabel(QStringLiteral("写作面板"), this));

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
 #include <QTreeView>
 
 #include <algorithm>
@@ -182,6 +183,19 @@ void StoryFindPanel::makeWhole(const std::string& path)
     m_wholeThread = std::thread([path] { CStory::MakeFileWhole(path); });
 }
 
+void StoryFindPanel::fitWhere(const QString& title)
+{
+    // The whole chapter name, indented under its group, up to half of the list.
+    const int wanted = m_pResults->fontMetrics().horizontalAdvance(title)
+        + m_pResults->indentation() + 2 * m_pResults->style()->pixelMetric(QStyle::PM_HeaderMargin)
+        + 8;
+    QHeaderView* header = m_pResults->header();
+    const int limit = std::max(
+        header->sectionSize(FindResultsModel::ColumnWhere), m_pResults->viewport()->width() / 2);
+    if (wanted > header->sectionSize(FindResultsModel::ColumnWhere))
+        header->resizeSection(FindResultsModel::ColumnWhere, std::min(wanted, limit));
+}
+
 bool StoryFindPanel::busy() const
 {
     return m_pRunner->running();
@@ -253,7 +267,9 @@ int StoryFindPanel::runSearch()
             return false;
         if (hits.empty())
             return true;
-        m_pModel->addGroup(chapterTitle(storyData, p, c), std::move(hits));
+        const QString title = chapterTitle(storyData, p, c);
+        fitWhere(title);
+        m_pModel->addGroup(title, std::move(hits));
         m_pResults->expand(m_pModel->index(m_pModel->rowCount() - 1, 0));
         m_pSummary->setText(QStringLiteral("已找到%1处，正在查找…").arg(m_pModel->hitCount()));
         return true;

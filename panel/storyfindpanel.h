@@ -93,6 +93,8 @@ private:
     bool planReplace(ReplacePlan& plan, const std::string& needle, const FindOptions& options);
     int applyPlan(ReplacePlan& plan, const QString& notice = QString());
     void onActivated(const QModelIndex& index);
+    // Widens the 位置 column so that a group's title shows whole.
+    void fitWhere(const QString& title);
     // Commits the chapter if the editor has it open, else lets the background saves finish.
     void prepareChapter(const std::string& key);
     void afterChapterWritten(const std::string& key);

@@ -1,0 +1,77 @@
+#include "panelfixture.h"
+
+#include "panel/findresultsmodel.h"
+#include "panel/replacepreview.h"
+#include "panel/storyfindpanel.h"
+#include "panel/writingtools.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTreeView>
+
+namespace {
+
+// Columns and panes that keep their place: nothing the program writes pushes a column out of
+// view or makes the editor jump.
+class SteadyLayoutTest : public PanelTest {
+protected:
+    void typeInto(int part, int chapter, const QString& text)
+    {
+        select(chapterItem(part, chapter));
+        typeText(panel->editor(), text);
+    }
+};
+
+TEST_F(SteadyLayoutTest, TheFirstSaveStatusDoesNotWidenTheTreeOrMoveTheEditor)
+{
+    QApplication::processEvents();
+    const int treeWidth = panel->tree()->width();
+    const QRect editor = panel->editor()->geometry();
+    createSmallStory(file("steady.db"));
+    QApplication::processEvents();
+    auto* status = panel->findChild<QLabel*>(QStringLiteral("saveStatus"));
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(status->text().startsWith(QStringLiteral("已保存")))
+        << status->text().toStdString();
+    EXPECT_EQ(panel->tree()->width(), treeWidth);
+    EXPECT_EQ(panel->editor()->geometry(), editor);
+}
+
+// A long line before the change leaves 替换后 in view, each context column taking half the room.
+TEST_F(SteadyLayoutTest, ThePreviewKeepsTheReplacedTextInView)
+{
+    const QString longLine = QString(400, QChar(0x6797));
+    ReplacePreview preview({ { QStringLiteral("第1部 第1章"), 1, longLine, longLine } });
+    preview.show();
+    QApplication::processEvents();
+    QHeaderView* header = preview.list()->header();
+    const int after = header->sectionViewportPosition(ReplacePreviewModel::ColumnAfter);
+    EXPECT_GE(after, 0);
+    EXPECT_LT(after + 20, preview.list()->viewport()->width());
+    EXPECT_EQ(header->sectionSize(ReplacePreviewModel::ColumnBefore),
+        header->sectionSize(ReplacePreviewModel::ColumnAfter));
+}
+
+TEST_F(SteadyLayoutTest, FindResultsShowLongChapterNamesWhole)
+{
+    createSmallStory(file("names.db"));
+    // A chapter name of 30 characters, renamed in the tree.
+    const QString name
+        = QStringLiteral("这一章的名字相当的长以至于旧的列宽放不下它全部的字还要再长一点");
+    QTreeWidgetItem* item = chapterItem(0, 1);
+    item->setText(0, name);
+    typeInto(0, 1, QStringLiteral("林风在此"));
+    StoryFindPanel* find = panel->writingTools()->storyFind();
+    find->resize(900, 480);
+    find->activate(QStringLiteral("林风在此"));
+    ASSERT_EQ(find->search(), 1);
+    FindResultsModel* results = find->resultsModel();
+    const QString title = results->index(0, 0).data().toString();
+    ASSERT_TRUE(title.endsWith(name)) << title.toStdString();
+    const QTreeView* view = find->results();
+    EXPECT_GE(view->header()->sectionSize(FindResultsModel::ColumnWhere),
+        view->fontMetrics().horizontalAdvance(title) + view->indentation());
+}
+
+} // namespace
