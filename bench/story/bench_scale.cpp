@@ -40,7 +40,8 @@ std::string Chapter(std::size_t size, std::mt19937& random, const std::string& n
 {
     std::string text;
     text.reserve(size + 64);
-    std::uniform_int_distribution<int> lead(0xB0, 0xD7), trail(0xA1, 0xFE);
+    // D7FA..D7FE hold no character: the leads stop at D6.
+    std::uniform_int_distribution<int> lead(0xB0, 0xD6), trail(0xA1, 0xFE);
     std::size_t nextHit = spacing, nextBreak = 100;
     while (text.size() < size) {
         if (text.size() >= nextHit) {
@@ -143,30 +144,22 @@ int main()
     });
     row("find 28,000 hits (first)", first, bare);
 
-    // As a whole process against grep over the same GBK bytes.
-    const std::string command = std::string("'" VELMORA_STORY_COMMAND "' find '") + story.Path()
-        + "' '" + GbkCodec::toUtf8(name) + "' >/dev/null";
-    const std::string grep = "LC_ALL=C grep -c -F '" + name + "' '" + flatPath + "' >/dev/null";
-    const double findCommand = RunMs(5, command);
-    const double grepCommand = RunMs(5, grep);
-    row("find command vs grep -c -F", findCommand, grepCommand);
-    if (findCommand > 5 * grepCommand)
-        Note("the command starts the framework and the database environment and prints every "
-             "hit with its context; grep only counts lines");
-
-    // One line of 1,000,000 characters with a hit every 10: as cheap per byte as short lines.
+    // One line of 1,000,000 characters with a hit every 10 against the same characters and hits
+    // in lines of 50: a hit-dense line costs what short lines do.
     {
-        const std::string line = Chapter(2000000, random, name, 20, false);
-        const double longLine = medianMs(3, [&] {
-            std::vector<StoryHit> located = StoryFind::FindInChapter(line, 0, 0, "", name, {});
-            hits = located.size();
-        });
-        const double scan = medianMs(3, [&] { found = CountMemmem(line, name); });
-        Check(hits > 90000);
-        row("find 1 M-character line", longLine, scan);
-        if (longLine > 3 * scan)
-            Note("100,000 hits on one line: each hit's column and its 41-character context are "
-                 "built, which memmem does not do");
+        std::mt19937 same(5);
+        const std::string line = Chapter(2000000, same, name, 20, false);
+        same.seed(5);
+        const std::string lines = Chapter(2000000, same, name, 20, true);
+        std::size_t shortHits = 0;
+        const double longLine = medianMs(
+            3, [&] { hits = StoryFind::FindInChapter(line, 0, 0, "", name, {}).size(); });
+        const double shortLines = medianMs(
+            3, [&] { shortHits = StoryFind::FindInChapter(lines, 0, 0, "", name, {}).size(); });
+        Check(hits > 90000 && shortHits > 90000);
+        row("find 1 M-character line", longLine, shortLines);
+        if (longLine > 3 * shortLines)
+            Note("a hit on a long line costs more than one on a short line");
     }
 
     // 一键排版 of 1,000,000 characters against a plain pass over the same text (GBK to UTF-8 and
@@ -187,6 +180,21 @@ int main()
             Note("the formatter works on UTF-32 lines and copies each paragraph; see "
                  "textformatter.cpp");
     }
+
+    // The command needs the file to itself: this process lets it go first.
+    Check(story.CloseFile() == 0);
+    Tovask::DeviceManagerHolder::Destroy();
+
+    // As a whole process against grep over the same GBK bytes.
+    const std::string command = std::string("'" VELMORA_STORY_COMMAND "' find '") + story.Path()
+        + "' '" + GbkCodec::toUtf8(name) + "' >/dev/null";
+    const std::string grep = "LC_ALL=C grep -c -F '" + name + "' '" + flatPath + "' >/dev/null";
+    const double findCommand = RunMs(5, command);
+    const double grepCommand = RunMs(5, grep);
+    row("find command vs grep -c -F", findCommand, grepCommand);
+    if (findCommand > 5 * grepCommand)
+        Note("the command starts the framework and the database environment and prints every "
+             "hit with its context; grep only counts lines");
 
     // export --utf8 of the 1,000 chapters: the sync calls counted by strace, and the time
     // against writing the same bytes to one file with one fdatasync.
@@ -219,7 +227,6 @@ int main()
         row("export --utf8 1,000 chapters", exportTime, plain);
     }
 
-    Tovask::DeviceManagerHolder::Destroy();
     fs::remove_all(folder);
     return 0;
 }

@@ -1,14 +1,22 @@
 #include "panelfixture.h"
 
+#include "panel/core/writingstats.h"
 #include "panel/findresultsmodel.h"
 #include "panel/replacepreview.h"
 #include "panel/storyfindpanel.h"
+#include "panel/writingstatsdialog.h"
 #include "panel/writingtools.h"
 
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QChartView>
 #include <QHeaderView>
+#include <QValueAxis>
+
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTreeView>
+#include <cmath>
 
 namespace {
 
@@ -72,6 +80,24 @@ TEST_F(SteadyLayoutTest, FindResultsShowLongChapterNamesWhole)
     const QTreeView* view = find->results();
     EXPECT_GE(view->header()->sectionSize(FindResultsModel::ColumnWhere),
         view->fontMetrics().horizontalAdvance(title) + view->indentation());
+}
+
+// A month without writing: the count axis steps by whole numbers (not 1, 0, 0, 0, 0) and the
+// dates stand on end, so that each shows whole rather than as "…".
+TEST_F(SteadyLayoutTest, TheStatisticsOfAnEmptyMonthReadPlainly)
+{
+    WritingStats stats(dir.path().toStdString(), file("none.db").toStdString());
+    WritingStatsDialog dialog(stats);
+    QChart* chart = dialog.findChild<QChartView*>(QStringLiteral("chart"))->chart();
+    auto* counts = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+    ASSERT_NE(counts, nullptr);
+    const double step = counts->max() / (counts->tickCount() - 1);
+    EXPECT_GE(step, 1.0);
+    EXPECT_EQ(step, std::floor(step));
+    auto* dates = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(dates, nullptr);
+    EXPECT_EQ(dates->count(), 30);
+    EXPECT_EQ(dates->labelsAngle(), -90);
 }
 
 } // namespace
