@@ -227,6 +227,10 @@ int main()
         row("export --utf8 1,000 chapters", exportTime, plain);
     }
 
-    fs::remove_all(folder);
+    // VELMORA_BENCH_KEEP keeps the story and its files for a closer look.
+    if (!std::getenv("VELMORA_BENCH_KEEP"))
+        fs::remove_all(folder);
+    else
+        std::printf("# kept %s\n", folder.c_str());
     return 0;
 }

@@ -27,8 +27,11 @@ bool FileBatch::Add(const std::string& path, std::string_view bytes, std::string
         error = "cannot create a file beside " + path + ": " + std::strerror(errno);
         return false;
     }
-    // mkstemp makes the file 0600; the file gets what the user's umask gives a new one.
-    ::fchmod(fd, 0666 & ~Tovask::NewFile::Umask());
+    // mkstemp makes the file 0600; the file gets what the user's umask gives a new one (read
+    // once per batch: it costs a read of /proc).
+    if (m_mode < 0)
+        m_mode = static_cast<int>(0666 & ~Tovask::NewFile::Umask());
+    ::fchmod(fd, static_cast<mode_t>(m_mode));
     std::size_t written = 0;
     int failure = 0;
     while (written < bytes.size()) {

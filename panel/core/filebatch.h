@@ -27,4 +27,5 @@ private:
         std::string path;
     };
     std::vector<File> m_files;
+    int m_mode = -1; // of the files made, once known
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "panel/core/userpattern.h"
@@ -271,7 +272,8 @@ std::vector<StoryHit> StoryFind::FindInStory(
         return hits;
     const bool found = FindInChapters(story, needle, options, error,
         [&hits](const StoryChapter&, const std::string&, std::vector<StoryHit>& mine) {
-            hits.insert(hits.end(), mine.begin(), mine.end());
+            hits.insert(hits.end(), std::make_move_iterator(mine.begin()),
+                std::make_move_iterator(mine.end()));
         });
     if (!found)
         return {};
