@@ -46,8 +46,7 @@ StoryStepRunner::Outcome StoryStepRunner::run(const Step& step)
         progress->setWindowModality(Qt::NonModal);
         progress->setAutoClose(false);
         progress->setAutoReset(false);
-        // A step of a few slices ends before the dialog would show.
-        progress->setMinimumDuration(300);
+        progress->setMinimumDuration(m_progressDelay);
         progress->setValue(0);
         connect(progress.get(), &QProgressDialog::canceled, this, &StoryStepRunner::cancel);
     }

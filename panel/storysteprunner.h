@@ -39,6 +39,8 @@ public:
     // asked for while another runs is refused (Failed) without doing anything.
     Outcome run(const Step& step);
     bool running() const { return m_running; }
+    // How long a step runs before its progress dialog shows (a short step ends before).
+    void setProgressDelay(int milliseconds) { m_progressDelay = milliseconds; }
     // Asks the running step to stop after the unit it does now and to reverse what it did.
     void cancel() { m_cancel = true; }
 
@@ -51,6 +53,7 @@ signals:
 
 private:
     QWidget* m_window = nullptr;
+    int m_progressDelay = 300;
     bool m_running = false;
     bool m_cancel = false;
 };

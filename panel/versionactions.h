@@ -8,6 +8,7 @@
 
 class CStoryDiaBar;
 class CFocusWriter;
+class PublishActions;
 class QAction;
 class QMenu;
 class StoryStepRunner;
@@ -47,6 +48,7 @@ public:
     void setDarkTheme(bool dark);
 
     CFocusWriter* focusWriter() const { return m_pFocus; }
+    PublishActions* publish() const { return m_pPublish; }
 
 protected:
     // Ctrl+plus, Ctrl+minus and Ctrl+0 size the editor's font; F11 enters distraction-free mode.
@@ -70,4 +72,5 @@ private:
     CFocusWriter* m_pFocus = nullptr;
     StoryStepRunner* m_pSteps = nullptr;
     QAction* m_pDarkAction = nullptr;
+    PublishActions* m_pPublish = nullptr;
 };

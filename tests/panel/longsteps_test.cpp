@@ -24,7 +24,7 @@ namespace {
 // a cancel leaves every chapter as it was.
 class LongStepsTest : public PanelTest {
 protected:
-    WritingTools& tools() { return *panel->writingTools(); }
+    WritingTools& tools() { return *writingToolsOf(panel); }
 
     // parts × chapters, each chapter holding hitsPerChapter times "林风来了。".
     void createSerial(int parts, int chapters, int hitsPerChapter)
@@ -141,7 +141,7 @@ TEST_F(LongStepsTest, ReplaceAndUndoOfAThousandChaptersKeepTheWindowAnswering)
     EXPECT_EQ(progress.last().at(0).toInt(), 1000) << "every chapter written";
     EXPECT_EQ(storedCount(QStringLiteral("林风")), 0);
     EXPECT_EQ(stored(7, 124).count(QStringLiteral("林峰")), 10);
-    EXPECT_EQ(panel->editor()->toPlainText().count(QStringLiteral("林峰")), 10)
+    EXPECT_EQ(editorOf(panel)->toPlainText().count(QStringLiteral("林峰")), 10)
         << "the open chapter shows its replaced text";
 
     progress.clear();
@@ -162,11 +162,13 @@ TEST_F(LongStepsTest, ACancelledReplaceLeavesEveryChapterAsItWas)
 {
     createSerial(2, 60, 3);
     StoryFindPanel* find = openFind(QStringLiteral("林风"), QStringLiteral("林峰"));
-    // Click 取消 once the dialog shows and a good part of the chapters is written.
+    // Click 取消 once a good part of the chapters is written (the dialog shows at once here).
+    find->runner()->setProgressDelay(0);
     int written = 0;
     QObject::connect(find->runner(), &StoryStepRunner::progressed, find, [&](int done, int total) {
         auto* dialog = panel->findChild<QProgressDialog*>(QStringLiteral("stepProgress"));
-        if (written > 0 || done < 30 || done == total || !dialog || !dialog->isVisible())
+        if (written > 0 || done < 30 || done == total || !dialog || !dialog->isVisible()
+            || dialog->labelText() != QStringLiteral("正在替换…"))
             return;
         auto* cancel = dialog->findChild<QPushButton*>();
         ASSERT_NE(cancel, nullptr);
@@ -190,19 +192,20 @@ TEST_F(LongStepsTest, AChapterEditedDuringTheReplaceKeepsItsText)
     StoryFindPanel* find = openFind(QStringLiteral("林风"), QStringLiteral("林峰"));
     bool typed = false;
     QObject::connect(find->runner(), &StoryStepRunner::progressed, find, [&](int done, int) {
-        if (typed || done < 5)
+        auto* dialog = panel->findChild<QProgressDialog*>(QStringLiteral("stepProgress"));
+        if (typed || done < 5 || !dialog || dialog->labelText() != QStringLiteral("正在替换…"))
             return;
         typed = true;
         select(chapterItem(1, 50));
-        panel->editor()->moveCursor(QTextCursor::End);
-        typeText(panel->editor(), QStringLiteral("补一句"));
+        editorOf(panel)->moveCursor(QTextCursor::End);
+        typeText(editorOf(panel), QStringLiteral("补一句"));
     });
     acceptPreview();
     EXPECT_EQ(find->replaceAll(), 357);
     ASSERT_TRUE(typed);
     EXPECT_TRUE(stored(1, 50).endsWith(QStringLiteral("补一句")));
     EXPECT_EQ(stored(1, 50).count(QStringLiteral("林风")), 3);
-    EXPECT_EQ(panel->editor()->toPlainText(), stored(1, 50));
+    EXPECT_EQ(editorOf(panel)->toPlainText(), stored(1, 50));
     EXPECT_EQ(stored(1, 49).count(QStringLiteral("林峰")), 3);
     EXPECT_EQ(
         prompts->messages.back(), QStringLiteral("有1个章节在查找后又修改过，没有替换其中的文字"));
@@ -221,15 +224,15 @@ TEST_F(LongStepsTest, FormattingTheWholeBookShowsProgressAndTheOpenChapter)
     }
     ASSERT_NE(runner, nullptr);
     QSignalSpy progress(runner, &StoryStepRunner::progressed);
-    panel->versions()->formatStory();
+    versionsOf(panel)->formatStory();
     EXPECT_GT(progress.count(), 1);
     EXPECT_EQ(prompts->questions.back(),
         QStringLiteral(
             "一键排版将改动120章。排版前的文字保存在各章的章节历史中，可以恢复。继续吗？"));
     EXPECT_TRUE(stored(0, 0).startsWith(QStringLiteral("　　第0章。")));
     EXPECT_TRUE(stored(1, 59).startsWith(QStringLiteral("　　第59章。")));
-    EXPECT_EQ(panel->editor()->toPlainText(), stored(1, 10));
-    EXPECT_TRUE(panel->editor()->toPlainText().startsWith(QStringLiteral("　　第10章。")));
+    EXPECT_EQ(editorOf(panel)->toPlainText(), stored(1, 10));
+    EXPECT_TRUE(editorOf(panel)->toPlainText().startsWith(QStringLiteral("　　第10章。")));
 }
 
 // Ten thousand changes open at once: a model with one row each, not a widget per row.

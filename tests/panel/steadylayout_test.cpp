@@ -27,23 +27,23 @@ protected:
     void typeInto(int part, int chapter, const QString& text)
     {
         select(chapterItem(part, chapter));
-        typeText(panel->editor(), text);
+        typeText(editorOf(panel), text);
     }
 };
 
 TEST_F(SteadyLayoutTest, TheFirstSaveStatusDoesNotWidenTheTreeOrMoveTheEditor)
 {
     QApplication::processEvents();
-    const int treeWidth = panel->tree()->width();
-    const QRect editor = panel->editor()->geometry();
+    const int treeWidth = treeOf(panel)->width();
+    const QRect editor = editorOf(panel)->geometry();
     createSmallStory(file("steady.db"));
     QApplication::processEvents();
     auto* status = panel->findChild<QLabel*>(QStringLiteral("saveStatus"));
     ASSERT_NE(status, nullptr);
     ASSERT_TRUE(status->text().startsWith(QStringLiteral("已保存")))
         << status->text().toStdString();
-    EXPECT_EQ(panel->tree()->width(), treeWidth);
-    EXPECT_EQ(panel->editor()->geometry(), editor);
+    EXPECT_EQ(treeOf(panel)->width(), treeWidth);
+    EXPECT_EQ(editorOf(panel)->geometry(), editor);
 }
 
 // A long line before the change leaves 替换后 in view, each context column taking half the room.
@@ -70,7 +70,7 @@ TEST_F(SteadyLayoutTest, FindResultsShowLongChapterNamesWhole)
     QTreeWidgetItem* item = chapterItem(0, 1);
     item->setText(0, name);
     typeInto(0, 1, QStringLiteral("林风在此"));
-    StoryFindPanel* find = panel->writingTools()->storyFind();
+    StoryFindPanel* find = writingToolsOf(panel)->storyFind();
     find->resize(900, 480);
     find->activate(QStringLiteral("林风在此"));
     ASSERT_EQ(find->search(), 1);
