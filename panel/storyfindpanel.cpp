@@ -51,23 +51,6 @@ std::vector<std::pair<int, int>> AllChapters(const StoryData& data)
     return chapters;
 }
 
-// While a step writes many chapters, each save returns at its commit (the journal holds it);
-// the file is made whole once at the end, on a thread of its own (StoryFindPanel::makeWhole).
-class DeferredCheckpoint {
-public:
-    explicit DeferredCheckpoint(CStory& story)
-        : m_story(story)
-    {
-        m_story.SetCheckpointAfterSave(false);
-    }
-    ~DeferredCheckpoint() { m_story.SetCheckpointAfterSave(true); }
-    DeferredCheckpoint(const DeferredCheckpoint&) = delete;
-    DeferredCheckpoint& operator=(const DeferredCheckpoint&) = delete;
-
-private:
-    CStory& m_story;
-};
-
 } // namespace
 
 StoryFindPanel::StoryFindPanel(Hooks hooks, QWidget* parent)
@@ -167,20 +150,6 @@ bool StoryFindPanel::needle(std::string& gbk)
     }
     gbk = *encoded;
     return true;
-}
-
-StoryFindPanel::~StoryFindPanel()
-{
-    if (m_wholeThread.joinable())
-        m_wholeThread.join();
-}
-
-void StoryFindPanel::makeWhole(const std::string& path)
-{
-    if (m_wholeThread.joinable())
-        m_wholeThread.join();
-    // A checkpoint after a thousand chapters takes seconds: the window must not wait for it.
-    m_wholeThread = std::thread([path] { CStory::MakeFileWhole(path); });
 }
 
 void StoryFindPanel::fitWhere(const QString& title)
@@ -425,11 +394,8 @@ int StoryFindPanel::applyPlan(ReplacePlan& plan, const QString& notice)
         undo.chapters.pop_back();
         undoUnits.pop_back();
     };
-    const StoryStepRunner::Outcome outcome = [&] {
-        DeferredCheckpoint checkpoint(story);
-        return m_pRunner->run(step);
-    }();
-    makeWhole(path);
+    step.writes = &story;
+    const StoryStepRunner::Outcome outcome = m_pRunner->run(step);
     m_hooks.saveBlock();
     m_hooks.textsChanged();
     if (outcome == StoryStepRunner::Failed) {
@@ -543,11 +509,8 @@ bool StoryFindPanel::undoReplace()
         ChapterHistory::SaveChapterText(story, chapter.key, chapter.after);
         afterChapterWritten(chapter.key);
     };
-    const StoryStepRunner::Outcome outcome = [&] {
-        DeferredCheckpoint checkpoint(story);
-        return m_pRunner->run(step);
-    }();
-    makeWhole(path);
+    step.writes = &story;
+    const StoryStepRunner::Outcome outcome = m_pRunner->run(step);
     m_hooks.textsChanged();
     if (outcome != StoryStepRunner::Done) {
         // Nothing was undone: the replace can still be undone later.

@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 class CStory;
@@ -53,8 +52,6 @@ public:
     };
 
     explicit StoryFindPanel(Hooks hooks, QWidget* parent = nullptr);
-    // Waits for the file to be made whole after the last step.
-    ~StoryFindPanel() override;
 
     // Shows the panel with text to find (empty: keeps the last one).
     void activate(const QString& text = QString());
@@ -98,8 +95,6 @@ private:
     // Commits the chapter if the editor has it open, else lets the background saves finish.
     void prepareChapter(const std::string& key);
     void afterChapterWritten(const std::string& key);
-    // Makes the story file whole after a step, on a thread of its own.
-    void makeWhole(const std::string& path);
 
     Hooks m_hooks;
     QLineEdit* m_pFind = nullptr;
@@ -115,5 +110,4 @@ private:
     ReplaceUndo m_undo;
     bool m_searching = false;
     bool m_searchAgain = false;
-    std::thread m_wholeThread;
 };

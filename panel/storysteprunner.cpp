@@ -1,5 +1,7 @@
 #include "panel/storysteprunner.h"
 
+#include "story/story.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProgressDialog>
@@ -29,12 +31,28 @@ StoryStepRunner::StoryStepRunner(QWidget* window)
 {
 }
 
+StoryStepRunner::~StoryStepRunner()
+{
+    if (m_whole.joinable())
+        m_whole.join();
+}
+
+void StoryStepRunner::makeWhole(const std::string& path)
+{
+    if (m_whole.joinable())
+        m_whole.join();
+    // A checkpoint after a thousand chapters takes seconds: the window must not wait for it.
+    m_whole = std::thread([path] { CStory::MakeFileWhole(path); });
+}
+
 StoryStepRunner::Outcome StoryStepRunner::run(const Step& step)
 {
     if (m_running)
         return Failed;
     FlagScope running(m_running);
     m_cancel = false;
+    if (step.writes)
+        step.writes->SetCheckpointAfterSave(false);
 
     std::unique_ptr<QProgressDialog> progress;
     if (step.showProgress) {
@@ -95,6 +113,11 @@ StoryStepRunner::Outcome StoryStepRunner::run(const Step& step)
     slice.start();
     loop.exec();
     slice.stop();
+    if (step.writes) {
+        step.writes->SetCheckpointAfterSave(true);
+        if (!step.writes->Path().empty())
+            makeWhole(step.writes->Path());
+    }
     emit progressed(done, step.total);
     if (failed)
         return Failed;

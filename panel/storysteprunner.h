@@ -4,7 +4,10 @@
 #include <QString>
 
 #include <functional>
+#include <string>
+#include <thread>
 
+class CStory;
 class QProgressDialog;
 class QWidget;
 
@@ -28,12 +31,18 @@ public:
         bool showProgress = true;
         // Does unit index (0 .. total-1); false when it failed: the step stops and reverses.
         std::function<bool(int index)> unit;
+        // The story the units write, if any: during the step its saves return at the commit
+        // (the journal holds them), and the file is made whole once after the step, on a thread
+        // of its own, instead of after every chapter.
+        CStory* writes = nullptr;
         // Reverses unit index (called for the done units, last first, after a cancel or failure).
         std::function<void(int index)> reverse;
     };
     enum Outcome { Done, Cancelled, Failed };
 
     explicit StoryStepRunner(QWidget* window);
+    // Waits until the file of the last step is whole.
+    ~StoryStepRunner() override;
 
     // Runs the step to its end and returns how it ended; events are processed meanwhile. A step
     // asked for while another runs is refused (Failed) without doing anything.
@@ -53,7 +62,10 @@ signals:
 
 private:
     QWidget* m_window = nullptr;
+    void makeWhole(const std::string& path);
+
     int m_progressDelay = 300;
+    std::thread m_whole;
     bool m_running = false;
     bool m_cancel = false;
 };

@@ -310,6 +310,7 @@ void VersionActions::formatStory()
             writeText(change.key, change.before);
         }
     };
+    write.writes = &story;
     const StoryStepRunner::Outcome outcome = m_pSteps->run(write);
     noteChanged();
     if (outcome == StoryStepRunner::Failed)
