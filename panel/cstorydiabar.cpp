@@ -139,9 +139,10 @@ QHBoxLayout* CStoryDiaBar::buildButtonRow()
     m_pReadOnlyNotice->hide();
     m_pSaveStatus = new QLabel(this);
     m_pSaveStatus->setObjectName(QStringLiteral("saveStatus"));
-    // The status never asks for room: a longer text must not widen the tree's column and
-    // reflow the editor.
-    m_pSaveStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Room for the longest status from the start: the first one shown must not widen the
+    // tree's column and reflow the editor.
+    m_pSaveStatus->setMinimumWidth(m_pSaveStatus->fontMetrics().horizontalAdvance(
+        QStringLiteral("已保存 00:00:00，正在写入文件…")));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(new QLabel(QStringLiteral("写作面板"), this));
