@@ -139,10 +139,9 @@ QHBoxLayout* CStoryDiaBar::buildButtonRow()
     m_pReadOnlyNotice->hide();
     m_pSaveStatus = new QLabel(this);
     m_pSaveStatus->setObjectName(QStringLiteral("saveStatus"));
-    // Room for the longest status from the start: the first one shown must not widen the
-    // tree's column and reflow the editor.
-    m_pSaveStatus->setMinimumWidth(m_pSaveStatus->fontMetrics().horizontalAdvance(
-        QStringLiteral("已保存 00:00:00，正在写入文件…")));
+    // The status never asks for room: the first one shown must not widen the tree's column and
+    // reflow the editor (nor may reserved room keep the panel from fitting a small window).
+    m_pSaveStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(new QLabel(QStringLiteral("写作面板"), this));
