@@ -227,6 +227,31 @@ int main()
         row("export --utf8 1,000 chapters", exportTime, plain);
     }
 
+    // text --set of 10 KB: the bytes the command writes (strace), against the 10 KB themselves.
+    {
+        const std::string textFile = folder + "/ten.txt";
+        std::ofstream(textFile, std::ios::binary) << std::string(10240, 'a');
+        std::string key = GbkCodec::toUtf8(story.Data().parts[0].chapters[2].key.str());
+        const std::string traced = "strace -f -e trace=write,pwrite64,pwritev -o '" + folder
+            + "/writes.txt' '" VELMORA_STORY_COMMAND "' text '" + story.Path() + "' '" + key
+            + "' --set '" + textFile + "' >/dev/null";
+        if (std::system(traced.c_str()) == 0) {
+            std::ifstream in(folder + "/writes.txt");
+            long long bytes = 0;
+            for (std::string lineText; std::getline(in, lineText);) {
+                const std::size_t equals = lineText.rfind("= ");
+                if (equals != std::string::npos && lineText.find("write") != std::string::npos)
+                    bytes += std::atoll(lineText.c_str() + equals + 2);
+            }
+            std::printf("%-28s %9.1f MB %9.3f MB %8.1fx\n", "text --set 10 KB: written",
+                double(bytes) / 1e6, 10240 / 1e6, double(bytes) / 10240);
+            Note("closing the story resets the LSN of every page (Berkeley DB's lsn_reset works "
+                 "on the whole file) so that the file opens without its journal; a page left "
+                 "with its LSN would make a journal-less open fail. Writing only the changed "
+                 "pages needs the file kept with its journal, which the file format forbids.");
+        }
+    }
+
     // VELMORA_BENCH_KEEP keeps the story and its files for a closer look.
     if (!std::getenv("VELMORA_BENCH_KEEP"))
         fs::remove_all(folder);
