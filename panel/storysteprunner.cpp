@@ -2,6 +2,9 @@
 
 #include "story/story.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProgressDialog>
@@ -45,6 +48,22 @@ void StoryStepRunner::makeWhole(const std::string& path)
     m_whole = std::thread([path] { CStory::MakeFileWhole(path); });
 }
 
+bool StoryStepRunner::eventFilter(QObject* watched, QEvent* event)
+{
+    // Dialogs (a message, the progress itself) still close; the windows that hold the story wait.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (m_running && event->type() == QEvent::Close && widget && widget->isWindow()
+        && !qobject_cast<QDialog*>(widget)) {
+        event->ignore();
+        if (m_pProgress) {
+            m_pProgress->show();
+            m_pProgress->raise();
+        }
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 StoryStepRunner::Outcome StoryStepRunner::run(const Step& step)
 {
     if (m_running)
@@ -68,6 +87,8 @@ StoryStepRunner::Outcome StoryStepRunner::run(const Step& step)
         progress->setValue(0);
         connect(progress.get(), &QProgressDialog::canceled, this, &StoryStepRunner::cancel);
     }
+    m_pProgress = progress.get();
+    qApp->installEventFilter(this);
 
     int done = 0;
     bool failed = false;
@@ -119,6 +140,8 @@ StoryStepRunner::Outcome StoryStepRunner::run(const Step& step)
             makeWhole(step.writes->Path());
     }
     emit progressed(done, step.total);
+    qApp->removeEventFilter(this);
+    m_pProgress = nullptr;
     if (failed)
         return Failed;
     return reversing ? Cancelled : Done;

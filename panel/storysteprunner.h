@@ -60,12 +60,17 @@ signals:
     // After each slice: units done (during a reversal, units still to reverse) of total.
     void progressed(int done, int total);
 
+protected:
+    // While a step runs, no window but a dialog closes: the step would write a closed story.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    QWidget* m_window = nullptr;
     void makeWhole(const std::string& path);
 
+    QWidget* m_window = nullptr;
     int m_progressDelay = 300;
     std::thread m_whole;
     bool m_running = false;
+    QProgressDialog* m_pProgress = nullptr;
     bool m_cancel = false;
 };

@@ -175,8 +175,16 @@ TEST_F(LongStepsTest, ACancelledReplaceLeavesEveryChapterAsItWas)
         written = done;
         QTest::mouseClick(cancel, Qt::LeftButton);
     });
+    // Closing the window meanwhile waits for the step: it would write a closed story.
+    bool closed = true;
+    QObject::connect(find->runner(), &StoryStepRunner::progressed, find, [&](int done, int) {
+        if (done >= 10 && closed)
+            closed = panel->close();
+    });
     acceptPreview();
     EXPECT_EQ(find->replaceAll(), 0);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(panel->isVisible());
     EXPECT_GE(written, 30);
     EXPECT_EQ(storedCount(QStringLiteral("林峰")), 0);
     EXPECT_EQ(storedCount(QStringLiteral("林风")), 360);
