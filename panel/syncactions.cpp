@@ -147,7 +147,6 @@ void SyncActions::start(Mode mode)
         }
     }
     m_mode = mode;
-    m_path = path;
     m_panel.setEnabled(false);
     showProgress(QStringLiteral("正在同步…"));
 
@@ -191,7 +190,8 @@ void SyncActions::finish(const StorySync::Report& report)
     m_panel.setEnabled(true);
     if (m_mode != Mode::Closing) {
         m_reopening = true;
-        const bool opened = m_panel.openStory(utf8(m_path));
+        // Saving first would put the block from before the sync over the merged one.
+        const bool opened = m_panel.controller().reopen();
         m_reopening = false;
         if (opened)
             selectChapter(m_part, m_chapter);

@@ -60,7 +60,6 @@ private:
     QThread* m_pWorker = nullptr;
     QProgressDialog* m_pProgress = nullptr;
     Mode m_mode = Mode::Asked;
-    std::string m_path;
     int m_part = -1;
     int m_chapter = -1;
     bool m_reopening = false;

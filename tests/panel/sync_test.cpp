@@ -164,11 +164,17 @@ TEST_F(SyncPanelTest, SyncFromTheMenuSendsTheStoryOnAWorkerAndReopensIt)
     ASSERT_EQ(fetched.code, StorySync::InStep) << fetched.reason;
     EXPECT_EQ(otherText(key(0, 1)), gbk(QStringLiteral("林风出城。")));
 
-    // The story is open for writing again, and the remote is remembered: no question.
+    // The story is open for writing again, and the remote is remembered: no question. What the
+    // other machine added (a chapter's first text) is in the story the panel shows afterwards.
+    setOtherText(key(1, 2), gbk(QStringLiteral("笔记本的新章。")));
+    ASSERT_EQ(syncOther().code, StorySync::InStep);
     writeChapter(0, 2, QStringLiteral("夜雨。"));
     chooseSync();
     ASSERT_EQ(waitForSync(spy), int(StorySync::InStep));
     EXPECT_TRUE(prompts->dialogs.empty());
+    EXPECT_EQ(panel->data().parts[1].chapters[2].hasText, 1);
+    select(chapterItem(1, 2));
+    EXPECT_EQ(editorOf(panel)->toPlainText(), QStringLiteral("笔记本的新章。"));
     ASSERT_EQ(syncOther().code, StorySync::InStep);
     EXPECT_EQ(otherText(key(0, 2)), gbk(QStringLiteral("夜雨。")));
 }
