@@ -8,6 +8,7 @@
 
 #include "framework/config.h"
 #include "panel/core/filewriter.h"
+#include "panel/core/rclone.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -44,7 +45,9 @@ std::string SyncRemotes::Of(const std::string& storyPath) const
     const auto found = list.find(Key(storyPath));
     if (found != list.end() && found->is_string() && !found->get<std::string>().empty())
         return found->get<std::string>();
-    return Tovask::ConfigHolder::Instance().Get("/config/sync/remote");
+    const std::string shared = Tovask::ConfigHolder::Instance().Get("/config/sync/remote");
+    const std::string name = fs::path(storyPath).stem().string();
+    return shared.empty() || name.empty() ? std::string() : Rclone::Join(shared, name);
 }
 
 bool SyncRemotes::Remember(
