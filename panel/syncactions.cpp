@@ -140,7 +140,8 @@ void SyncActions::start(Mode mode)
         m_part = m_panel.selectedPart();
         m_chapter = m_panel.selectedChapter();
         m_panel.controller().close();
-        if (m_panel.session().dirty()) {
+        // A typed text that could not be stored (the user was told) would be gone after it.
+        if (m_panel.session().dirty() || m_panel.textDirty()) {
             m_panel.prompts().message(
                 &m_panel, QStringLiteral("作品没能保存到文件，没有同步（原因见上一条消息）"));
             return;
