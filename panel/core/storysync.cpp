@@ -499,6 +499,9 @@ private:
             }
         } cleanup { path, made };
         CStory story;
+        // Each commit is durable in the journal; the file is made whole once, when it closes,
+        // not after each of a thousand chapters.
+        story.SetCheckpointAfterSave(false);
         story.SetPath(path);
         story.Data() = *block;
         if (story.SaveStory() != 0)
@@ -523,6 +526,8 @@ private:
             throw Refusal { story.LastError().message };
         if (story.IsReadOnly())
             throw Refusal { "只读：" + m_options.storyPath + " 不能写入，无法同步" };
+        // As when fetching: the merged texts are made whole in the file once, at its close.
+        story.SetCheckpointAfterSave(false);
         Snapshot local = TakeSnapshot(story);
 
         SyncManifest base;
