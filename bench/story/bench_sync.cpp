@@ -98,6 +98,7 @@ void SyncRows(const fs::path& folder)
         answers.parts = kParts;
         answers.chaptersPerPart = kChaptersPerPart;
         NewStoryBuilder::Build(answers, story.Data());
+        story.SetCheckpointAfterSave(false);
         story.SetPath(path);
         if (story.SaveStory() != 0)
             std::abort();

@@ -340,16 +340,19 @@ public:
     }
 
     // The manifest last: the remote holds the new generation from this rename on.
-    void Publish(const SyncManifest& manifest, const std::string& tag) const
+    // The bytes sent.
+    std::uint64_t Publish(const SyncManifest& manifest, const std::string& tag) const
     {
         const std::string temporary = Rclone::Join(m_remote, "manifest.json.part-" + tag);
+        const std::string text = manifest.ToJson();
         std::string error;
-        if (m_rclone.Write(temporary, manifest.ToJson(), error) != 0
+        if (m_rclone.Write(temporary, text, error) != 0
             || m_rclone.Move(temporary, Rclone::Join(m_remote, "manifest.json"), error) != 0) {
             std::string ignored;
             m_rclone.Remove(temporary, ignored);
             throw Refusal { error };
         }
+        return text.size();
     }
 
 private:
@@ -674,7 +677,8 @@ private:
         next.machine = m_machine;
         next.storyObject = storyHash;
         next.chapters = snapshot.hashes;
-        m_remote.Publish(next, m_tag);
+        // The manifest counts too: it names every chapter, so it grows with the story.
+        m_report.bytesSent += m_remote.Publish(next, m_tag);
         std::vector<std::string> pending = m_state.Pending();
         pending.erase(std::remove(pending.begin(), pending.end(), m_tag), pending.end());
         m_state.SetPending(pending);
