@@ -47,7 +47,7 @@ bool CbrowserApp::InitInstance(const Options& options)
         MyFrameworkHolder::Instance().Init();
         frameworkStarted = true;
     }
-    QCoreApplication::setOrganizationName(QStringLiteral("应用程序向导生成的本地应用程序"));
+    QCoreApplication::setOrganizationName(QStringLiteral("velmora"));
 
     frame = std::make_unique<CMainFrame>(*this);
     if (options.frameCreated)

@@ -3,6 +3,7 @@
 #include "commands/apptitle.h"
 #include "commands/commandids.h"
 #include "commands/postedmessage.h"
+#include "commands/programsettings.h"
 #include "shell/addressbox.h"
 #include "shell/browsetoolbar.h"
 #include "shell/cbrowserapp.h"
@@ -29,7 +30,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScrollArea>
-#include <QSettings>
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEngineProfile>
@@ -145,7 +145,7 @@ CMainFrame::CMainFrame(CbrowserApp& application, QWidget* parent)
     });
     m_pFullScreen = new FullScreenMode(*this, *m_pSizing);
     m_pSizing->placeInitially();
-    const QSettings saved;
+    const ProgramSettings saved;
     const bool startZoomed = m_pSizing->restoreState(saved);
     m_panelHeight = saved.value(QStringLiteral("frame/panelHeight"), 0).toInt();
 
@@ -219,7 +219,7 @@ void CMainFrame::saveWindowState()
 {
     if (m_pWritingDock->isVisible())
         m_panelHeight = m_pWritingDock->height();
-    QSettings settings;
+    ProgramSettings settings;
     m_pSizing->saveState(settings);
     if (m_panelHeight > 0)
         settings.setValue(QStringLiteral("frame/panelHeight"), m_panelHeight);

@@ -32,4 +32,9 @@ printf '/config/browser/start file://%s\n' "$start_page" > "$scratch/home/config
     "$program" --screenshot new.png > "$scratch/out" 2>&1)
 grep -q "^/config/update/port 80$" "$scratch/new/config.txt" || fail "a new user folder got no config.txt"
 if grep -q "fopen error" "$scratch/out"; then fail "a first start complains about its configuration"; fi
+# A first start leaves only the files the README lists: the configuration, the program's settings
+# and the day's log; no folder for settings or anything else.
+unexpected="$(cd "$scratch/new" && find . -mindepth 1 ! -name config.txt ! -name velmora.ini \
+    ! -name 'log_*_[0-9][0-9][0-9][0-9]_[0-9][0-9]_[0-9][0-9].txt')"
+[ -z "$unexpected" ] || fail "a first start left files the README does not list: $unexpected"
 echo "program checks passed"
