@@ -30,6 +30,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEngineProfile>
@@ -43,6 +44,8 @@ CMainFrame* runningFrame = nullptr;
 // Below these the window area or the writing panel is no longer of use.
 constexpr int mdiMinimumHeight = 160;
 constexpr int panelMinimumHeight = 120;
+// What the panel leaves the window area when it is fitted, so that a browser window stays usable.
+constexpr int mdiFittedHeight = 200;
 constexpr int commandUpdateInterval = 250;
 
 // Commands the frame and the application handle themselves (after the panel and the child).
@@ -208,10 +211,12 @@ void CMainFrame::fitWritingPanel()
         ? laidOutTitle
         : m_pWritingDock->fontMetrics().height() + 12;
     const int room = contentsRect().height() - (menuWidget() ? menuWidget()->height() : 0);
+    const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
     const QSize hint = m_pWritingPanel->sizeHint().expandedTo(m_pWritingPanel->minimumSize());
     const int asked = hint.height() + std::max(0, titleHeight);
     const int wanted = std::min(asked, m_panelHeight > 0 ? m_panelHeight : room * 11 / 20);
-    const int height = std::max(panelMinimumHeight, std::min(wanted, room - mdiMinimumHeight));
+    const int height
+        = std::max(panelMinimumHeight, std::min(wanted, room - mdiFittedHeight - separator));
     resizeDocks({ m_pWritingDock }, { height }, Qt::Vertical);
 }
 
