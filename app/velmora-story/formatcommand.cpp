@@ -11,7 +11,8 @@
 
 // One-key formatting of one chapter (KEY) or of every chapter with a text. Each changed chapter
 // is stored as a new text (its old one kept in the history) and named with the characters added
-// and removed; --dry-run writes nothing and, for one chapter, prints the formatted text.
+// and removed ("KEY: +N -M 字"); --dry-run writes nothing and, for one chapter, prints the
+// formatted text.
 void VersionCommands::Format(const std::vector<std::string>& words)
 {
     const Arguments args(words, { { "--dry-run" }, {}, {}, {} });
@@ -61,7 +62,7 @@ void VersionCommands::Format(const std::vector<std::string>& words)
         TextDiff::Count(TextDiff::CompareUtf8(GbkCodec::toUtf8(text), GbkCodec::toUtf8(formatted)),
             added, removed);
         if (!(dryRun && chapters.size() == 1))
-            m_out << TerminalText::PlainGbk(key) << ": +" << added << " -" << removed << "\n";
+            m_out << TerminalText::PlainGbk(key) << ": +" << added << " -" << removed << " 字\n";
         if (dryRun)
             continue;
         bool kept = true;

@@ -169,6 +169,12 @@ TEST_F(VersionCommandsTest, FormatPreviewsThenStoresWithAHistoryVersion)
     EXPECT_EQ(preview.out, "　　他说，好。\r\n　　走吧！");
     EXPECT_EQ(Run({ "text", "s.db", "第0部第0章" }).out, "他说,好.\r\n\r\n\r\n  走吧!\r\n");
 
+    // Every chapter: each changed one with the characters added and removed, and their unit.
+    SetText("第0部第1章", "　　已排好。");
+    const Result whole = Run({ "format", "s.db", "--dry-run" });
+    ASSERT_EQ(whole.code, 0) << whole.err;
+    EXPECT_EQ(whole.out, "第0部第0章: +7 -11 字\n1 chapters would change\n");
+
     const Result done = Run({ "format", "s.db" });
     ASSERT_EQ(done.code, 0) << done.err;
     EXPECT_NE(done.out.find("1 chapters changed"), std::string::npos) << done.out;
