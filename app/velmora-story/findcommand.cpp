@@ -5,6 +5,7 @@
 
 #include "app/velmora-story/arguments.h"
 #include "app/velmora-story/commandcontext.h"
+#include "app/velmora-story/statscommand.h"
 #include "app/velmora-story/terminaltext.h"
 #include "panel/core/storyreplace.h"
 #include "story/gbkcodec.h"
@@ -88,4 +89,6 @@ void FindCommand::Replace(const std::vector<std::string>& words, const CommandCo
         throw CommandError(1,
             "cannot store the chapter texts in " + context.story.Path() + "; nothing was replaced");
     context.save();
+    for (const ReplaceUndo::Chapter& chapter : undo.chapters)
+        StatsCommand::Record(context.story.Path(), chapter.before, chapter.after);
 }

@@ -1,6 +1,7 @@
 #include <ostream>
 
 #include "app/velmora-story/arguments.h"
+#include "app/velmora-story/statscommand.h"
 #include "app/velmora-story/terminaltext.h"
 #include "app/velmora-story/versioncommands.h"
 #include "panel/core/chapterhistory.h"
@@ -68,6 +69,7 @@ void VersionCommands::Format(const std::vector<std::string>& words)
         bool kept = true;
         if (ChapterHistory::SaveChapterText(story, key, formatted, &kept) != 0)
             throw CommandError(1, "cannot store the chapter text in " + story.Path());
+        StatsCommand::Record(story.Path(), text, formatted);
         if (!kept)
             throw CommandError(1,
                 "the chapter was formatted but its old text could not be kept in "

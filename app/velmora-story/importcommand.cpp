@@ -3,6 +3,7 @@
 
 #include "app/velmora-story/arguments.h"
 #include "app/velmora-story/publishoptions.h"
+#include "app/velmora-story/statscommand.h"
 #include "app/velmora-story/terminaltext.h"
 #include "app/velmora-story/versioncommands.h"
 #include "panel/core/chapterhistory.h"
@@ -97,5 +98,9 @@ void VersionCommands::Import(const std::vector<std::string>& words)
         throw CommandError(1, error);
     }
     Close(story);
+    long long imported = 0;
+    for (const ManuscriptImport::Chapter& chapter : split.chapters)
+        imported += chapter.count;
+    StatsCommand::Record(path, imported);
     m_out << split.chapters.size() << " chapters imported into part " << part + 1 << "\n";
 }

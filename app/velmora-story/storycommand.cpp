@@ -17,6 +17,7 @@
 
 #include "app/velmora-story/commandcontext.h"
 #include "app/velmora-story/exportfolder.h"
+#include "app/velmora-story/statscommand.h"
 #include "app/velmora-story/synccommand.h"
 #include "app/velmora-story/terminaltext.h"
 #include "app/velmora-story/versioncommands.h"
@@ -462,6 +463,10 @@ void StoryCommand::Text(const std::vector<std::string>& words)
         return;
     }
     const std::string text = ReadTextFile(args.Value("--set"), m_in);
+    // What it replaces, for the statistics; a text that cannot be read counts as none.
+    std::string before;
+    if (m_story->LoadChapterText(key, before) != 0)
+        before.clear();
     // The text and the chapter's hasText flag are stored together or not at all; the text it
     // replaces goes to the chapter's history first.
     bool kept = true;
@@ -469,6 +474,7 @@ void StoryCommand::Text(const std::vector<std::string>& words)
         throw CommandError(1,
             "cannot store the chapter text in " + m_story->Path() + ": "
                 + m_story->LastError().message);
+    StatsCommand::Record(m_story->Path(), before, text);
     // Standard error itself: the stream is caught for the library's messages meanwhile.
     if (!kept)
         std::fprintf(stderr, "velmora-story: the text it replaced could not be kept in %s\n",

@@ -183,4 +183,27 @@ TEST_F(WritingToolsCommandTest, StatsPrintsTheDaysOfTheUserFolder)
     EXPECT_EQ(Run({ "stats", "none.db" }).code, 1);
 }
 
+// What the commands change counts as the window's typing does: text --set, replace, import and
+// format record today's change of the live count; a dry run records nothing.
+TEST_F(WritingToolsCommandTest, StatsCountWhatTheCommandsChanged)
+{
+    const auto total = [this] {
+        const std::string out = Run({ "stats", "s.db", "--days", "1" }).out;
+        const std::size_t at = out.find("total: ");
+        return at == std::string::npos ? out : out.substr(at);
+    };
+    SetText("第0部第1章", "林儿来了。林儿");
+    EXPECT_EQ(total(), "total: 6 added, 0 removed, 6 net\n");
+    SetText("第0部第1章", "林儿");
+    EXPECT_EQ(total(), "total: 6 added, 4 removed, 2 net\n");
+    ASSERT_EQ(Run({ "replace", "s.db", "林儿", "林小儿", "--dry-run" }).code, 0);
+    EXPECT_EQ(total(), "total: 6 added, 4 removed, 2 net\n");
+    ASSERT_EQ(Run({ "replace", "s.db", "林儿", "林小儿" }).code, 0);
+    EXPECT_EQ(total(), "total: 7 added, 4 removed, 3 net\n");
+    std::ofstream(folder / "m.txt", std::ios::binary) << "第一章\n山高水长\n";
+    const Result imported = Run({ "import", "s.db", "m.txt" });
+    ASSERT_EQ(imported.code, 0) << imported.err;
+    EXPECT_EQ(total(), "total: 11 added, 4 removed, 7 net\n");
+}
+
 } // namespace
