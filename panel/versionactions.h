@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+
+#include <string>
 
 #include "panel/editorappearance.h"
 
@@ -9,6 +12,7 @@ class CFocusWriter;
 class PublishActions;
 class QAction;
 class QMenu;
+class StoryStepRunner;
 
 // The writing panel's commands for versions, manuscripts, books and the editor's comfort:
 // chapter history, one-key formatting, import, book export, backups, distraction-free writing,
@@ -55,14 +59,22 @@ private:
     // The selected chapter's part and index; false (after telling the user) when none is.
     bool selectedChapter(int& part, int& chapter);
     void saveAndSettle();
+    // Lets the background saves finish, so that the file may be read and written here.
+    void settle();
+    // The key of the chapter open in the editor (GBK), empty when none.
+    std::string openKey() const;
     // Replaces the editor's text as one step that Undo reverses.
     void replaceEditorText(const QString& text);
     void applyAppearance();
 
     CStoryDiaBar& m_panel;
+    // The editor the filter watches, known without asking the panel: the filter still sees the
+    // editor's last events while the panel, already destroyed, deletes its children.
+    QPointer<QObject> m_editor;
     EditorAppearance m_appearance;
     bool m_changed = false;
     CFocusWriter* m_pFocus = nullptr;
+    StoryStepRunner* m_pSteps = nullptr;
     QAction* m_pDarkAction = nullptr;
     PublishActions* m_pPublish = nullptr;
 };
