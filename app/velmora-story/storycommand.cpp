@@ -23,6 +23,7 @@
 #include "app/velmora-story/versioncommands.h"
 #include "app/velmora-story/writingtoolcommands.h"
 #include "framework/dbenvironment.h"
+#include "framework/systemreason.h"
 #include "panel/core/chapterhistory.h"
 #include "panel/core/charactercount.h"
 #include "panel/core/compositeselection.h"
@@ -39,6 +40,16 @@
 namespace fs = std::filesystem;
 
 namespace {
+// The Chinese word for an add or remove KIND.
+std::string KindWords(const std::string& kind)
+{
+    if (kind == "place")
+        return "地点";
+    if (kind == "person")
+        return "人物";
+    return kind == "group" ? "组织" : "事件";
+}
+
 bool IsFile(const std::string& path)
 {
     std::error_code error;
@@ -65,7 +76,7 @@ std::string ReadAll(std::istream& in)
     char buffer[65536];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
         text.append(buffer, static_cast<std::size_t>(in.gcount()));
-        CheckTextFileSize(text.size(), "standard input");
+        CheckTextFileSize(text.size(), "标准输入");
     }
     return text;
 }
@@ -75,11 +86,11 @@ std::string ReadFileBytes(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw CommandError(1, "cannot read " + path + ": " + std::strerror(errno));
+        throw CommandError(1, "无法读取 " + path + "：" + Tovask::SystemReason(errno));
     struct stat info { };
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(fd);
-        throw CommandError(1, "cannot read " + path + ": it is a folder, not a file");
+        throw CommandError(1, "无法读取 " + path + "：这是文件夹，不是文件");
     }
     if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > MaxTextFileBytes()) {
         ::close(fd);
@@ -96,7 +107,7 @@ std::string ReadFileBytes(const std::string& path)
         if (n < 0) {
             const int error = errno;
             ::close(fd);
-            throw CommandError(1, "cannot read " + path + ": " + std::strerror(error));
+            throw CommandError(1, "无法读取 " + path + "：" + Tovask::SystemReason(error));
         }
         bytes.append(buffer, static_cast<std::size_t>(n));
         if (bytes.size() > MaxTextFileBytes()) {
@@ -113,8 +124,8 @@ std::string ReadTextFile(const std::string& path, std::istream& standardInput)
 {
     if (path == "-") {
         if (!standardInput.good())
-            throw CommandError(1, "cannot read standard input");
-        return Arguments::TextToGbk(ReadAll(standardInput), "standard input");
+            throw CommandError(1, "无法读取标准输入");
+        return Arguments::TextToGbk(ReadAll(standardInput), "标准输入");
     }
     return Arguments::TextToGbk(ReadFileBytes(path), path);
 }
@@ -157,7 +168,7 @@ std::pair<DayTime, DayTime> RequiredSpan(const Arguments& args, const std::strin
 {
     const std::vector<std::string> pair = args.Pair(option);
     if (pair.size() != 2)
-        throw CommandError(2, "option " + option + " D D is required");
+        throw CommandError(2, "缺少选项 " + option + " D D");
     return { Arguments::ParseDate(pair[0]), Arguments::ParseDate(pair[1]) };
 }
 
@@ -235,7 +246,7 @@ const char* StoryCommand::Version()
 int StoryCommand::Run(const std::vector<std::string>& words)
 {
     if (words.empty())
-        throw CommandError(2, "no command given");
+        throw CommandError(2, "没有给出命令");
     const std::string& command = words[0];
     const std::vector<std::string> rest(words.begin() + 1, words.end());
     const CommandContext context { *m_story, m_out, [this](const std::string& path) { Open(path); },
@@ -271,7 +282,7 @@ int StoryCommand::Run(const std::vector<std::string>& words)
     else if (command == "selection")
         Selection(rest);
     else
-        throw CommandError(2, "unknown command " + command);
+        throw CommandError(2, "未知命令 " + command);
     // A failure while the file is brought up to the last save and closed is a failure of the
     // command, not a line in a log.
     CloseFile();
@@ -292,14 +303,14 @@ void StoryCommand::Open(const std::string& path, bool readOnly)
     if (m_story->LoadStory(path, mode) != 0)
         throw CommandError::CannotOpen(path, m_story->LastError());
     if (!readOnly && m_story->IsReadOnly())
-        throw CommandError(1, "只读: " + path + " cannot be written (a read-only file or medium)");
+        throw CommandError(1, "只读：" + path + " 不能写入（只读文件或只读介质）");
 }
 
 void StoryCommand::Save()
 {
     if (m_story->SaveStory() != 0)
         throw CommandError(
-            1, "cannot save the story to " + m_story->Path() + ": " + m_story->LastError().message);
+            1, "无法把作品保存到 " + m_story->Path() + "：" + m_story->LastError().message);
 }
 
 void StoryCommand::CloseFile()
@@ -317,7 +328,7 @@ void StoryCommand::RequireChapter(const std::string& keyGbk) const
                 return;
         }
     }
-    throw CommandError(1, "no chapter has the key \"" + GbkCodec::toUtf8(keyGbk) + "\"");
+    throw CommandError(1, "没有键为“" + GbkCodec::toUtf8(keyGbk) + "”的章节");
 }
 
 void StoryCommand::New(const std::vector<std::string>& words)
@@ -332,7 +343,7 @@ void StoryCommand::New(const std::vector<std::string>& words)
     // A history left beside the name would lend its versions to the new story's chapters.
     if (fs::exists(path, error) || fs::exists(path + ".journal", error)
         || fs::exists(ChapterHistory::PathOf(path), error))
-        throw CommandError(1, path + " exists already; new never overwrites a file");
+        throw CommandError(1, path + " 已存在；new 从不覆盖文件");
 
     NewStoryAnswers answers;
     if (args.Has("--title"))
@@ -369,7 +380,7 @@ void StoryCommand::New(const std::vector<std::string>& words)
     if (!why.empty()) {
         fs::remove(path, error);
         fs::remove_all(path + ".journal", error);
-        throw CommandError(1, "cannot create the story file " + path + ": " + why);
+        throw CommandError(1, "无法创建作品文件 " + path + "：" + why);
     }
 }
 
@@ -424,14 +435,14 @@ void StoryCommand::Load(const std::vector<std::string>& words)
     nlohmann::json json;
     std::string error;
     if (!StoryJson::Parse(m_in, json, error))
-        throw CommandError(1, "bad story JSON: " + error);
+        throw CommandError(1, "作品 JSON 有误：" + error);
     // An existing file must be a story: its chapter texts stay, only the block is replaced.
     if (IsFile(path))
         Open(path);
     else if (fs::exists(path))
-        throw CommandError(1, path + " is not a file");
+        throw CommandError(1, path + " 不是文件");
     if (!StoryJson::Load(json, m_story->Data(), error))
-        throw CommandError(1, "bad story JSON: " + error);
+        throw CommandError(1, "作品 JSON 有误：" + error);
     m_story->SetPath(path);
     Save();
 }
@@ -444,7 +455,7 @@ void StoryCommand::Overview(const std::vector<std::string>& words)
     const std::string key = Arguments::ToGbk(args.Positional()[1]);
     std::string text;
     if (m_story->BuildChapterOverview(key, text) != 0)
-        throw CommandError(1, "no chapter has the key \"" + args.Positional()[1] + "\"");
+        throw CommandError(1, "没有键为“" + args.Positional()[1] + "”的章节");
     m_out << TerminalText::Body(GbkCodec::toUtf8(text), m_out);
 }
 
@@ -471,13 +482,12 @@ void StoryCommand::Text(const std::vector<std::string>& words)
     // replaces goes to the chapter's history first.
     bool kept = true;
     if (ChapterHistory::SaveChapterText(*m_story, key, text, &kept) != 0)
-        throw CommandError(1,
-            "cannot store the chapter text in " + m_story->Path() + ": "
-                + m_story->LastError().message);
+        throw CommandError(
+            1, "无法把章节正文存入 " + m_story->Path() + "：" + m_story->LastError().message);
     StatsCommand::Record(m_story->Path(), before, text);
     // Standard error itself: the stream is caught for the library's messages meanwhile.
     if (!kept)
-        std::fprintf(stderr, "velmora-story: the text it replaced could not be kept in %s\n",
+        std::fprintf(stderr, "velmora-story：被替换的正文没能保存到 %s\n",
             ChapterHistory::PathOf(m_story->Path()).c_str());
 }
 
@@ -542,10 +552,10 @@ void StoryCommand::Export(const std::vector<std::string>& words)
         const bool unreadable = std::find(result.unreadable.begin(), result.unreadable.end(), name)
             != result.unreadable.end();
         names += "\n  " + TerminalText::Plain(name)
-            + (unreadable ? " (its stored text is damaged)" : " (the file could not be written)");
+            + (unreadable ? "（保存的正文已损坏）" : "（文件无法写入）");
     }
-    throw CommandError(1,
-        std::to_string(result.failed.size()) + " chapters not written to " + folder + ":" + names);
+    throw CommandError(
+        1, std::to_string(result.failed.size()) + " 章没有写入 " + folder + "：" + names);
 }
 
 void StoryCommand::Retime(const std::vector<std::string>& words)
@@ -557,12 +567,12 @@ void StoryCommand::Retime(const std::vector<std::string>& words)
     StoryData& data = m_story->Data();
     const int part = static_cast<int>(Arguments::ParseInteger(p[1], 1, kMaxParts)) - 1;
     if (part >= data.partCount)
-        throw CommandError(1, "the story has no part " + p[1]);
+        throw CommandError(1, "作品没有第 " + p[1] + " 部");
     int chapter = -1;
     if (p.size() == 4) {
         chapter = static_cast<int>(Arguments::ParseInteger(p[2], 1, kMaxChapters)) - 1;
         if (chapter >= data.parts[part].chapterCount)
-            throw CommandError(1, "part " + p[1] + " has no chapter " + p[2]);
+            throw CommandError(1, "第 " + p[1] + " 部没有第 " + p[2] + " 章");
     }
     const DayTime end = Arguments::ParseDate(p.back());
     const SpanText& span
@@ -578,7 +588,8 @@ void StoryCommand::Retime(const std::vector<std::string>& words)
 void StoryCommand::Add(const std::vector<std::string>& words)
 {
     if (words.empty())
-        throw CommandError(2, "add what? place, person, group or event");
+        throw CommandError(
+            2, "添加什么？place（地点）、person（人物）、group（组织）或 event（事件）");
     const std::string kind = words[0];
     const std::vector<std::string> rest(words.begin() + 1, words.end());
     if (kind == "place") {
@@ -588,7 +599,7 @@ void StoryCommand::Add(const std::vector<std::string>& words)
         EditorChecks checks(m_story->Data());
         const PageMessage message = checks.AddSpace(
             Arguments::ToGbk(args.Positional()[1]), Arguments::ToGbk(args.Value("--desc")));
-        Check(checks, message, "a place named \"" + args.Positional()[1] + "\" exists already");
+        Check(checks, message, "名为“" + args.Positional()[1] + "”的地点已经存在");
     } else if (kind == "person") {
         const Arguments args(rest,
             { { "--female" }, { "--birthday", "--ability", "--wealth", "--camp", "--desc" },
@@ -605,17 +616,17 @@ void StoryCommand::Add(const std::vector<std::string>& words)
         fields.wealth = Arguments::ParseInteger(args.Value("--wealth", "0"), INT64_MIN, INT64_MAX);
         const std::string camp = args.Value("--camp", "unknown");
         if (camp != "friend" && camp != "enemy" && camp != "unknown")
-            throw CommandError(2, "--camp is friend, enemy or unknown");
+            throw CommandError(2, "--camp 只能是 friend、enemy 或 unknown");
         fields.camp = camp == "friend" ? kCampFriend : camp == "enemy" ? kCampEnemy : kCampUnknown;
         fields.desc = Arguments::ToGbk(args.Value("--desc"));
         Open(args.Positional()[0]);
         EditorChecks checks(m_story->Data());
-        Check(checks, checks.AddRole(fields), "the person was not added");
+        Check(checks, checks.AddRole(fields), "人物没有添加");
     } else if (kind == "group") {
         const Arguments args(rest, { {}, { "--hq", "--desc" }, { "--life" }, { "--member" } });
         args.ExpectPositional(2, 2);
         if (!args.Has("--hq"))
-            throw CommandError(2, "option --hq PLACE is required");
+            throw CommandError(2, "缺少选项 --hq PLACE");
         GroupFields fields;
         fields.name = Arguments::ToGbk(args.Positional()[1]);
         fields.hq = Arguments::ToGbk(args.Value("--hq"));
@@ -624,12 +635,12 @@ void StoryCommand::Add(const std::vector<std::string>& words)
         fields.desc = Arguments::ToGbk(args.Value("--desc"));
         Open(args.Positional()[0]);
         EditorChecks checks(m_story->Data());
-        Check(checks, checks.AddGroup(fields), "the organisation was not added");
+        Check(checks, checks.AddGroup(fields), "组织没有添加");
     } else if (kind == "event") {
         const Arguments args(rest, { {}, { "--place", "--desc" }, { "--span" }, { "--member" } });
         args.ExpectPositional(2, 2);
         if (!args.Has("--place"))
-            throw CommandError(2, "option --place PLACE is required");
+            throw CommandError(2, "缺少选项 --place PLACE");
         EventFields fields;
         fields.name = Arguments::ToGbk(args.Positional()[1]);
         fields.place = Arguments::ToGbk(args.Value("--place"));
@@ -638,15 +649,16 @@ void StoryCommand::Add(const std::vector<std::string>& words)
         const std::vector<std::string> members = ToGbk(args.All("--member"));
         Open(args.Positional()[0]);
         EditorChecks checks(m_story->Data());
-        Check(checks, checks.AddEvent(fields), "the event was not added");
+        Check(checks, checks.AddEvent(fields), "事件没有添加");
         // As on the event page: the event first, then its participants by a save of it. A
         // refused participant leaves the file untouched, since nothing has been saved yet.
         if (!members.empty()) {
             fields.members = members;
-            Check(checks, checks.SaveEvent(fields.name, fields), "the event was not added");
+            Check(checks, checks.SaveEvent(fields.name, fields), "事件没有添加");
         }
     } else {
-        throw CommandError(2, "add what? place, person, group or event");
+        throw CommandError(
+            2, "添加什么？place（地点）、person（人物）、group（组织）或 event（事件）");
     }
     Save();
 }
@@ -654,14 +666,16 @@ void StoryCommand::Add(const std::vector<std::string>& words)
 void StoryCommand::Remove(const std::vector<std::string>& words)
 {
     if (words.size() != 3)
-        throw CommandError(2, "usage: remove place|person|group|event FILE NAME");
+        throw CommandError(
+            2, "用法：remove KIND FILE NAME（KIND 为 place、person、group 或 event）");
     const std::string& kind = words[0];
     if (kind != "place" && kind != "person" && kind != "group" && kind != "event")
-        throw CommandError(2, "remove what? place, person, group or event");
+        throw CommandError(
+            2, "删除什么？place（地点）、person（人物）、group（组织）或 event（事件）");
     Open(words[1]);
     const std::string name = Arguments::ToGbk(words[2]);
     EditorChecks checks(m_story->Data());
-    const std::string missing = "no " + kind + " named \"" + words[2] + "\"";
+    const std::string missing = "没有名为“" + words[2] + "”的" + KindWords(kind);
     PageMessage message = PageMessage::None;
     if (kind == "place") {
         const int index = m_story->FindSpaceByName(name);
@@ -692,7 +706,7 @@ void StoryCommand::Selection(const std::vector<std::string>& words)
     const Arguments args(words, { {}, { "--from", "--to" }, {}, {} });
     args.ExpectPositional(1, 1);
     if (args.Has("--from") != args.Has("--to"))
-        throw CommandError(2, "--from and --to go together");
+        throw CommandError(2, "--from 和 --to 要一起给出");
     Open(args.Positional()[0], true);
     const StoryData& data = m_story->Data();
     auto selection = std::make_unique<CompositeSelection>();

@@ -123,22 +123,22 @@ TEST_F(VelmoraStoryTest, RefusalsPrintTheSystemMessageAndWriteNothing)
         { { "add", "event", "s.db", "大战", "--place", "京城", "--span", "2013-07-03", "2013-07-04",
               "--member", "无名" },
             1, "参与者中有不存在的人物或组织" },
-        { { "add", "place", "s.db", "京城" }, 1, "exists already" },
+        { { "add", "place", "s.db", "京城" }, 1, "名为“京城”的地点已经存在" },
         { { "remove", "event", "s.db", "张三进入剧情" }, 1, "无法删除系统事件" },
-        { { "remove", "person", "s.db", "王五" }, 1, "no person named" },
+        { { "remove", "person", "s.db", "王五" }, 1, "没有名为“王五”的人物" },
         { { "retime", "s.db", "1", "2000-01-01" }, 1, "结束时间小于开始时间" },
-        { { "retime", "s.db", "3", "2014-01-01" }, 1, "no part 3" },
+        { { "retime", "s.db", "3", "2014-01-01" }, 1, "作品没有第 3 部" },
         { { "add", "person", "s.db", "王五", "--life", "2013-02-30", "2014-01-01" }, 1,
-            "not a date" },
+            "不是日期" },
         { { "add", "person", "s.db", "王五", "--life", "2013-07-03", "2014-01-01", "--ability",
               "12abc" },
             1, "之间的整数" },
-        { { "add", "place", "s.db", "\xF0\x9F\x98\x80" }, 1, "GBK cannot store" },
-        { { "overview", "s.db", "第9部第9章" }, 1, "no chapter has the key" },
+        { { "add", "place", "s.db", "\xF0\x9F\x98\x80" }, 1, "含有 GBK 无法保存的字符" },
+        { { "overview", "s.db", "第9部第9章" }, 1, "没有键为“第9部第9章”的章节" },
         { { "load", "s.db" }, 1, "not JSON" },
-        { { "add", "person", "s.db", "王五" }, 2, "--life D D is required" },
-        { { "add", "place", "s.db", "王五", "--colour", "red" }, 2, "unknown option --colour" },
-        { { "frob", "s.db" }, 2, "unknown command" },
+        { { "add", "person", "s.db", "王五" }, 2, "缺少选项 --life D D" },
+        { { "add", "place", "s.db", "王五", "--colour", "red" }, 2, "未知选项 --colour" },
+        { { "frob", "s.db" }, 2, "未知命令" },
     };
     for (const Case& c : cases) {
         const Result result = Run(c.args);
@@ -311,16 +311,14 @@ TEST_F(VelmoraStoryTest, BadInputsSayWhatWentWrongAndChangeNothing)
     };
     const std::vector<Case> cases = {
         { { "text", "s.db", "第0部第0章", "--set", "notes" }, "", 1,
-            "cannot read notes: it is a folder, not a file" },
+            "无法读取 notes：这是文件夹，不是文件" },
         { { "text", "s.db", "第0部第0章", "--set", "absent.txt" }, "", 1,
-            "cannot read absent.txt: No such file or directory" },
+            "无法读取 absent.txt：没有这个文件或文件夹" },
         { { "text", "s.db", "第0部第0章", "--set", "emoji.txt" }, "", 1,
-            "emoji.txt, line 2, column 2: the character \"\xF0\x9F\x98\x80\" (U+1F600) cannot be "
-            "stored in GBK" },
-        { { "count", "--file", "latin1.txt" }, "", 1,
-            "latin1.txt is not UTF-8: the byte at offset 3" },
+            "emoji.txt 第 2 行第 2 列：字符“\xF0\x9F\x98\x80”（U+1F600）无法用 GBK 保存" },
+        { { "count", "--file", "latin1.txt" }, "", 1, "latin1.txt 不是 UTF-8：偏移 3 处的字节" },
         { { "count", "--file", "-" }, "\xEF\xBB\xBF\xC3", 1,
-            "standard input is not UTF-8: the byte at offset 3" },
+            "标准输入 不是 UTF-8：偏移 3 处的字节" },
         { { "info", "noise.db" }, "", 1, "无法打开数据库，可能数据库损坏或者不是有效的类型" },
         { { "info", "notes" }, "", 1, "notes：这是文件夹，不是作品文件" },
         { { "load", "s.db" }, month13, 1, "people[0].birthday: is not a valid date" },
@@ -382,9 +380,8 @@ TEST_F(VelmoraStoryTest, ExportNamesEveryChapterNotWrittenAndKeepsTheFolderAsGiv
     result = Run({ "export", "s.db", "other" });
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(result.out, "1 files\n");
-    EXPECT_NE(result.err.find(
-                  "1 chapters not written to other:\n  第2部第4章 (the file could not be written)"),
-        std::string::npos)
+    EXPECT_NE(
+        result.err.find("1 章没有写入 other：\n  第2部第4章（文件无法写入）"), std::string::npos)
         << result.err;
 }
 
@@ -478,7 +475,7 @@ TEST_F(VelmoraStoryTest, ADamagedChapterTextIsReportedNeverEmpty)
     const Result exported = Run({ "export", "s.db", "out" });
     EXPECT_EQ(exported.code, 1);
     EXPECT_EQ(exported.out, "1 files\n");
-    EXPECT_NE(exported.err.find("1 chapters not written"), std::string::npos) << exported.err;
+    EXPECT_NE(exported.err.find("1 章没有写入"), std::string::npos) << exported.err;
     EXPECT_EQ(ReadTextFile(folder / "out" / "第1部第3章.txt"), G("好"));
     EXPECT_FALSE(fs::exists(folder / "out" / "第1部第2章.txt"));
 

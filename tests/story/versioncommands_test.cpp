@@ -94,7 +94,7 @@ TEST_F(VersionCommandsTest, HistoryListsShowsDiffsAndRestores)
     Write("text.txt", "第四稿。");
     const Result unkept = Run({ "text", "s.db", "第0部第0章", "--set", "text.txt" });
     EXPECT_EQ(unkept.code, 0);
-    EXPECT_NE(unkept.err.find("could not be kept"), std::string::npos) << unkept.err;
+    EXPECT_NE(unkept.err.find("没能保存到"), std::string::npos) << unkept.err;
     EXPECT_EQ(Run({ "text", "s.db", "第0部第0章" }).out, "第四稿。");
 }
 
