@@ -17,6 +17,7 @@
 #include "framework/dbtransaction.h"
 #include "framework/devicemanager.h"
 #include "framework/newfile.h"
+#include "framework/systemreason.h"
 #include "panel/core/filewriter.h"
 #include "story/chapterlimit.h"
 #include "story/gbkcodec.h"
@@ -63,7 +64,7 @@ int CopyRecords(const std::string& storyPath, const std::string& target, std::st
             Tovask::kDbDevicePath, spelling, 1, nullptr, &err));
     auto* source = dynamic_cast<Tovask::DbCircuit*>(circuit.get());
     if (!source || !source->m_pDb) {
-        error = "cannot open the story " + storyPath;
+        error = "无法打开作品 " + storyPath;
         return -1;
     }
     struct Closer {
@@ -74,13 +75,13 @@ int CopyRecords(const std::string& storyPath, const std::string& target, std::st
     copy.get()->set_pagesize(8192);
     if (copy.get()->open(nullptr, target.c_str(), nullptr, DB_BTREE, DB_CREATE | DB_EXCL, 0600)
         != 0) {
-        error = "cannot create " + target;
+        error = "无法创建 " + target;
         return -1;
     }
     Tovask::DbTransaction txn(source->m_pEnv);
     Dbc* cursor = nullptr;
     if (source->m_pDb->cursor(txn.get(), &cursor, 0) != 0) {
-        error = "cannot read the story " + storyPath;
+        error = "无法读取作品 " + storyPath;
         return -1;
     }
     int result = 0;
@@ -131,11 +132,11 @@ int CopyRecords(const std::string& storyPath, const std::string& target, std::st
         return -1;
     }
     if (result != DB_NOTFOUND) {
-        error = "cannot copy the records of " + storyPath;
+        error = "无法复制作品 " + storyPath + " 的记录";
         return -1;
     }
     if (copy.get()->sync(0) != 0 || copy.close() != 0) {
-        error = "cannot write " + target;
+        error = "无法写入 " + target;
         return -1;
     }
     const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
@@ -143,7 +144,7 @@ int CopyRecords(const std::string& storyPath, const std::string& target, std::st
     if (fd >= 0)
         ::close(fd);
     if (!synced) {
-        error = "cannot write " + target;
+        error = "无法写入 " + target;
         return -1;
     }
     return 0;
@@ -214,13 +215,13 @@ int StoryBackup::Verify(const std::string& path, std::string& error)
         Db verifier(nullptr, DB_CXX_NO_EXCEPTIONS);
         // verify closes the handle itself, whatever its result.
         if (verifier.verify(path.c_str(), nullptr, nullptr, 0) != 0) {
-            error = path + " fails verification";
+            error = path + " 没有通过校验";
             return -1;
         }
     }
     DbHandle db;
     if (db.get()->open(nullptr, path.c_str(), nullptr, DB_BTREE, DB_RDONLY, 0) != 0) {
-        error = "cannot open " + path;
+        error = "无法打开 " + path;
         return -1;
     }
     StoryDbHeader header;
@@ -234,7 +235,7 @@ int StoryBackup::Verify(const std::string& path, std::string& error)
     if (db.get()->get(nullptr, &key, &value, 0) != 0 || value.get_size() != sizeof header
         || std::memcmp(header.identity, CStory::kIdentity, std::strlen(CStory::kIdentity) + 1)
             != 0) {
-        error = path + " holds no story";
+        error = path + " 里没有作品";
         return -1;
     }
     return 0;
@@ -247,14 +248,14 @@ int StoryBackup::Make(const std::string& storyPath, const std::string& folder, i
     struct stat info;
     // The database device would create a missing file.
     if (::stat(storyPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = "no such story file: " + storyPath;
+        error = "没有这个作品文件：" + storyPath;
         return -1;
     }
     if (!FileWriter::MakeFolders(folder, error))
         return -1;
     const std::string temp = FileWriter::MakeTempFolder(folder);
     if (temp.empty()) {
-        error = "cannot write in " + folder;
+        error = "无法在 " + folder + " 中写入";
         return -1;
     }
     const std::string copy = temp + "/copy.db";
@@ -278,7 +279,7 @@ int StoryBackup::Make(const std::string& storyPath, const std::string& folder, i
     }
     removeTemp();
     if (made.empty()) {
-        error = "cannot name the backup in " + folder + ": " + std::strerror(errno);
+        error = "无法在 " + folder + " 中为备份命名：" + Tovask::SystemReason(errno);
         return -1;
     }
     ::chmod(made.c_str(), 0666 & ~Tovask::NewFile::Umask());

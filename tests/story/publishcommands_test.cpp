@@ -145,7 +145,7 @@ TEST_F(PublishCommandsTest, EpubCarriesItsAuthorAndCover)
     const CommandResult refused
         = Run({ "export", "s.db", "out", "--format", "epub", "--cover", "cover.png" });
     EXPECT_EQ(refused.code, 1);
-    EXPECT_NE(refused.err.find("not PNG, JPEG or GIF"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("不是 PNG、JPEG 或 GIF 格式"), std::string::npos) << refused.err;
 }
 
 TEST_F(PublishCommandsTest, CheckListsEveryHitAndExitsZero)

@@ -418,7 +418,7 @@ TEST_F(PublishTest, EpubNamesItsAuthorAndShowsItsCover)
 
     WriteFile(folder + "/cover.png", "not an image");
     EXPECT_EQ(BookExport::ExportBook(story, out, options, path, error), -1);
-    EXPECT_NE(error.find("not PNG, JPEG or GIF"), std::string::npos) << error;
+    EXPECT_NE(error.find("不是 PNG、JPEG 或 GIF 格式"), std::string::npos) << error;
     options.cover = folder + "/missing.png";
     EXPECT_EQ(BookExport::ExportBook(story, out, options, path, error), -1);
 }
