@@ -37,7 +37,7 @@ std::string Where(const StoryHit& hit)
 std::string Needle(const std::string& utf8)
 {
     if (utf8.empty())
-        throw CommandError(1, "nothing to find: the text is empty");
+        throw CommandError(1, "没有要找的内容：文字为空");
     return Arguments::ToGbk(utf8);
 }
 
@@ -48,7 +48,7 @@ void FindCommand::Find(const std::vector<std::string>& words, const CommandConte
     const Arguments args(words, kFindSpec);
     args.ExpectPositional(2, 2);
     if (args.Flag("--dry-run"))
-        throw CommandError(2, "unknown option --dry-run");
+        throw CommandError(2, "未知选项 --dry-run");
     const FindOptions options = Options(args);
     const std::string needle = Needle(args.Positional()[1]);
     context.open(args.Positional()[0]);
@@ -86,8 +86,7 @@ void FindCommand::Replace(const std::vector<std::string>& words, const CommandCo
         return;
     ReplaceUndo undo;
     if (StoryReplace::Apply(context.story, plan, undo) != 0)
-        throw CommandError(1,
-            "cannot store the chapter texts in " + context.story.Path() + "; nothing was replaced");
+        throw CommandError(1, "无法把章节正文存入 " + context.story.Path() + "；什么也没有替换");
     context.save();
     for (const ReplaceUndo::Chapter& chapter : undo.chapters)
         StatsCommand::Record(context.story.Path(), chapter.before, chapter.after);

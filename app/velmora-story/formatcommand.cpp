@@ -29,7 +29,7 @@ void VersionCommands::Format(const std::vector<std::string>& words)
         int part = -1;
         int chapter = -1;
         if (!FindChapter(story, Arguments::ToGbk(args.Positional()[1]), part, chapter))
-            throw CommandError(1, "no chapter has the key \"" + args.Positional()[1] + "\"");
+            throw CommandError(1, "没有键为“" + args.Positional()[1] + "”的章节");
         chapters.emplace_back(part, chapter);
     } else {
         for (int i = 0; i < data.partCount; ++i)
@@ -51,8 +51,7 @@ void VersionCommands::Format(const std::vector<std::string>& words)
             continue;
         }
         if (!TextFormatter::FormatGbk(text, options, formatted))
-            throw CommandError(
-                1, "the text of \"" + GbkCodec::toUtf8(key) + "\" is not GBK throughout");
+            throw CommandError(1, "“" + GbkCodec::toUtf8(key) + "”的正文不全是 GBK");
         if (dryRun && chapters.size() == 1)
             m_out << TerminalText::Body(GbkCodec::toUtf8(formatted), m_out);
         if (formatted == text)
@@ -68,16 +67,15 @@ void VersionCommands::Format(const std::vector<std::string>& words)
             continue;
         bool kept = true;
         if (ChapterHistory::SaveChapterText(story, key, formatted, &kept) != 0)
-            throw CommandError(1, "cannot store the chapter text in " + story.Path());
+            throw CommandError(1, "无法把章节正文存入 " + story.Path());
         StatsCommand::Record(story.Path(), text, formatted);
         if (!kept)
-            throw CommandError(1,
-                "the chapter was formatted but its old text could not be kept in "
-                    + ChapterHistory::PathOf(story.Path()));
+            throw CommandError(
+                1, "本章已排版，但原来的正文没能保存到 " + ChapterHistory::PathOf(story.Path()));
     }
     if (!(dryRun && chapters.size() == 1))
         m_out << changed << " chapters " << (dryRun ? "would change" : "changed") << "\n";
     Close(story);
     if (!damaged.empty())
-        throw CommandError(1, "chapters not formatted:" + damaged);
+        throw CommandError(1, "没有排版的章节：" + damaged);
 }

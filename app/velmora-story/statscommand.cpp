@@ -20,7 +20,7 @@ void StatsCommand::Stats(const std::vector<std::string>& words, const CommandCon
     context.open(path);
     WritingStats stats(WritingStats::DefaultFolder(), path);
     if (stats.Load() != 0)
-        throw CommandError(1, "cannot read the statistics in " + stats.FilePath());
+        throw CommandError(1, "无法读取写作统计 " + stats.FilePath());
     long long added = 0, removed = 0;
     context.out << "date        added  removed      net\n";
     for (const WritingStats::Day& day : stats.LastDays(days)) {

@@ -71,7 +71,7 @@ void VersionCommands::Open(CStory& story, const std::string& path, bool readOnly
     if (story.LoadStory(path, mode) != 0)
         throw CommandError::CannotOpen(path, story.LastError());
     if (!readOnly && story.IsReadOnly())
-        throw CommandError(1, "只读: " + path + " cannot be written (a read-only file or medium)");
+        throw CommandError(1, "只读：" + path + " 不能写入（只读文件或只读介质）");
 }
 
 void VersionCommands::Close(CStory& story)
@@ -84,7 +84,7 @@ void VersionCommands::Save(CStory& story)
 {
     if (story.SaveStory() != 0)
         throw CommandError(
-            1, "cannot save the story to " + story.Path() + ": " + story.LastError().message);
+            1, "无法把作品保存到 " + story.Path() + "：" + story.LastError().message);
 }
 
 bool VersionCommands::FindChapter(

@@ -136,7 +136,7 @@ TEST_F(VersionCommandsTest, ImportPreviewsThenMakesOrExtendsAStory)
     Write("none.txt", "no headings at all\n");
     const Result unmatched = Run({ "import", "s.db", "none.txt", "--pattern", "^#.*" });
     EXPECT_EQ(unmatched.code, 1);
-    EXPECT_NE(unmatched.err.find("whole heading line"), std::string::npos) << unmatched.err;
+    EXPECT_NE(unmatched.err.find("模式必须匹配整个标题行"), std::string::npos) << unmatched.err;
     EXPECT_EQ(Run({ "import", "s.db", "missing.txt" }).code, 1);
 }
 

@@ -114,12 +114,12 @@ TEST_F(WritingToolsCommandTest, StructureRefusalsWriteNothing)
     const std::vector<Case> cases = {
         { { "add", "part", "s.db" }, 1, "作品最多8部" },
         { { "add", "chapter", "s.db", "9" }, 1, "" },
-        { { "add", "chapter", "s.db", "1", "--after", "4" }, 1, "has no chapter 4" },
-        { { "remove", "chapter", "s.db", "2", "4" }, 1, "has no chapter 4" },
+        { { "add", "chapter", "s.db", "1", "--after", "4" }, 1, "第 1 部没有第 4 章" },
+        { { "remove", "chapter", "s.db", "2", "4" }, 1, "第 2 部没有第 4 章" },
         { { "move", "chapter", "s.db", "1", "1" }, 2, "--to" },
         { { "move", "chapter", "s.db", "1", "1", "--to", "2", "5" }, 1,
-            "room for chapters 1 to 4" },
-        { { "move", "part", "s.db", "1" }, 2, "move what" },
+            "第 2 部只能放到第 1 到 4 章" },
+        { { "move", "part", "s.db", "1" }, 2, "移动什么" },
         { { "add", "chapter", "missing.db", "1" }, 1, "无法打开数据库" },
     };
     for (const Case& test : cases) {
