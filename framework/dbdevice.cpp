@@ -23,6 +23,8 @@
 #include "framework/dbenvironment.h"
 #include "framework/dbopencheck.h"
 #include "framework/dbopenstatus.h"
+#include "framework/diskroom.h"
+#include "framework/folder.h"
 #include "framework/log.h"
 #include "framework/newfile.h"
 
@@ -130,13 +132,29 @@ std::string FreeBackupName(const std::string& path)
     return backup;
 }
 
+// A journal that could not be made for want of room says so, with the amounts.
+bool NoRoomForJournal(const std::string& real, DbOpenStatus& status)
+{
+    const std::uint64_t free = DiskRoom::FreeBytes(real);
+    if (free >= DiskRoom::kLogFileBytes + (1u << 20))
+        return false;
+    status.reason = DbOpenStatus::DiskFull;
+    status.detail = "磁盘空间不足：日志文件需要 " + DiskRoom::Megabytes(DiskRoom::kLogFileBytes)
+        + "，" + Folder::Of(real) + " 所在的磁盘只剩 " + DiskRoom::Megabytes(free)
+        + "。文件没有改动";
+    return true;
+}
+
 const char* const kSeparated
     = "：它的页面来自一次没有写完的保存，而记录那次保存的日志文件夹不在它旁边"
       "（例如文件在保存时被复制），单独的文件无法通过校验";
 
 } // namespace
 
-DbDevice::DbDevice() = default;
+DbDevice::DbDevice()
+{
+    DiskRoom::AllocateLogFiles();
+}
 
 DbDevice::~DbDevice()
 {
@@ -244,6 +262,8 @@ bool DbDevice::OpenInEnvironment(const std::string& real, const std::string& pat
     auto env = std::make_unique<DbEnvironment>(real);
     if (env->Open(CacheSizeFor(path)) != 0) {
         LogHolder::Instance().Write("DbDevice::CreateCircuit cannot open the journal of " + path);
+        if (NoRoomForJournal(real, status))
+            return false;
         return Fail(status, recovering ? DbOpenStatus::Damaged : DbOpenStatus::Failed,
             recovering ? "无法从日志文件夹 " + env->Home() + " 恢复最后一次保存"
                        : "无法建立日志文件夹 " + env->Home());
@@ -351,8 +371,11 @@ bool DbDevice::Create(const std::string& path, DbOpenStatus& status, OpenDatabas
     if (DbOpenCheck::CheckJournal(DbEnvironment::HomeOf(real), status) != 0)
         return false;
     auto env = std::make_unique<DbEnvironment>(real);
-    if (env->Open(CacheSizeFor(path)) != 0)
+    if (env->Open(CacheSizeFor(path)) != 0) {
+        if (NoRoomForJournal(real, status))
+            return false;
         return Fail(status, DbOpenStatus::Failed, "无法建立日志文件夹 " + env->Home());
+    }
     // DB_EXCL: a name that appeared meanwhile, a dangling link included, is never written.
     open.db = NewHandle(env->Env());
     const u_int32_t flags = DB_CREATE | DB_EXCL | DB_THREAD | DB_AUTO_COMMIT;

@@ -12,6 +12,7 @@
 
 #include <db_cxx.h>
 
+#include "framework/diskroom.h"
 #include "framework/folder.h"
 
 namespace Tovask {
@@ -22,7 +23,7 @@ namespace {
 
 constexpr unsigned kMinCacheBytes = 64u << 20;
 constexpr unsigned kLogBufferBytes = 8u << 20;
-constexpr unsigned kLogFileBytes = 16u << 20;
+constexpr unsigned kLogFileBytes = DiskRoom::kLogFileBytes;
 
 } // namespace
 
@@ -81,6 +82,7 @@ int DbEnvironment::Open(unsigned cacheBytes)
     // be synced is no reason to refuse the story.
     Folder::Sync(m_dataDir);
 
+    DiskRoom::AllocateLogFiles();
     m_pEnv = new DbEnv(DB_CXX_NO_EXCEPTIONS);
     m_pEnv->set_error_stream(&std::cerr);
     m_pEnv->set_errpfx("tovask");
@@ -96,7 +98,10 @@ int DbEnvironment::Open(unsigned cacheBytes)
     m_pEnv->log_set_config(DB_LOG_AUTO_REMOVE, 1);
     const u_int32_t flags = DB_CREATE | DB_INIT_MPOOL | DB_INIT_TXN | DB_INIT_LOG | DB_INIT_LOCK
         | DB_RECOVER | DB_THREAD | DB_PRIVATE;
-    if (m_pEnv->open(m_home.c_str(), flags, 0600) != 0) {
+    // The log's first file is made at its first record: made now, a disk without room for it
+    // refuses the story before anything is written, not at a later commit.
+    if (m_pEnv->open(m_home.c_str(), flags, 0600) != 0
+        || m_pEnv->txn_checkpoint(0, 0, DB_FORCE) != 0) {
         Discard();
         return 1;
     }
@@ -216,6 +221,7 @@ int DbEnvironment::Close()
     // Without the reset the pages would name log records that are about to be deleted.
     clean = clean && (!fs::exists(m_dbPath) || ResetFile() == 0);
     CloseHandle();
+    DiskRoom::Release(m_dbPath);
     if (!clean)
         return 1;
     RemoveHome();

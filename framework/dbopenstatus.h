@@ -19,6 +19,7 @@ struct DbOpenStatus {
         UnsafeName, // a link or a foreign file where the device must create its own
         CannotCreate, // a new file cannot be made there (no permission, a read-only disk)
         Failed, // the library refused the open (detail from the library's messages)
+        DiskFull, // no room on the disk for the journal ("磁盘空间不足", with the amounts)
     };
 
     Reason reason = Opened;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "story/storydata.h"
 
@@ -21,6 +22,7 @@ struct StoryError {
         WriteFailed, // a save failed: the file holds the last successful save
         NotWhole, // saved in the journal, but the file alone does not hold it yet
         Unsafe, // a link or a foreign file where the story's own files go
+        Interrupted, // stopped on request before anything was stored
     };
     Fault fault = None;
     std::string message;
@@ -87,6 +89,16 @@ public:
     // in one transaction: the block is written with it only when a flag changed. 0 on success;
     // -1 otherwise, with the file and the flags as they were.
     int SaveChapterText(std::string_view key, std::string_view text);
+    struct ChapterText {
+        std::string key;
+        std::string text;
+    };
+    // Stores every text as SaveChapterText does, all in one transaction with the block (written
+    // when a hasText flag changed, or with withBlock when it differs from the saved one): a step
+    // over many chapters stores all of them or none. stop, asked between the records, ends the
+    // step before its commit (Interrupted). 0 or -1, with the file and the flags as they were.
+    int SaveChapterTexts(const std::vector<ChapterText>& texts, bool withBlock = false,
+        const std::function<bool()>& stop = nullptr);
 
     // True when the story was opened read-only (asked for, or the file cannot be written).
     bool IsReadOnly() const { return m_readOnly; }
@@ -136,8 +148,9 @@ public:
 
 private:
     int Fault(StoryError::Fault fault, const std::string& message);
-    // Checks that the folder of the story can take bytes more. 0 or -1 (DiskFull).
-    int CheckRoom(std::uint64_t bytes);
+    // Makes sure the disk of the story can take a write that grows the file by growth and logs
+    // logBytes, and allocates the growth. 0 or -1 (DiskFull).
+    int CheckRoom(std::uint64_t growth, std::uint64_t logBytes);
     bool BlockChanged() const;
 
     int Load(const std::string& path, OpenMode mode);

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "app/velmora-story/arguments.h"
+#include "app/velmora-story/interruption.h"
 #include "app/velmora-story/versioncommands.h"
 #include "panel/core/chapterhistory.h"
 #include "panel/core/manuscriptimport.h"
@@ -61,6 +62,15 @@ void VersionCommands::Import(const std::vector<std::string>& words)
     if (args.Flag("--dry-run"))
         return;
 
+    // A story made for the import goes again when the import does not happen, journal and all.
+    auto removeNew = [&]() {
+        if (exists)
+            return;
+        story.CloseFile();
+        fs::remove(path, fsError);
+        fs::remove_all(path + ".journal", fsError);
+        fs::remove(ChapterHistory::PathOf(path), fsError);
+    };
     if (!exists) {
         NewStoryAnswers answers;
         std::string title;
@@ -71,15 +81,17 @@ void VersionCommands::Import(const std::vector<std::string>& words)
         answers.chaptersPerPart = 0;
         NewStoryBuilder::Build(answers, story.Data());
         story.SetPath(path);
+        Interruption::Writing();
         if (story.SaveStory() != 0) {
-            fs::remove(path, fsError);
-            throw CommandError(1, "cannot create the story file " + path);
+            const std::string why = story.LastError().message;
+            removeNew();
+            throw CommandError(1, "cannot create the story file " + path + ": " + why);
         }
     }
-    if (ManuscriptImport::Append(story, part, split, error) != 0) {
-        if (!exists)
-            fs::remove(path, fsError);
-        throw CommandError(1, error);
+    if (ManuscriptImport::Append(story, part, split, error, Interruption::Requested) != 0) {
+        const bool stopped = story.LastError().fault == StoryError::Interrupted;
+        removeNew();
+        throw CommandError(stopped ? Interruption::ExitCode() : 1, error);
     }
     Close(story);
     m_out << split.chapters.size() << " chapters imported into part " << part + 1 << "\n";

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/velmora-story/commandcontext.h"
+#include "app/velmora-story/interruption.h"
 #include "app/velmora-story/versioncommands.h"
 #include "app/velmora-story/writingtoolcommands.h"
 #include "framework/dbenvironment.h"
@@ -205,7 +206,8 @@ int StoryCommand::Run(const std::vector<std::string>& words)
         throw CommandError(2, "no command given");
     const std::string& command = words[0];
     const std::vector<std::string> rest(words.begin() + 1, words.end());
-    const CommandContext context { *m_story, m_out, [this](const std::string& path) { Open(path); },
+    const CommandContext context { *m_story, m_out,
+        [this](const std::string& path, bool readOnly) { Open(path, readOnly); },
         [this] { Save(); } };
     if (WritingToolCommands::Run(command, rest, context))
         return 0;
@@ -256,6 +258,8 @@ void StoryCommand::Open(const std::string& path, bool readOnly)
         throw CommandError::CannotOpen(path, m_story->LastError());
     if (!readOnly && m_story->IsReadOnly())
         throw CommandError(1, "只读: " + path + " cannot be written (a read-only file or medium)");
+    if (!readOnly)
+        Interruption::Writing();
 }
 
 void StoryCommand::Save()

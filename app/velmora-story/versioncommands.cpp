@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/velmora-story/arguments.h"
+#include "app/velmora-story/interruption.h"
 #include "story/story.h"
 
 namespace fs = std::filesystem;
@@ -61,6 +62,8 @@ void VersionCommands::Open(CStory& story, const std::string& path, bool readOnly
         throw CommandError::CannotOpen(path, story.LastError());
     if (!readOnly && story.IsReadOnly())
         throw CommandError(1, "只读: " + path + " cannot be written (a read-only file or medium)");
+    if (!readOnly)
+        Interruption::Writing();
 }
 
 void VersionCommands::Close(CStory& story)

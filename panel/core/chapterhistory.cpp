@@ -16,6 +16,7 @@
 #include "framework/dbenvironment.h"
 #include "framework/dbtransaction.h"
 #include "framework/devicemanager.h"
+#include "framework/diskroom.h"
 #include "framework/folder.h"
 #include "story/story.h"
 #include "story/text64.h"
@@ -75,6 +76,12 @@ public:
 
     bool missing() const { return m_missing; }
     int close() { return m_db ? m_db->CloseFile() : 0; }
+    bool needsCheckpoint() const { return m_db && m_db->NeedsCheckpoint(); }
+    void abandon(bool fileWasWhole)
+    {
+        if (m_db)
+            m_db->Abandon(fileWasWhole);
+    }
     bool ok() const { return m_db && m_db->m_pDb; }
     Db* db() const { return m_db->m_pDb; }
     DbEnv* env() const { return m_db->m_pEnv; }
@@ -182,57 +189,109 @@ int ChapterHistory::ConfiguredLimit()
 
 int ChapterHistory::Keep(std::string_view key, std::string_view text, bool removed)
 {
-    if (m_readOnly)
-        return -1;
-    HistoryFile file(m_path, true);
-    if (!file.ok())
-        return -1;
-    const std::string prefix = ChapterPrefix(key);
-    Tovask::DbTransaction txn(file.env());
-    Tovask::DbCursor cursor(file.db(), txn.get());
-    if (!cursor.get())
-        return -1;
+    return KeepAll({ { std::string(key), std::string(text), removed } });
+}
+
+namespace {
+
+// Adds text as the chapter's next version and drops the oldest ordinary ones beyond limit, in
+// txn. 0, or the library's error.
+int AddVersion(Db* db, DbTxn* txn, Dbc* cursor, const ChapterHistory::Entry& entry, int limit,
+    uint64_t& number)
+{
+    const std::string prefix = ChapterPrefix(entry.key);
     std::vector<std::pair<uint64_t, bool>> existing;
-    const int walked = ForEach(cursor.get(), prefix, false, [&existing](const Record& record) {
-        const Version version = Decode(record, false);
+    const int walked = ForEach(cursor, prefix, false, [&existing](const Record& record) {
+        const ChapterHistory::Version version = Decode(record, false);
         existing.emplace_back(version.number, version.removed);
         return true;
     });
     if (walked != 0)
-        return -1;
+        return walked;
 
-    const uint64_t number = existing.empty() ? 1 : existing.back().first + 1;
+    number = existing.empty() ? 1 : existing.back().first + 1;
     std::string value(kValueHeader, '\0');
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    const uint32_t flags = removed ? kRemovedFlag : 0;
+    const uint32_t flags = entry.removed ? kRemovedFlag : 0;
     std::memcpy(value.data(), &now, 8);
     std::memcpy(value.data() + 8, &flags, 4);
-    value.append(text);
+    value.append(entry.text);
     const std::string recordKey = RecordKey(prefix, number);
     Dbt dbKey(const_cast<char*>(recordKey.data()), static_cast<u_int32_t>(recordKey.size()));
     Dbt dbValue(value.data(), static_cast<u_int32_t>(value.size()));
-    if (file.db()->put(txn.get(), &dbKey, &dbValue, DB_NOOVERWRITE) != 0)
-        return -1;
-    if (!removed)
+    if (const int result = db->put(txn, &dbKey, &dbValue, DB_NOOVERWRITE))
+        return result;
+    if (!entry.removed)
         existing.emplace_back(number, false);
 
     // The oldest ordinary versions beyond the limit go; removed chapters' texts stay.
     int ordinary = 0;
-    for (const auto& entry : existing)
-        ordinary += entry.second ? 0 : 1;
-    for (const auto& entry : existing) {
-        if (ordinary <= m_limit)
+    for (const auto& version : existing)
+        ordinary += version.second ? 0 : 1;
+    for (const auto& version : existing) {
+        if (ordinary <= limit)
             break;
-        if (entry.second)
+        if (version.second)
             continue;
-        const std::string oldKey = RecordKey(prefix, entry.first);
+        const std::string oldKey = RecordKey(prefix, version.first);
         Dbt dbOld(const_cast<char*>(oldKey.data()), static_cast<u_int32_t>(oldKey.size()));
-        if (file.db()->del(txn.get(), &dbOld, 0) != 0)
-            return -1;
+        if (const int result = db->del(txn, &dbOld, 0))
+            return result;
         --ordinary;
     }
-    if (cursor.close() != 0 || txn.Commit() != 0)
+    return 0;
+}
+
+} // namespace
+
+int ChapterHistory::KeepAll(const std::vector<Entry>& entries, std::vector<Kept>* kept)
+{
+    if (kept)
+        kept->clear();
+    if (m_readOnly)
         return -1;
+    if (entries.empty())
+        return 0;
+    HistoryFile file(m_path, true);
+    if (!file.ok())
+        return -1;
+    // A version logs its text; a version pushed out logs its text as undo.
+    uint64_t bytes = 0;
+    for (const Entry& entry : entries)
+        bytes += entry.text.size() + kValueHeader + 512;
+    std::string refusal;
+    if (Tovask::DiskRoom::Reserve(m_path, bytes, 2 * bytes + (1u << 20), refusal) != 0)
+        return -1;
+    const bool wasWhole = !file.needsCheckpoint();
+    std::vector<Kept> added;
+    int result = 0;
+    {
+        Tovask::DbTransaction txn(file.env());
+        {
+            Tovask::DbCursor cursor(file.db(), txn.get());
+            if (!cursor.get())
+                return -1;
+            for (const Entry& entry : entries) {
+                uint64_t number = 0;
+                result = AddVersion(file.db(), txn.get(), cursor.get(), entry, m_limit, number);
+                if (result != 0)
+                    break;
+                added.push_back({ entry.key, number });
+            }
+            if (result == 0)
+                result = cursor.close();
+        }
+        if (result == 0 && txn.Commit() != 0)
+            result = EIO;
+        if (result != 0) {
+            txn.Abort();
+            // As for the story: nothing more reaches the file after a failed write.
+            file.abandon(wasWhole);
+            return -1;
+        }
+    }
+    if (kept)
+        *kept = std::move(added);
     if (!file.env())
         return file.db()->sync(0) == 0 ? 0 : -1;
     // As for the story file: the folder that lists the journal's log files must reach the disk,
@@ -244,6 +303,24 @@ int ChapterHistory::Keep(std::string_view key, std::string_view text, bool remov
     Tovask::DbEnvironment::DropCachedLog(file.env());
     file.env()->txn_checkpoint(kCheckpointLogKilobytes, 0, 0);
     return 0;
+}
+
+int ChapterHistory::Forget(const std::vector<Kept>& kept)
+{
+    if (kept.empty())
+        return 0;
+    HistoryFile file(m_path, false);
+    if (!file.ok())
+        return -1;
+    Tovask::DbTransaction txn(file.env());
+    for (const Kept& version : kept) {
+        const std::string recordKey = RecordKey(ChapterPrefix(version.key), version.number);
+        Dbt dbKey(const_cast<char*>(recordKey.data()), static_cast<u_int32_t>(recordKey.size()));
+        const int result = file.db()->del(txn.get(), &dbKey, 0);
+        if (result != 0 && result != DB_NOTFOUND)
+            return -1;
+    }
+    return txn.Commit() == 0 ? 0 : -1;
 }
 
 int ChapterHistory::List(std::string_view key, std::vector<Version>& versions, bool texts)
@@ -290,18 +367,32 @@ int ChapterHistory::Get(std::string_view key, uint64_t number, Version& version)
 int ChapterHistory::SaveChapterText(
     CStory& story, std::string_view key, std::string_view text, bool* historyKept)
 {
+    return SaveChapterTexts(
+        story, { { std::string(key), std::string(text) } }, false, nullptr, historyKept);
+}
+
+int ChapterHistory::SaveChapterTexts(CStory& story, const std::vector<CStory::ChapterText>& texts,
+    bool withBlock, const std::function<bool()>& stop, bool* historyKept)
+{
     if (historyKept)
         *historyKept = true;
     if (story.Path().empty())
         return -1;
+    std::vector<Entry> entries;
     std::string old;
-    if (story.LoadChapterText(key, old) == 0 && !old.empty() && old != text) {
-        ChapterHistory history(story.Path());
-        const bool kept = history.Keep(key, old) == 0;
-        if (historyKept)
-            *historyKept = kept;
-    }
-    return story.SaveChapterText(key, text);
+    for (const CStory::ChapterText& entry : texts)
+        if (story.LoadChapterText(entry.key, old) == 0 && !old.empty() && old != entry.text)
+            entries.push_back({ entry.key, old, false });
+    // The versions go first, so that no text is replaced before the one it replaces is kept;
+    // a save that does not happen takes them back.
+    ChapterHistory history(story.Path());
+    std::vector<Kept> kept;
+    if (history.KeepAll(entries, &kept) != 0 && historyKept)
+        *historyKept = false;
+    if (story.SaveChapterTexts(texts, withBlock, stop) == 0)
+        return 0;
+    history.Forget(kept);
+    return -1;
 }
 
 int ChapterHistory::Restore(CStory& story, std::string_view key, uint64_t number)
@@ -348,5 +439,8 @@ std::string ChapterHistory::WriteFailureReason(const std::string& storyPath)
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     if (::access(folder.c_str(), W_OK) != 0)
         return "所在的文件夹不可写入";
+    const uint64_t free = Tovask::DiskRoom::FreeBytes(path);
+    if (free < Tovask::DiskRoom::kLogFileBytes + (4u << 20))
+        return "磁盘空间不足（只剩 " + Tovask::DiskRoom::Megabytes(free) + "）";
     return "文件无法打开或已损坏，或者磁盘已满";
 }

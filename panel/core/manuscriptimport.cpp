@@ -1,15 +1,12 @@
 #include "panel/core/manuscriptimport.h"
 
+#include <cstring>
 #include <memory>
 #include <regex>
 #include <set>
 
-#include <db_cxx.h>
 #include <iconv.h>
 
-#include "framework/dbcircuit.h"
-#include "framework/dbtransaction.h"
-#include "framework/devicemanager.h"
 #include "panel/core/charactercount.h"
 #include "panel/core/unicodetext.h"
 #include "story/gbkcodec.h"
@@ -292,7 +289,8 @@ bool ManuscriptImport::SplitText(
     return true;
 }
 
-int ManuscriptImport::Append(CStory& story, int part, const Split& split, std::string& error)
+int ManuscriptImport::Append(CStory& story, int part, const Split& split, std::string& error,
+    const std::function<bool()>& stop)
 {
     StoryData& data = story.Data();
     if (part < 0 || part >= data.partCount) {
@@ -325,49 +323,28 @@ int ManuscriptImport::Append(CStory& story, int part, const Split& split, std::s
             data, part, data.relativeNumbering ? index : absolute + static_cast<int>(n), used));
     }
 
-    // Every text in one transaction: an import cut short stores none of them.
-    int err = 0;
-    std::unique_ptr<Tovask::CircuitInterface> circuit(
-        Tovask::DeviceManagerHolder::Instance().CreateCircuit(
-            Tovask::kDbDevicePath, story.Path(), 0, nullptr, &err));
-    auto* file = dynamic_cast<Tovask::DbCircuit*>(circuit.get());
-    if (!file || !file->m_pDb) {
-        error = "cannot open " + story.Path();
-        return -1;
-    }
-    {
-        Tovask::DbTransaction txn(file->m_pEnv);
-        for (std::size_t n = 0; n < split.chapters.size(); ++n) {
-            Dbt key(keys[n].data(), static_cast<u_int32_t>(keys[n].size()));
-            const std::string& text = split.chapters[n].text;
-            Dbt value(const_cast<char*>(text.data()), static_cast<u_int32_t>(text.size()));
-            if (file->m_pDb->put(txn.get(), &key, &value, 0) != 0) {
-                error = "cannot store the chapter texts in " + story.Path();
-                return -1;
-            }
-        }
-        if (txn.Commit() != 0 || (!file->m_pEnv && file->m_pDb->sync(0) != 0)) {
-            error = "cannot store the chapter texts in " + story.Path();
-            return -1;
-        }
-    }
-
+    // A part is 2 MB: its copy lives on the heap.
+    const auto before = std::make_unique<StoryPart>(target);
     const SpanText span = target.span;
+    std::vector<CStory::ChapterText> texts;
     for (std::size_t n = 0; n < split.chapters.size(); ++n) {
         StoryChapter& chapter = target.chapters[target.chapterCount + n];
         std::memset(&chapter, 0, sizeof chapter);
         chapter.name.assign(split.chapters[n].name);
         chapter.key.assign(keys[n]);
-        chapter.hasText = 1;
         // New chapters lie at the end of their part until the author re-times them.
         chapter.span.start = span.end;
         chapter.span.end = span.end;
+        texts.push_back({ keys[n], split.chapters[n].text });
     }
-    const int before = target.chapterCount;
     target.chapterCount += static_cast<int>(split.chapters.size());
-    if (story.SaveStory() != 0) {
-        target.chapterCount = before;
-        error = "cannot save the story to " + story.Path();
+    // Every text and the chapters that hold them in one transaction: an import cut short stores
+    // none of them.
+    if (story.SaveChapterTexts(texts, true, stop) != 0) {
+        target = *before;
+        error = story.LastError().message.empty()
+            ? "cannot store the chapter texts in " + story.Path()
+            : story.LastError().message;
         return -1;
     }
     return 0;

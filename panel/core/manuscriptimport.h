@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +38,10 @@ public:
     static bool IsHeading(std::string_view line);
 
     // Appends the chapters to part (0-based) of the story: new keys unused in the story, the
-    // names of the split, texts stored first in one transaction, then the story saved. 0, or -1
-    // with a reason (the part does not exist, it cannot take that many chapters, a write failed).
-    static int Append(CStory& story, int part, const Split& split, std::string& error);
+    // names of the split, the texts and the story block stored in one transaction. stop, when
+    // it answers true, ends the import before it commits. 0, or -1 with a reason (the part does
+    // not exist, it cannot take that many chapters, a write failed or was stopped); the story
+    // is then as it was.
+    static int Append(CStory& story, int part, const Split& split, std::string& error,
+        const std::function<bool()>& stop = nullptr);
 };
