@@ -387,6 +387,17 @@ int CStory::Load(const std::string& path, OpenMode mode)
 
 namespace {
 
+bool MarkedAsHavingText(const StoryData& data, std::string_view recordKey)
+{
+    for (int i = 0; i < data.partCount; ++i)
+        for (int j = 0; j < data.parts[i].chapterCount; ++j) {
+            const StoryChapter& chapter = data.parts[i].chapters[j];
+            if (chapter.hasText == 1 && ChapterRecordKey(chapter.key.view()) == recordKey)
+                return true;
+        }
+    return false;
+}
+
 // After a failed write the transaction is aborted and the file closed without writing more, so
 // that it stays the last successful save, and a journal that only held the failed save goes.
 int FailedWrite(StoryFile& file, Tovask::DbTransaction& txn, bool wasWhole, int result,
@@ -541,6 +552,12 @@ int CStory::LoadChapterText(std::string_view key, std::string& text)
     const int result = cursor.get()->get(&dbKey, &value, DB_SET);
     // The library may have allocated the buffer also when the read failed half-way.
     std::unique_ptr<void, void (*)(void*)> owned(value.get_data(), std::free);
+    // A chapter that the block says has a text has a record: one that cannot be found (its key
+    // damaged on its page, the record lost) is damage, never an empty chapter.
+    if (result == DB_NOTFOUND && MarkedAsHavingText(*m_data, ChapterRecordKey(key)))
+        return Fault(StoryError::Damaged,
+            "章节“" + GbkCodec::toUtf8(ChapterRecordKey(key))
+                + "”的正文已损坏：故事说它有正文，但文件里找不到它的记录");
     if (result == DB_NOTFOUND)
         return -1;
     // A damaged page may leave the library unable to go on with this handle: the next

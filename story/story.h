@@ -82,8 +82,8 @@ public:
     int SaveStory(const AskFileName& ask = nullptr);
     // The text stored under key (its first 62 bytes, even when they end in half a character).
     // 0 and the text when a record exists; -1 and an empty text otherwise (also without a path).
-    // A record that exists but cannot be read is -1 with LastError().fault Damaged, never an
-    // empty text.
+    // A record that exists but cannot be read, or none for a chapter whose hasText is 1, is -1
+    // with LastError().fault Damaged, never an empty text.
     int LoadChapterText(std::string_view key, std::string& text);
     // Stores text under key (its first 62 bytes) and sets hasText of the chapters with that key,
     // in one transaction: the block is written with it only when a flag changed. 0 on success;

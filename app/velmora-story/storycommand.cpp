@@ -398,6 +398,17 @@ void StoryCommand::Load(const std::vector<std::string>& words)
         throw CommandError(1, path + " is not a file");
     if (!StoryJson::Load(json, m_story->Data(), error))
         throw CommandError(1, "bad story JSON: " + error);
+    // A chapter has a text when the file holds one under its key, whatever the JSON says: one
+    // marked without a record would read as damaged.
+    StoryData& data = m_story->Data();
+    std::string text;
+    for (int i = 0; i < data.partCount; ++i)
+        for (int j = 0; j < data.parts[i].chapterCount; ++j) {
+            StoryChapter& chapter = data.parts[i].chapters[j];
+            chapter.hasText = 0;
+            if (m_story->LoadChapterText(chapter.key.view(), text) == 0)
+                chapter.hasText = 1;
+        }
     m_story->SetPath(path);
     Save();
 }
