@@ -2,13 +2,13 @@
 
 #include <cstring>
 #include <memory>
-#include <regex>
 #include <set>
 
 #include <iconv.h>
 
 #include "panel/core/charactercount.h"
 #include "panel/core/unicodetext.h"
+#include "panel/core/userpattern.h"
 #include "story/gbkcodec.h"
 #include "story/story.h"
 
@@ -221,12 +221,11 @@ bool ManuscriptImport::SplitText(
     std::string utf8;
     if (!Decode(bytes, utf8, split.encoding, error))
         return false;
-    std::unique_ptr<std::regex> custom;
+    std::unique_ptr<UserPattern> custom;
     if (!pattern.empty()) {
-        try {
-            custom = std::make_unique<std::regex>(pattern, std::regex::ECMAScript);
-        } catch (const std::regex_error& failure) {
-            error = "bad pattern " + pattern + ": " + failure.what();
+        custom = std::make_unique<UserPattern>(pattern);
+        if (!custom->ok()) {
+            error = custom->error();
             return false;
         }
     }
@@ -245,7 +244,7 @@ bool ManuscriptImport::SplitText(
         // Cheap test first: every built-in heading starts with "第" or "C"/"c" after spaces.
         bool heading = false;
         if (custom) {
-            heading = std::regex_match(line.begin(), line.end(), *custom);
+            heading = custom->FullMatch(line);
         } else {
             std::size_t first = line.find_first_not_of(" \t");
             while (first != std::string_view::npos && line.substr(first, 3) == "\xE3\x80\x80")

@@ -115,6 +115,23 @@ protected:
     CStory story;
 };
 
+// The window's story-wide find with 正则表达式 runs this path.
+TEST_F(StoryFileTest, RegularExpressionsFindInLongChapters)
+{
+    std::string chapter;
+    for (int i = 0; i < 200000; ++i)
+        chapter += G("字");
+    Store(0, 0, chapter + "\r\n" + G("林儿"));
+    const std::vector<StoryHit> hits
+        = StoryFind::FindInStory(story, G("(字+)+$|林."), { true, false, true });
+    ASSERT_GE(hits.size(), 4u);
+    EXPECT_EQ(U8(hits[0].key), "第0部第0章");
+    EXPECT_EQ(hits[0].line, 2);
+    EXPECT_EQ(U8(hits[0].context), "林儿");
+    EXPECT_EQ(StoryFind::FindInStory(story, G("字+"), { true, false, true }).front().hit.length,
+        chapter.size());
+}
+
 TEST_F(StoryFileTest, FindsInChapterTextsThenInRecords)
 {
     const std::vector<StoryHit> hits = StoryFind::FindInStory(story, G("林"), {});
