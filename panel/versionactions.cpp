@@ -47,12 +47,13 @@ VersionActions::VersionActions(CStoryDiaBar& panel)
     if (m_appearance.dark)
         EditorAppearance::applyTheme(true);
     // The keys act while the chapter editor has the focus.
+    m_editor = m_panel.editor();
     m_panel.editor()->installEventFilter(this);
 }
 
 bool VersionActions::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_panel.editor() || event->type() != QEvent::KeyPress)
+    if (!m_editor || watched != m_editor || event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool control = key->modifiers().testFlag(Qt::ControlModifier);
