@@ -21,6 +21,7 @@
 #include "panel/spacedtextlayout.h"
 #include "panel/storytreeitem.h"
 #include "panel/treelabeldelegate.h"
+#include "panel/unsavedwork.h"
 #include "panel/versionactions.h"
 #include "panel/writingtools.h"
 #include "story/storymodel.h"
@@ -909,6 +910,17 @@ void CStoryDiaBar::aboutToClose()
     commitEditorText();
     if (m_pSession->dirty())
         m_pVersions->noteChanged();
-    if (showSaved(m_pSession->close(askFileName())))
+    const SessionResult closed = m_pSession->close(askFileName());
+    // The window goes: what is not on disk is saved elsewhere or kept as a recovery copy.
+    if (closed.failed() && m_pSession->dirty()) {
+        UnsavedWork(*m_pPrompts, this).rescue(*m_pSession, closed, askFileName());
+        return;
+    }
+    if (showSaved(closed))
         m_pVersions->storyClosing();
+}
+
+void CStoryDiaBar::offerRecoveryCopies()
+{
+    UnsavedWork(*m_pPrompts, this).offerRecovery([this](const QString& path) { openStory(path); });
 }

@@ -107,7 +107,7 @@ int CStory::Fault(StoryError::Fault fault, const std::string& message)
 namespace {
 
 // A circuit of the database device for one story file, with its handles; released on every path.
-class StoryFile {
+class StoryFile : public CStory::StoryFileHandle {
 public:
     explicit StoryFile(const std::string& path, bool readOnly = false,
         std::function<bool(Db&)> acceptUpgrade = nullptr)
@@ -541,9 +541,25 @@ int CStory::LoadChapterText(std::string_view key, std::string& text)
     m_error = StoryError();
     if (m_path.empty())
         return -1;
-    StoryFile file(m_path, m_readOnly);
-    if (!file.ok())
-        return Fault(FaultOf(file.status()), file.status().detail);
+    auto file = std::make_unique<StoryFile>(m_path, m_readOnly);
+    // A disk without room for a journal still lets the texts be read (to save them elsewhere):
+    // read-only, and closed again, so that a later save opens the file for writing.
+    bool reopen = false;
+    if (!file->ok() && file->status().reason == Tovask::DbOpenStatus::DiskFull) {
+        file = std::make_unique<StoryFile>(m_path, true);
+        reopen = true;
+    }
+    if (!file->ok())
+        return Fault(FaultOf(file->status()), file->status().detail);
+    const int result = ReadChapterText(*file, key, text);
+    if (reopen)
+        file->circuit()->CloseFile();
+    return result;
+}
+
+int CStory::ReadChapterText(StoryFileHandle& handle, std::string_view key, std::string& text)
+{
+    StoryFile& file = static_cast<StoryFile&>(handle);
     Tovask::DbTransaction txn(file.env());
     Tovask::DbCursor cursor(file.db(), txn.get());
     if (!cursor.get())

@@ -146,8 +146,15 @@ public:
     // form ends it, else with ".db" appended.
     static std::string WithDbExtension(const std::string& path);
 
+    // The file an operation works on (defined in story.cpp).
+    class StoryFileHandle {
+    public:
+        virtual ~StoryFileHandle() = default;
+    };
+
 private:
     int Fault(StoryError::Fault fault, const std::string& message);
+    int ReadChapterText(StoryFileHandle& file, std::string_view key, std::string& text);
     // Makes sure the disk of the story can take a write that grows the file by growth and logs
     // logBytes, and allocates the growth. 0 or -1 (DiskFull).
     int CheckRoom(std::uint64_t growth, std::uint64_t logBytes);

@@ -251,6 +251,18 @@ SessionResult StorySession::save(const AskFileName& ask)
     return texts;
 }
 
+SessionResult StorySession::saveElsewhere(const AskFileName& ask)
+{
+    settle();
+    // As for a story that may only be read: the save asks for a file and copies every text.
+    const bool readOnly = m_readOnly;
+    m_readOnly = true;
+    SessionResult result = save(ask);
+    if (!result.ok() && m_readOnly)
+        m_readOnly = readOnly;
+    return result;
+}
+
 SessionResult StorySession::saveSoon(const AskFileName& ask)
 {
     if (!m_saver.background() || path().empty() || m_readOnly)
