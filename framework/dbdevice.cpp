@@ -207,6 +207,7 @@ bool DbDevice::AcquireLock(
             return Fail(status, DbOpenStatus::InUse,
                 "正被另一个程序使用" + (holder.empty() ? std::string() : "（" + holder + "）"));
         }
+        status.waited = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     FileLock& lock = m_locks[id];
@@ -214,6 +215,17 @@ bool DbDevice::AcquireLock(
     lock.exclusive = exclusive;
     ++lock.users;
     return true;
+}
+
+// True when another program holds a lock on the file (a writer shares it between saves).
+bool DbDevice::HeldElsewhere(const std::string& path) const
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 void DbDevice::ReleaseLock(const FileId& id)
@@ -394,6 +406,7 @@ bool DbDevice::Create(const std::string& path, DbOpenStatus& status, OpenDatabas
     open.locked = true;
     open.env = env.release();
     m_environments[open.id] = { open.env, 1 };
+    ShareWhenWhole(open);
     return true;
 }
 
@@ -437,8 +450,11 @@ bool DbDevice::Open(
         return true;
     }
 
+    // A journal whose writer is still at work (another program has the story open) is not
+    // recovered: a reader reads the last whole save, which that writer shares between saves.
+    const bool liveJournal = readOnly && journal && HeldElsewhere(path);
     // Recovering from a journal writes the file, also for a reader: no one else may read it then.
-    if (!AcquireLock(open.id, path, !readOnly || (journal && writable), status))
+    if (!AcquireLock(open.id, path, !readOnly || (journal && writable && !liveJournal), status))
         return false;
     open.locked = true;
     auto unlock = [&]() {
@@ -452,7 +468,7 @@ bool DbDevice::Open(
         if (DbOpenCheck::CheckFile(real, facts, status) != 0)
             return unlock();
     }
-    if (journal && DbOpenCheck::CheckJournal(home, status) != 0)
+    if (journal && !liveJournal && DbOpenCheck::CheckJournal(home, status) != 0)
         return unlock();
 
     std::string file = real;
@@ -475,7 +491,9 @@ bool DbDevice::Open(
     }
 
     bool opened = false;
-    if (journal && writable) {
+    if (liveJournal) {
+        opened = OpenPlain(file, path, status, open);
+    } else if (journal && writable) {
         // A journal left by a killed program: recover the last save first, also for reading.
         opened = OpenInEnvironment(real, path, readOnly, facts, status, open);
     } else if (journal || (readOnly && facts.logged)) {
@@ -500,7 +518,15 @@ bool DbDevice::Open(
         }
         return unlock();
     }
+    ShareWhenWhole(open);
     return true;
+}
+
+void DbDevice::ShareWhenWhole(OpenDatabase& open)
+{
+    auto lock = m_locks.find(open.id);
+    if (open.env && !open.readOnly && lock != m_locks.end() && lock->second.exclusive)
+        open.env->ShareFileLock(lock->second.fd, m_lockWaitMs);
 }
 
 CircuitInterface* DbDevice::CreateCircuit(const std::string& arg, int mode, void* extra, int* err)

@@ -1,12 +1,16 @@
 #include "framework/dbenvironment.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,6 +115,56 @@ int DbEnvironment::Open(unsigned cacheBytes)
     return 0;
 }
 
+void DbEnvironment::ShareFileLock(int fd, int waitMs)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lockMutex);
+        m_lockFd = fd;
+        m_lockWaitMs = waitMs;
+    }
+    ShareIfWhole();
+}
+
+void DbEnvironment::ShareIfWhole()
+{
+    std::lock_guard<std::mutex> guard(m_lockMutex);
+    if (m_lockFd < 0 || m_lockShared || m_writers > 0 || !IsWhole())
+        return;
+    m_lockShared = ::flock(m_lockFd, LOCK_SH) == 0;
+}
+
+void DbEnvironment::BeginWrite(DbEnv* env)
+{
+    auto* self = env ? static_cast<DbEnvironment*>(env->get_app_private()) : nullptr;
+    if (!self)
+        return;
+    std::lock_guard<std::mutex> guard(self->m_lockMutex);
+    ++self->m_writers;
+    if (!self->m_lockShared)
+        return;
+    const auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(self->m_lockWaitMs);
+    while (::flock(self->m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // Not shared any more even when a slow reader kept the exclusive lock from us.
+    self->m_lockShared = false;
+}
+
+void DbEnvironment::EndWrite(DbEnv* env)
+{
+    auto* self = env ? static_cast<DbEnvironment*>(env->get_app_private()) : nullptr;
+    if (!self)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(self->m_lockMutex);
+        --self->m_writers;
+    }
+    self->ShareIfWhole();
+}
+
 int DbEnvironment::AfterCommit(DbEnv* env)
 {
     auto* self = env ? static_cast<DbEnvironment*>(env->get_app_private()) : nullptr;
@@ -152,6 +206,7 @@ int DbEnvironment::Checkpoint()
     std::uint64_t dirty = 0;
     PageCounts(m_writtenAtCheckpoint, dirty);
     // Log files before the checkpoint go by themselves (DB_LOG_AUTO_REMOVE).
+    ShareIfWhole();
     return 0;
 }
 
@@ -205,10 +260,27 @@ int DbEnvironment::ResetFileAlone(const std::string& dbPath)
     return result == 0 ? 0 : 1;
 }
 
+void DbEnvironment::TakeExclusive()
+{
+    std::lock_guard<std::mutex> guard(m_lockMutex);
+    if (!m_lockShared)
+        return;
+    const auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_lockWaitMs);
+    while (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK
+        && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    m_lockShared = false;
+    // No reader may come back in: the lock goes with the file.
+    m_lockFd = -1;
+}
+
 int DbEnvironment::Close()
 {
     if (!m_pEnv)
         return 0;
+    // Closing writes every page of the file (their log positions are reset).
+    TakeExclusive();
     std::uint64_t written = 0, dirty = 0;
     // Opened and read only: the file is left exactly as it was.
     if (m_createdHome && PageCounts(written, dirty) && written == 0 && dirty == 0) {

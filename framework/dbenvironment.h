@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 class DbEnv;
@@ -59,6 +60,15 @@ public:
     // folder that lists it), then drops the cached log. 0 or 1.
     static int AfterCommit(DbEnv* env);
 
+    // The lock the device holds on the file (flock, fd): exclusive while a transaction runs or
+    // a commit has not reached the file yet, shared otherwise, so that another program may read
+    // the last whole save meanwhile. A transaction waits up to waitMs for such readers to
+    // finish (then writes anyway: a reader never writes, and the journal keeps the file safe).
+    void ShareFileLock(int fd, int waitMs);
+    // Called by DbTransaction when a transaction of env begins and when it ends.
+    static void BeginWrite(DbEnv* env);
+    static void EndWrite(DbEnv* env);
+
     DbEnv* Env() const { return m_pEnv; }
     // The name of the database file inside the environment (the base name of P).
     const std::string& FileName() const { return m_fileName; }
@@ -79,6 +89,14 @@ private:
     std::uint64_t m_writtenAtCheckpoint = 0;
     bool m_keepJournal = false;
     std::uint32_t m_syncedLogFile = 0;
+    // The file lock's state (see ShareFileLock), guarded by m_lockMutex.
+    void ShareIfWhole();
+    void TakeExclusive();
+    std::mutex m_lockMutex;
+    int m_lockFd = -1;
+    int m_lockWaitMs = 0;
+    int m_writers = 0;
+    bool m_lockShared = false;
     DbEnv* m_pEnv = nullptr;
 };
 

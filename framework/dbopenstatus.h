@@ -26,6 +26,8 @@ struct DbOpenStatus {
     std::string detail;
     // Opened read-only: asked for, or the file, its folder or its filesystem cannot be written.
     bool readOnly = false;
+    // The open waited for another program that held the file (saving it).
+    bool waited = false;
     // Optional: an upgraded copy of an old file must also pass this check (opened read-only)
     // before it replaces the original.
     std::function<bool(Db& db)> acceptUpgrade;

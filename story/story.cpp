@@ -348,6 +348,7 @@ int CStory::Load(const std::string& path, OpenMode mode)
     if (!S_ISREG(info.st_mode))
         return Fault(StoryError::NotAStory, "不是普通文件（可能是管道或设备），不能当作作品打开");
     StoryFile file(path, mode == OpenMode::ReadOnly, HoldsStory);
+    m_waited = file.status().waited;
     if (!file.ok()) {
         const Tovask::DbOpenStatus& status = file.status();
         return Fault(FaultOf(status),

@@ -102,6 +102,8 @@ public:
 
     // True when the story was opened read-only (asked for, or the file cannot be written).
     bool IsReadOnly() const { return m_readOnly; }
+    // After LoadStory: true when it had to wait for another program that was saving the story.
+    bool Waited() const { return m_waited; }
     // fault None after an operation that succeeded, and after a LoadChapterText that found no
     // record (an empty chapter, not a failure).
     const StoryError& LastError() const { return m_error; }
@@ -178,6 +180,7 @@ private:
     Block m_saved;
     bool m_savedKnown = false;
     bool m_readOnly = false;
+    bool m_waited = false;
     bool m_checkpointAfterSave = true;
     StoryError m_error;
 };

@@ -260,6 +260,8 @@ void StoryCommand::Open(const std::string& path, bool readOnly)
         = readOnly ? CStory::OpenMode::ReadOnly : CStory::OpenMode::ReadWrite;
     if (m_story->LoadStory(path, mode) != 0)
         throw CommandError::CannotOpen(path, m_story->LastError());
+    if (m_story->Waited())
+        std::fprintf(stderr, "velmora-story: 等待另一个程序保存完 %s 后才读取\n", path.c_str());
     if (!readOnly && m_story->IsReadOnly())
         throw CommandError(1, "只读: " + path + " cannot be written (a read-only file or medium)");
     if (!readOnly)
