@@ -7,9 +7,12 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "panel/core/recoverycopy.h"
 #include "panel/gbktext.h"
 #include "story/story.h"
+#include "tests/common/tempdir.h"
 #include "tests/common/tmpfsmount.h"
 
 namespace {
@@ -104,6 +107,35 @@ TEST_F(UnsavedWorkTest, ClosingCanSaveTheStoryElsewhere)
     ASSERT_EQ(prompts->messages.size(), 1u);
     EXPECT_TRUE(prompts->messages[0].contains(QStringLiteral("elsewhere.db")));
     fs::remove(file(QStringLiteral("disk/filler")).toStdString());
+}
+
+} // namespace
+
+namespace {
+
+// Saving a story nothing was changed in writes nothing: not a byte, not its time.
+TEST_F(PanelTest, SavingAnUnchangedStoryLeavesItsFileAsItWas)
+{
+    createSmallStory(file(QStringLiteral("same.db")));
+    panel->aboutToClose();
+    const std::string path = file(QStringLiteral("same.db")).toStdString();
+    const std::string bytes = ReadTextFile(path);
+    struct stat before { };
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    CStoryDiaBar again(nullptr, false);
+    again.setPrompts(std::make_unique<FakePrompts>());
+    ASSERT_TRUE(again.openStory(QString::fromStdString(path)));
+    again.tree()->setCurrentItem(expandedPart(again.tree(), 0)->child(1));
+    auto* save = again.findChild<QAbstractButton*>(QStringLiteral("save"));
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    again.aboutToClose();
+    struct stat after { };
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_TRUE(ReadTextFile(path) == bytes);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
 } // namespace
