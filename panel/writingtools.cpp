@@ -1,5 +1,7 @@
 #include "panel/writingtools.h"
 
+#include "panel/versionactions.h"
+
 #include "panel/cdiaevent.h"
 #include "panel/cdiagroup.h"
 #include "panel/cdiarole.h"
@@ -472,6 +474,9 @@ void WritingTools::refillTreeCounts()
 
 void WritingTools::textsChanged()
 {
+    // A story-wide step changed texts: closing makes a backup, as after a save of typed text.
+    if (m_panel.versions())
+        m_panel.versions()->noteChanged();
     recountStory();
     // The open chapter shows its text as stored now.
     int part = -1, chapter = -1;
