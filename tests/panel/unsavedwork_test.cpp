@@ -139,3 +139,35 @@ TEST_F(PanelTest, SavingAnUnchangedStoryLeavesItsFileAsItWas)
 }
 
 } // namespace
+
+namespace {
+
+// A chapter the story says has a text, but whose record is gone, opens read-only with the
+// notice: never as an empty chapter that a save would write over.
+TEST_F(PanelTest, AChapterWhoseRecordIsMissingOpensReadOnlyWithTheNotice)
+{
+    createSmallStory(file(QStringLiteral("lost.db")));
+    panel->aboutToClose();
+    const std::string path = file(QStringLiteral("lost.db")).toStdString();
+    {
+        CStory story;
+        ASSERT_EQ(story.LoadStory(path), 0);
+        story.Data().parts[0].chapters[1].hasText = 1;
+        ASSERT_EQ(story.SaveStory(), 0);
+        story.CloseFile();
+    }
+    CStoryDiaBar again(nullptr, false);
+    auto fake = std::make_unique<FakePrompts>();
+    FakePrompts* answers = fake.get();
+    again.setPrompts(std::move(fake));
+    ASSERT_TRUE(again.openStory(QString::fromStdString(path)));
+    again.tree()->setCurrentItem(expandedPart(again.tree(), 0)->child(1));
+    EXPECT_TRUE(again.editor()->isReadOnly());
+    ASSERT_EQ(answers->messages.size(), 1u);
+    EXPECT_TRUE(answers->messages[0].contains(QStringLiteral("损坏")))
+        << answers->messages[0].toStdString();
+    again.tree()->setCurrentItem(expandedPart(again.tree(), 0)->child(0));
+    EXPECT_FALSE(again.editor()->isReadOnly());
+}
+
+} // namespace
