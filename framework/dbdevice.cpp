@@ -410,9 +410,90 @@ bool DbDevice::Create(const std::string& path, DbOpenStatus& status, OpenDatabas
     return true;
 }
 
+int DbDevice::OpenAsCompanion(const std::string& path, DbOpenStatus& status, OpenDatabase& open)
+{
+    struct stat primaryInfo;
+    if (::stat(status.companionOf.c_str(), &primaryInfo) != 0)
+        return 0;
+    const FileId primary { primaryInfo.st_dev, primaryInfo.st_ino };
+    DbEnvironment* env = FindEnvironment(primary);
+    const std::string real = RealPath(path);
+    // Its own journal (left by a killed run) is recovered the usual way first.
+    if (!env || FolderOf(real) != FolderOf(RealPath(status.companionOf))
+        || DbEnvironment::HomeExists(real))
+        return 0;
+    struct stat info;
+    const bool exists = ::stat(real.c_str(), &info) == 0;
+    if (exists) {
+        if (!S_ISREG(info.st_mode)) {
+            Fail(status, DbOpenStatus::NotADatabase, "不是普通文件");
+            return -1;
+        }
+        DbFileFacts facts;
+        if (DbOpenCheck::CheckFile(real, facts, status) != 0)
+            return -1;
+        if (facts.old)
+            return 0;
+        open.id = { info.st_dev, info.st_ino };
+        if (!AcquireLock(open.id, real, true, status))
+            return -1;
+        open.locked = true;
+        // Pages that name another log (an environment of its own, gone) lose those names; an
+        // environment that recovered its journal may have brought them up to its own log.
+        if (env->CreatedHome() && (facts.logged || DbOpenCheck::AnyPageLogged(real, facts.pageSize))
+            && (!DbOpenCheck::Verifies(real) || DbEnvironment::ResetFileAlone(real) != 0)) {
+            ReleaseLock(open.id);
+            open.locked = false;
+            {
+                Fail(status, DbOpenStatus::Damaged, "文件已损坏（无法整理它的日志位置）");
+                return -1;
+            }
+        }
+    }
+    // As in Create: a name that is there without being a file (a dangling link) is never written.
+    struct stat link;
+    if (!exists && ::lstat(real.c_str(), &link) == 0) {
+        Fail(status, DbOpenStatus::UnsafeName, real + " 已经存在，但不是文件");
+        return -1;
+    }
+    const std::string name = fs::path(real).filename().string();
+    open.db = NewHandle(env->Env());
+    const u_int32_t flags = DB_CREATE | DB_THREAD | DB_AUTO_COMMIT | (exists ? 0 : DB_EXCL);
+    if (open.db->open(nullptr, name.c_str(), nullptr, DB_BTREE, flags, kFileMode) != 0
+        || ::stat(real.c_str(), &info) != 0) {
+        DestroyHandle(open.db);
+        if (open.locked)
+            ReleaseLock(open.id);
+        open.locked = false;
+        {
+            Fail(status, DbOpenStatus::Failed, "Berkeley DB 无法打开它");
+            return -1;
+        }
+    }
+    if (!exists) {
+        open.id = { info.st_dev, info.st_ino };
+        if (!AcquireLock(open.id, real, true, status)) {
+            DestroyHandle(open.db);
+            return -1;
+        }
+        open.locked = true;
+    }
+    open.env = env;
+    open.envId = primary;
+    open.companionName = name;
+    ++m_environments[primary].users;
+    env->AddCompanion(name);
+    return 1;
+}
+
 bool DbDevice::Open(
     const std::string& path, bool readOnly, DbOpenStatus& status, OpenDatabase& open)
 {
+    if (!readOnly && !status.companionOf.empty()) {
+        const int companion = OpenAsCompanion(path, status, open);
+        if (companion != 0)
+            return companion > 0;
+    }
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) {
         if (readOnly || errno != ENOENT)
@@ -544,6 +625,8 @@ CircuitInterface* DbDevice::CreateCircuit(const std::string& arg, int mode, void
                 *err = 1;
             return nullptr;
         }
+        if (open.companionName.empty())
+            open.envId = open.id;
         it = m_databases.emplace(arg, open).first;
     }
     ++it->second.circuits;
@@ -572,8 +655,14 @@ int DbDevice::CloseOpen(OpenDatabase& open, bool abandon)
 {
     DestroyHandle(open.db, abandon ? DB_NOSYNC : 0);
     int result = 0;
+    // A companion closed while its environment stays is left a plain file at once.
+    if (open.env && !open.companionName.empty() && !abandon) {
+        auto shared = m_environments.find(open.envId);
+        if (shared != m_environments.end() && shared->second.users > 1)
+            result = open.env->ReleaseCompanion(open.companionName);
+    }
     if (open.env)
-        result = ReleaseEnvironment(open.id, abandon) != 0 && !abandon ? 1 : 0;
+        result |= ReleaseEnvironment(open.envId, abandon) != 0 && !abandon ? 1 : 0;
     open.env = nullptr;
     if (open.locked)
         ReleaseLock(open.id);
@@ -589,8 +678,12 @@ int DbDevice::CloseAll()
 {
     Lockable::Lock guard(*this);
     int result = 0;
-    for (auto& entry : m_databases)
-        result |= CloseOpen(entry.second, false);
+    // Companions first: their environment closes with the file it belongs to, whose lock it
+    // holds until then.
+    for (int pass = 0; pass < 2; ++pass)
+        for (auto& entry : m_databases)
+            if (entry.second.companionName.empty() == (pass == 1))
+                result |= CloseOpen(entry.second, false);
     m_databases.clear();
     for (auto& entry : m_abandoned)
         CloseOpen(entry.second, true);
@@ -604,7 +697,22 @@ int DbDevice::Close(const std::string& path)
     auto it = m_databases.find(path);
     if (it == m_databases.end())
         return 0;
-    const int result = CloseOpen(it->second, false);
+    int result = 0;
+    // A file whose environment holds companions closes them first (see CloseAll).
+    if (it->second.companionName.empty() && it->second.env) {
+        const FileId id = it->second.id;
+        for (auto entry = m_databases.begin(); entry != m_databases.end();) {
+            if (entry->second.companionName.empty() || entry->second.envId.device != id.device
+                || entry->second.envId.inode != id.inode) {
+                ++entry;
+                continue;
+            }
+            result |= CloseOpen(entry->second, false);
+            entry = m_databases.erase(entry);
+        }
+        it = m_databases.find(path);
+    }
+    result |= CloseOpen(it->second, false);
     m_databases.erase(it);
     return result;
 }
@@ -619,7 +727,7 @@ int DbDevice::Checkpoint(const std::string& path)
         if (it == m_databases.end() || !it->second.env)
             return it == m_databases.end() ? 1 : 0;
         env = it->second.env;
-        id = it->second.id;
+        id = it->second.envId;
         // Held while the checkpoint runs without the device's lock, so that other opens and
         // saves need not wait for it.
         ++m_environments[id].users;
@@ -643,16 +751,17 @@ void DbDevice::Abandon(const std::string& path, bool fileWasWhole)
     auto it = m_databases.find(path);
     if (it == m_databases.end())
         return;
-    const FileId id = it->second.id;
+    const FileId id = it->second.envId;
     if (it->second.env) {
         if (!fileWasWhole)
             it->second.env->KeepJournalOnAbandon();
         m_environments[id].abandoned = true;
     }
-    // Every name of the file shares its environment: all of them go, each once no circuit
-    // uses it any more (a thread may be inside a call on the handle right now).
+    // Every name of the file, and every companion, shares its environment: all of them go,
+    // each once no circuit uses it any more (a thread may be inside a call on the handle).
     for (auto entry = m_databases.begin(); entry != m_databases.end();) {
-        if (entry->second.id.device != id.device || entry->second.id.inode != id.inode) {
+        const FileId& uses = entry->second.envId;
+        if (uses.device != id.device || uses.inode != id.inode) {
             ++entry;
             continue;
         }

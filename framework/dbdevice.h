@@ -91,6 +91,10 @@ private:
         bool locked = false;
         std::string tempFolder; // a read-only upgraded copy lives there while open
         int circuits = 0; // circuits in use on the handle
+        // The file whose environment the handle uses: id itself, or the file it is a companion
+        // of (DbOpenStatus::companionOf).
+        FileId envId;
+        std::string companionName; // its name in that environment, for a companion
     };
 
     // One environment per physical file, shared by the handles of its different spellings.
@@ -107,6 +111,9 @@ private:
     };
 
     bool Open(const std::string& path, bool readOnly, DbOpenStatus& status, OpenDatabase& open);
+    // 1 opened in the environment of status.companionOf, 0 not possible (opened on its own
+    // then), -1 failed.
+    int OpenAsCompanion(const std::string& path, DbOpenStatus& status, OpenDatabase& open);
     bool Create(const std::string& path, DbOpenStatus& status, OpenDatabase& open);
     bool OpenPlain(
         const std::string& file, const std::string& path, DbOpenStatus& status, OpenDatabase& open);

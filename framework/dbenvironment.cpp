@@ -236,6 +236,26 @@ void DbEnvironment::RemoveHome()
     fs::remove_all(m_home, error);
 }
 
+void DbEnvironment::AddCompanion(const std::string& name)
+{
+    if (std::find(m_companions.begin(), m_companions.end(), name) == m_companions.end())
+        m_companions.push_back(name);
+}
+
+int DbEnvironment::ReleaseCompanion(const std::string& name)
+{
+    const auto it = std::find(m_companions.begin(), m_companions.end(), name);
+    if (it == m_companions.end() || !m_pEnv)
+        return 0;
+    m_companions.erase(it);
+    // Its commits into the file, then its pages free of this log: another program may open
+    // it on its own from now on.
+    const bool clean
+        = m_pEnv->txn_checkpoint(0, 0, DB_FORCE) == 0 && m_pEnv->lsn_reset(name.c_str(), 0) == 0;
+    ShareIfWhole();
+    return clean ? 0 : 1;
+}
+
 int DbEnvironment::ResetFile()
 {
     if (!m_pEnv)
@@ -260,19 +280,23 @@ int DbEnvironment::ResetFileAlone(const std::string& dbPath)
     return result == 0 ? 0 : 1;
 }
 
-void DbEnvironment::TakeExclusive()
+void DbEnvironment::TakeExclusive(bool forGood)
 {
     std::lock_guard<std::mutex> guard(m_lockMutex);
-    if (!m_lockShared)
+    if (!m_lockShared) {
+        if (forGood)
+            m_lockFd = -1;
         return;
+    }
     const auto deadline
         = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_lockWaitMs);
     while (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK
         && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     m_lockShared = false;
-    // No reader may come back in: the lock goes with the file.
-    m_lockFd = -1;
+    // Closing: no reader may come back in, the lock goes with the file.
+    if (forGood)
+        m_lockFd = -1;
 }
 
 int DbEnvironment::Close()
@@ -280,7 +304,7 @@ int DbEnvironment::Close()
     if (!m_pEnv)
         return 0;
     // Closing writes every page of the file (their log positions are reset).
-    TakeExclusive();
+    TakeExclusive(true);
     std::uint64_t written = 0, dirty = 0;
     // Opened and read only: the file is left exactly as it was.
     if (m_createdHome && PageCounts(written, dirty) && written == 0 && dirty == 0) {
@@ -292,6 +316,9 @@ int DbEnvironment::Close()
     clean = clean && m_pEnv->log_archive(nullptr, DB_ARCH_REMOVE) == 0;
     // Without the reset the pages would name log records that are about to be deleted.
     clean = clean && (!fs::exists(m_dbPath) || ResetFile() == 0);
+    for (const std::string& name : m_companions)
+        clean = clean
+            && (!fs::exists(fs::path(m_dataDir) / name) || m_pEnv->lsn_reset(name.c_str(), 0) == 0);
     CloseHandle();
     DiskRoom::Release(m_dbPath);
     if (!clean)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class DbEnv;
 
@@ -49,6 +50,12 @@ public:
     // The same for a file no environment has open.
     static int ResetFileAlone(const std::string& dbPath);
 
+    // Another database file of the same folder opened in this environment (by its name there):
+    // Close makes it independent of the logs too. Release does that at once, for a companion
+    // whose handles are closed while the environment stays open. 0 or 1.
+    void AddCompanion(const std::string& name);
+    int ReleaseCompanion(const std::string& name);
+
     // True when the file holds every commit (checkpointed since the last one).
     bool IsWhole() const;
 
@@ -85,13 +92,14 @@ private:
     std::string m_home;
     std::string m_dataDir;
     std::string m_fileName;
+    std::vector<std::string> m_companions;
     bool m_createdHome = false;
     std::uint64_t m_writtenAtCheckpoint = 0;
     bool m_keepJournal = false;
     std::uint32_t m_syncedLogFile = 0;
     // The file lock's state (see ShareFileLock), guarded by m_lockMutex.
     void ShareIfWhole();
-    void TakeExclusive();
+    void TakeExclusive(bool forGood);
     std::mutex m_lockMutex;
     int m_lockFd = -1;
     int m_lockWaitMs = 0;

@@ -28,6 +28,10 @@ struct DbOpenStatus {
     bool readOnly = false;
     // The open waited for another program that held the file (saving it).
     bool waited = false;
+    // Optional: the path of a file (in the same folder) whose environment this one is opened
+    // in, when that file is open for writing in this process, so that one transaction can hold
+    // writes to both (a story and its chapter history). Otherwise the file gets its own.
+    std::string companionOf;
     // Optional: an upgraded copy of an old file must also pass this check (opened read-only)
     // before it replaces the original.
     std::function<bool(Db& db)> acceptUpgrade;

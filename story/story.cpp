@@ -606,8 +606,8 @@ int CStory::SaveChapterText(std::string_view key, std::string_view text)
     return SaveChapterTexts({ { std::string(key), std::string(text) } });
 }
 
-int CStory::SaveChapterTexts(
-    const std::vector<ChapterText>& texts, bool withBlock, const std::function<bool()>& stop)
+int CStory::SaveChapterTexts(const std::vector<ChapterText>& texts, bool withBlock,
+    const std::function<bool()>& stop, const AlsoInTransaction& also)
 {
     m_error = StoryError();
     if (m_path.empty())
@@ -659,6 +659,18 @@ int CStory::SaveChapterTexts(
             return -1;
         }
         int result = 0;
+        if (also) {
+            std::string refusal;
+            result = also(file.env(), txn.get(), refusal);
+            if (result == -1) {
+                cursor.close();
+                txn.Abort();
+                unmark();
+                return Fault(refusal.rfind("磁盘空间不足", 0) == 0 ? StoryError::DiskFull
+                                                                   : StoryError::WriteFailed,
+                    refusal);
+            }
+        }
         for (std::size_t n = 0; result == 0 && n < texts.size(); ++n) {
             if (stop && stop()) {
                 result = ECANCELED;

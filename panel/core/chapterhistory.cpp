@@ -1,5 +1,6 @@
 #include "panel/core/chapterhistory.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -14,6 +15,7 @@
 #include "framework/dbcircuit.h"
 #include "framework/dbcursor.h"
 #include "framework/dbenvironment.h"
+#include "framework/dbopenstatus.h"
 #include "framework/dbtransaction.h"
 #include "framework/devicemanager.h"
 #include "framework/diskroom.h"
@@ -68,11 +70,26 @@ public:
             m_missing = true;
             return;
         }
+        // The story's environment holds the history too when the story is open for writing, so
+        // that a chapter's text and its earlier version commit together; the story is opened
+        // first (which also recovers its journal, which may hold the history's last writes).
+        const std::size_t suffix = std::strlen(kSuffix);
+        const bool named
+            = path.size() > suffix && path.compare(path.size() - suffix, suffix, kSuffix) == 0;
+        const std::string story = named ? path.substr(0, path.size() - suffix) : std::string();
+        Tovask::DbOpenStatus status;
         int err = 0;
+        if (named && ::stat(story.c_str(), &info) == 0) {
+            m_story.reset(Tovask::DeviceManagerHolder::Instance().CreateCircuit(
+                Tovask::kDbDevicePath, story, readOnly ? 1 : 0, nullptr, &err));
+            status.companionOf = story;
+        }
         m_circuit.reset(Tovask::DeviceManagerHolder::Instance().CreateCircuit(
-            Tovask::kDbDevicePath, path, readOnly ? 1 : 0, nullptr, &err));
+            Tovask::kDbDevicePath, path, readOnly ? 1 : 0, &status, &err));
         m_db = dynamic_cast<Tovask::DbCircuit*>(m_circuit.get());
     }
+
+    static constexpr const char* kSuffix = ".history";
 
     bool missing() const { return m_missing; }
     int close() { return m_db ? m_db->CloseFile() : 0; }
@@ -87,6 +104,7 @@ public:
     DbEnv* env() const { return m_db->m_pEnv; }
 
 private:
+    std::unique_ptr<Tovask::CircuitInterface> m_story;
     std::unique_ptr<Tovask::CircuitInterface> m_circuit;
     Tovask::DbCircuit* m_db = nullptr;
     bool m_missing = false;
@@ -383,15 +401,40 @@ int ChapterHistory::SaveChapterTexts(CStory& story, const std::vector<CStory::Ch
     for (const CStory::ChapterText& entry : texts)
         if (story.LoadChapterText(entry.key, old) == 0 && !old.empty() && old != entry.text)
             entries.push_back({ entry.key, old, false });
-    // The versions go first, so that no text is replaced before the one it replaces is kept;
-    // a save that does not happen takes them back.
     ChapterHistory history(story.Path());
-    std::vector<Kept> kept;
-    if (history.KeepAll(entries, &kept) != 0 && historyKept)
-        *historyKept = false;
-    if (story.SaveChapterTexts(texts, withBlock, stop) == 0)
+    std::vector<Kept> separate;
+    // The versions commit with the texts they were replaced by, in the story's transaction.
+    // A history that has an environment of its own (opened so earlier in the process) keeps
+    // them in a transaction of its own first, taken back when the texts are not stored.
+    const auto keep = [&](DbEnv* env, DbTxn* txn, std::string& refusal) -> int {
+        if (entries.empty())
+            return 0;
+        HistoryFile file(history.m_path, true);
+        if (!file.ok() || !env || file.env() != env) {
+            const bool kept = history.KeepAll(entries, &separate) == 0;
+            if (historyKept)
+                *historyKept = kept;
+            return 0;
+        }
+        uint64_t bytes = 0;
+        for (const Entry& entry : entries)
+            bytes += entry.text.size() + kValueHeader + 512;
+        if (Tovask::DiskRoom::Reserve(history.m_path, bytes, 2 * bytes, refusal) != 0)
+            return -1;
+        Tovask::DbCursor cursor(file.db(), txn);
+        if (!cursor.get())
+            return EIO;
+        for (const Entry& entry : entries) {
+            uint64_t number = 0;
+            if (const int result
+                = AddVersion(file.db(), txn, cursor.get(), entry, history.m_limit, number))
+                return result;
+        }
+        return cursor.close();
+    };
+    if (story.SaveChapterTexts(texts, withBlock, stop, keep) == 0)
         return 0;
-    history.Forget(kept);
+    history.Forget(separate);
     return -1;
 }
 
