@@ -483,6 +483,7 @@ int DbDevice::OpenAsCompanion(const std::string& path, DbOpenStatus& status, Ope
     open.companionName = name;
     ++m_environments[primary].users;
     env->AddCompanion(name);
+    env->ShareCompanionLock(m_locks[open.id].fd);
     return 1;
 }
 
@@ -656,10 +657,13 @@ int DbDevice::CloseOpen(OpenDatabase& open, bool abandon)
     DestroyHandle(open.db, abandon ? DB_NOSYNC : 0);
     int result = 0;
     // A companion closed while its environment stays is left a plain file at once.
-    if (open.env && !open.companionName.empty() && !abandon) {
+    if (open.env && !open.companionName.empty()) {
         auto shared = m_environments.find(open.envId);
-        if (shared != m_environments.end() && shared->second.users > 1)
+        if (!abandon && shared != m_environments.end() && shared->second.users > 1)
             result = open.env->ReleaseCompanion(open.companionName);
+        auto lock = m_locks.find(open.id);
+        if (lock != m_locks.end() && lock->second.users == 1)
+            open.env->ForgetLock(lock->second.fd);
     }
     if (open.env)
         result |= ReleaseEnvironment(open.envId, abandon) != 0 && !abandon ? 1 : 0;

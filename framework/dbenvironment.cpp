@@ -119,18 +119,50 @@ void DbEnvironment::ShareFileLock(int fd, int waitMs)
 {
     {
         std::lock_guard<std::mutex> guard(m_lockMutex);
-        m_lockFd = fd;
+        m_lockFds.insert(m_lockFds.begin(), fd);
         m_lockWaitMs = waitMs;
+        m_sharing = true;
     }
     ShareIfWhole();
+}
+
+void DbEnvironment::ShareCompanionLock(int fd)
+{
+    std::lock_guard<std::mutex> guard(m_lockMutex);
+    m_lockFds.push_back(fd);
+    if (m_lockShared)
+        ::flock(fd, LOCK_SH);
+}
+
+void DbEnvironment::ForgetLock(int fd)
+{
+    std::lock_guard<std::mutex> guard(m_lockMutex);
+    m_lockFds.erase(std::remove(m_lockFds.begin(), m_lockFds.end(), fd), m_lockFds.end());
 }
 
 void DbEnvironment::ShareIfWhole()
 {
     std::lock_guard<std::mutex> guard(m_lockMutex);
-    if (m_lockFd < 0 || m_lockShared || m_writers > 0 || !IsWhole())
+    if (!m_sharing || m_lockShared || m_writers > 0 || !IsWhole())
         return;
-    m_lockShared = ::flock(m_lockFd, LOCK_SH) == 0;
+    for (int fd : m_lockFds)
+        ::flock(fd, LOCK_SH);
+    m_lockShared = true;
+}
+
+// With m_lockMutex held. A slow reader may keep a lock from us for longer than the wait: the
+// write goes on (a reader never writes, and the journal keeps the file safe).
+void DbEnvironment::LockExclusive()
+{
+    if (!m_lockShared)
+        return;
+    const auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_lockWaitMs);
+    for (int fd : m_lockFds)
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK
+            && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    m_lockShared = false;
 }
 
 void DbEnvironment::BeginWrite(DbEnv* env)
@@ -140,17 +172,7 @@ void DbEnvironment::BeginWrite(DbEnv* env)
         return;
     std::lock_guard<std::mutex> guard(self->m_lockMutex);
     ++self->m_writers;
-    if (!self->m_lockShared)
-        return;
-    const auto deadline
-        = std::chrono::steady_clock::now() + std::chrono::milliseconds(self->m_lockWaitMs);
-    while (::flock(self->m_lockFd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    // Not shared any more even when a slow reader kept the exclusive lock from us.
-    self->m_lockShared = false;
+    self->LockExclusive();
 }
 
 void DbEnvironment::EndWrite(DbEnv* env)
@@ -283,20 +305,10 @@ int DbEnvironment::ResetFileAlone(const std::string& dbPath)
 void DbEnvironment::TakeExclusive(bool forGood)
 {
     std::lock_guard<std::mutex> guard(m_lockMutex);
-    if (!m_lockShared) {
-        if (forGood)
-            m_lockFd = -1;
-        return;
-    }
-    const auto deadline
-        = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_lockWaitMs);
-    while (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK
-        && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    m_lockShared = false;
-    // Closing: no reader may come back in, the lock goes with the file.
+    LockExclusive();
+    // Closing: no reader may come back in, the locks go with the files.
     if (forGood)
-        m_lockFd = -1;
+        m_sharing = false;
 }
 
 int DbEnvironment::Close()

@@ -73,6 +73,10 @@ public:
     // finish (then writes anyway: a reader never writes, and the journal keeps the file safe).
     void ShareFileLock(int fd, int waitMs);
     // Called by DbTransaction when a transaction of env begins and when it ends.
+    // The lock of a companion's file goes with the environment's (see AddCompanion); forgotten
+    // before its fd is closed.
+    void ShareCompanionLock(int fd);
+    void ForgetLock(int fd);
     static void BeginWrite(DbEnv* env);
     static void EndWrite(DbEnv* env);
 
@@ -100,8 +104,10 @@ private:
     // The file lock's state (see ShareFileLock), guarded by m_lockMutex.
     void ShareIfWhole();
     void TakeExclusive(bool forGood);
+    void LockExclusive();
     std::mutex m_lockMutex;
-    int m_lockFd = -1;
+    std::vector<int> m_lockFds; // the file's lock first, then its companions'
+    bool m_sharing = false;
     int m_lockWaitMs = 0;
     int m_writers = 0;
     bool m_lockShared = false;

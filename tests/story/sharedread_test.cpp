@@ -1,16 +1,19 @@
 // A story another program has open for writing: a reading command reads its last whole save at
 // once, leaves the writer's journal alone, and the writer saves on afterwards.
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include <db_cxx.h>
 #include <gtest/gtest.h>
 
 #include "framework/dbcircuit.h"
 #include "framework/dbdevice.h"
+#include "framework/dbopenstatus.h"
 #include "framework/dbtransaction.h"
 #include "framework/devicemanager.h"
 #include "story/newstorybuilder.h"
@@ -57,6 +60,31 @@ TEST(SharedReadTest, AReaderReadsTheLastSaveWhileAWriterHasTheStoryOpen)
         = RunStoryCommand(VELMORA_STORY_COMMAND, dir.path(), { "info", "s.db" });
     EXPECT_EQ(info.code, 0) << info.err;
     EXPECT_TRUE(fs::exists(path + ".journal")) << "the reader left the writer's journal alone";
+
+    // The writer's chapter history (in its environment) reads as well: one version, written as
+    // the history writes them (key, NUL, 8-byte number; 16-byte header, text).
+    {
+        Tovask::DbOpenStatus status;
+        status.companionOf = path;
+        int err = 0;
+        std::unique_ptr<Tovask::CircuitInterface> circuit(
+            Tovask::DeviceManagerHolder::Instance().CreateCircuit(
+                Tovask::kDbDevicePath, path + ".history", 0, &status, &err));
+        auto* history = dynamic_cast<Tovask::DbCircuit*>(circuit.get());
+        ASSERT_TRUE(history && history->m_pEnv) << status.detail;
+        std::string versionKey = key + std::string(1, '\0') + std::string(7, '\0') + "\x01";
+        std::string value = std::string(16, '\0') + G("旧稿");
+        Dbt dbKey(versionKey.data(), static_cast<u_int32_t>(versionKey.size()));
+        Dbt dbValue(value.data(), static_cast<u_int32_t>(value.size()));
+        Tovask::DbTransaction txn(history->m_pEnv);
+        ASSERT_EQ(history->m_pDb->put(txn.get(), &dbKey, &dbValue, 0), 0);
+        ASSERT_EQ(txn.Commit(), 0);
+        ASSERT_EQ(history->Checkpoint(), 0);
+    }
+    const CommandResult versions = RunStoryCommand(
+        VELMORA_STORY_COMMAND, dir.path(), { "history", "s.db", GbkCodec::toUtf8(key) });
+    EXPECT_EQ(versions.code, 0) << versions.err;
+    EXPECT_EQ(std::count(versions.out.begin(), versions.out.end(), '\n'), 1) << versions.out;
 
     // While the writer writes (a transaction runs), a reader waits for it and says so.
     {
