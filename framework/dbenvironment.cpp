@@ -18,6 +18,8 @@
 
 #include "framework/diskroom.h"
 #include "framework/folder.h"
+#include "framework/journaltrust.h"
+#include "framework/log.h"
 
 namespace Tovask {
 
@@ -77,10 +79,27 @@ int DbEnvironment::Open(unsigned cacheBytes)
     if (m_pEnv || m_fileName.empty())
         return 1;
     struct stat info;
+    m_failure.clear();
     m_createdHome = ::lstat(m_home.c_str(), &info) != 0;
     // The log holds the story's texts: only its owner may read it.
     if (m_createdHome && ::mkdir(m_home.c_str(), 0700) != 0)
         return 1;
+    // Recovery replays whatever the log asks for: only a journal this program made for this file.
+    if (!m_createdHome) {
+        const JournalTrust::Verdict verdict = JournalTrust::Judge(m_home, m_dbPath, m_failure);
+        // A home left empty holds nothing to replay: it is taken as one made now.
+        m_createdHome = verdict == JournalTrust::Empty;
+        if (verdict != JournalTrust::Trusted && verdict != JournalTrust::Empty) {
+            LogHolder::Instance().Write(
+                "DbEnvironment::Open refused the journal " + m_home + ": " + m_failure);
+            return 1;
+        }
+        m_failure.clear();
+    }
+    if (m_createdHome && ::lstat(m_dbPath.c_str(), &info) == 0 && Seal() != 0) {
+        ::rmdir(m_home.c_str());
+        return 1;
+    }
     // The folder that lists the home (made here or by the caller) must reach the disk too, or a
     // power cut could lose the home with the log of every save made since. A folder that cannot
     // be synced is no reason to refuse the story.
@@ -187,6 +206,11 @@ void DbEnvironment::EndWrite(DbEnv* env)
     self->ShareIfWhole();
 }
 
+int DbEnvironment::Seal()
+{
+    return JournalTrust::Seal(m_home, m_dbPath, m_failure);
+}
+
 int DbEnvironment::AfterCommit(DbEnv* env)
 {
     auto* self = env ? static_cast<DbEnvironment*>(env->get_app_private()) : nullptr;
@@ -271,9 +295,10 @@ int DbEnvironment::ReleaseCompanion(const std::string& name)
         return 0;
     m_companions.erase(it);
     // Its commits into the file, then its pages free of this log: another program may open
-    // it on its own from now on.
-    const bool clean
-        = m_pEnv->txn_checkpoint(0, 0, DB_FORCE) == 0 && m_pEnv->lsn_reset(name.c_str(), 0) == 0;
+    // it on its own from now on. A new file id too: the cache may keep the file's pages, which
+    // must not stand for what another program writes to it meanwhile when it is opened again.
+    const bool clean = m_pEnv->txn_checkpoint(0, 0, DB_FORCE) == 0
+        && m_pEnv->lsn_reset(name.c_str(), 0) == 0 && m_pEnv->fileid_reset(name.c_str(), 0) == 0;
     ShareIfWhole();
     return clean ? 0 : 1;
 }

@@ -26,6 +26,7 @@
 #include "framework/dbtransaction.h"
 #include "framework/devicemanager.h"
 #include "framework/diskroom.h"
+#include "story/chapterlimit.h"
 #include "story/chapteroverview.h"
 #include "story/gbkcodec.h"
 #include "story/storymodel.h"
@@ -565,6 +566,13 @@ int CStory::ReadChapterText(StoryFileHandle& handle, std::string_view key, std::
     Tovask::DbCursor cursor(file.db(), txn.get());
     if (!cursor.get())
         return Fault(StoryError::Damaged, "文件已损坏（无法读取）");
+    // The length first, from the record's leaf: a record beyond the limit is never read.
+    const std::size_t length = RecordLength(cursor.get(), ChapterRecordKey(key));
+    if (length > ChapterLimit::Bytes())
+        return Fault(StoryError::Damaged,
+            "章节“" + GbkCodec::toUtf8(ChapterRecordKey(key)) + "”的正文有 "
+                + std::to_string(length) + " 字节，超过了 " + ChapterLimit::Text()
+                + " 的上限，视为已损坏，没有读取");
     if (!Tovask::DbOpenCheck::OverflowSound(file.db(), txn.get(), ChapterRecordKey(key)))
         return Fault(StoryError::Damaged,
             "章节“" + GbkCodec::toUtf8(ChapterRecordKey(key)) + "”的正文已损坏，无法读取（"
@@ -621,6 +629,12 @@ int CStory::SaveChapterTexts(const std::vector<ChapterText>& texts, bool withBlo
         m_readOnly = true;
         return Fault(StoryError::ReadOnly, "只读：" + m_path + " 只能读取，请另存为其他文件");
     }
+    for (const ChapterText& entry : texts)
+        if (entry.text.size() > ChapterLimit::Bytes())
+            return Fault(StoryError::WriteFailed,
+                "章节“" + GbkCodec::toUtf8(ChapterRecordKey(entry.key)) + "”的正文有 "
+                    + std::to_string(entry.text.size()) + " 字节，超过了 " + ChapterLimit::Text()
+                    + " 的上限，没有保存");
     // The chapters stored under these keys are marked in the same transaction as the texts.
     std::set<std::string_view> keys;
     for (const ChapterText& entry : texts)

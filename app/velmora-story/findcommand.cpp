@@ -7,6 +7,7 @@
 #include "app/velmora-story/arguments.h"
 #include "app/velmora-story/commandcontext.h"
 #include "app/velmora-story/interruption.h"
+#include "app/velmora-story/terminaltext.h"
 #include "panel/core/storyreplace.h"
 #include "story/gbkcodec.h"
 #include "story/story.h"
@@ -29,8 +30,8 @@ FindOptions Options(const Arguments& args)
 std::string Where(const StoryHit& hit)
 {
     const std::string where = hit.record.empty()
-        ? GbkCodec::toUtf8(hit.key)
-        : GbkCodec::toUtf8(hit.record) + "#" + std::to_string(hit.recordIndex + 1);
+        ? TerminalText::PlainGbk(hit.key)
+        : TerminalText::PlainGbk(hit.record) + "#" + std::to_string(hit.recordIndex + 1);
     return where + ":" + std::to_string(hit.line) + ":" + std::to_string(hit.column);
 }
 
@@ -58,7 +59,7 @@ void FindCommand::Find(const std::vector<std::string>& words, const CommandConte
     if (!error.empty())
         throw CommandError(1, error);
     for (const StoryHit& hit : hits)
-        context.out << Where(hit) << ": " << GbkCodec::toUtf8(hit.context) << "\n";
+        context.out << Where(hit) << ": " << TerminalText::PlainGbk(hit.context) << "\n";
 }
 
 void FindCommand::Replace(const std::vector<std::string>& words, const CommandContext& context)
@@ -78,8 +79,8 @@ void FindCommand::Replace(const std::vector<std::string>& words, const CommandCo
     std::set<std::string> chapters;
     std::ostringstream lines;
     for (const ReplaceChange& change : plan.changes) {
-        lines << Where(change.where) << ": " << GbkCodec::toUtf8(change.before) << " => "
-              << GbkCodec::toUtf8(change.after) << "\n";
+        lines << Where(change.where) << ": " << TerminalText::PlainGbk(change.before) << " => "
+              << TerminalText::PlainGbk(change.after) << "\n";
         chapters.insert(change.where.key);
     }
     const std::string summary = std::to_string(plan.changes.size()) + " replacements in "

@@ -12,6 +12,7 @@
 #include "app/velmora-story/frameworksession.h"
 #include "app/velmora-story/interruption.h"
 #include "app/velmora-story/storycommand.h"
+#include "app/velmora-story/terminaltext.h"
 
 int main(int argc, char** argv)
 {
@@ -45,13 +46,13 @@ int main(int argc, char** argv)
             restore();
         } catch (const CommandError& error) {
             restore();
-            std::cerr << "velmora-story: " << error.what() << "\n";
+            std::cerr << "velmora-story: " << TerminalText::Lines(error.what()) << "\n";
             if (error.ExitCode() == 2)
                 std::cerr << StoryCommand::Usage();
             code = error.ExitCode();
         } catch (const std::exception& error) {
             restore();
-            std::cerr << "velmora-story: " << error.what() << "\n";
+            std::cerr << "velmora-story: " << TerminalText::Lines(error.what()) << "\n";
             code = 1;
         }
     }

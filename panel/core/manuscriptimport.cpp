@@ -1,48 +1,29 @@
 #include "panel/core/manuscriptimport.h"
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 
+#include <db_cxx.h>
+
 #include <iconv.h>
 
+#include "framework/dbcircuit.h"
+#include "framework/devicemanager.h"
+#include "framework/diskroom.h"
 #include "panel/core/charactercount.h"
+#include "panel/core/manuscriptfile.h"
 #include "panel/core/unicodetext.h"
 #include "panel/core/userpattern.h"
+#include "story/chapterlimit.h"
 #include "story/gbkcodec.h"
 #include "story/story.h"
 
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-bool ValidUtf8(std::string_view bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = p + bytes.size();
-    while (p < end) {
-        if (*p < 0x80) {
-            ++p;
-            continue;
-        }
-        const int length = *p >= 0xC2 && *p < 0xE0 ? 2
-            : *p >= 0xE0 && *p < 0xF0              ? 3
-            : *p >= 0xF0 && *p < 0xF5              ? 4
-                                                   : 0;
-        if (length == 0 || end - p < length)
-            return false;
-        for (int i = 1; i < length; ++i)
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-        // Overlong three- and four-byte forms and surrogates.
-        if ((*p == 0xE0 && p[1] < 0xA0) || (*p == 0xED && p[1] >= 0xA0)
-            || (*p == 0xF0 && p[1] < 0x90) || (*p == 0xF4 && p[1] >= 0x90)) {
-            return false;
-        }
-        p += length;
-    }
-    return true;
-}
 
 bool FromUtf16(std::string_view bytes, const char* encoding, std::string& utf8)
 {
@@ -123,12 +104,6 @@ bool IsHeadingLine(const std::u32string& line)
         || next == U'\u3001' || next == U'-' || next == U'\u2014' || next == U'\u00B7';
 }
 
-struct Pending {
-    std::string name; // UTF-8
-    std::string text; // UTF-8, "\r\n" line ends
-    bool preface = false;
-};
-
 bool IsBlank(const std::string& utf8)
 {
     for (const char c : utf8)
@@ -170,6 +145,114 @@ std::string FreeKey(const StoryData& data, int part, int chapter, std::set<std::
     return key;
 }
 
+std::string TooLarge(const std::string& name)
+{
+    return "章节“" + name + "”的正文超过了 " + ChapterLimit::Text() + " 的上限，没有导入";
+}
+
+// Turns lines into chapters: a heading line starts one, the lines after it are its text. Each
+// chapter is handed on when the next heading (or the end) completes it, so that only one
+// chapter's text is held.
+class Splitter {
+public:
+    Splitter(const UserPattern* custom, ManuscriptImport::Split& split,
+        const ManuscriptImport::Take& take)
+        : m_custom(custom)
+        , m_split(split)
+        , m_take(take)
+    {
+    }
+
+    // One line (UTF-8) without its line feed. False with a reason when the chapter it belongs
+    // to cannot be taken.
+    bool Line(std::string_view line, std::string& error)
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (IsHeading(line)) {
+            if (!Flush(error))
+                return false;
+            m_name = UnicodeText::Encode(TrimmedLine(UnicodeText::Decode(line)));
+            m_preface = false;
+            ++m_split.headings;
+            return true;
+        }
+        std::string gbk;
+        if (!GbkCodec::fromUtf8(line, gbk)) {
+            error = "the chapter \"" + Name() + "\" holds a character GBK cannot hold";
+            return false;
+        }
+        // The text and its line end must fit the limit of a stored chapter.
+        if (m_text.size() + gbk.size() + 2 > ChapterLimit::Bytes()) {
+            error = TooLarge(Name());
+            return false;
+        }
+        m_text += gbk;
+        m_text += "\r\n";
+        return true;
+    }
+    bool Finish(std::string& error) { return Flush(error); }
+    // The chapter being read: its heading, or "前言" before the first.
+    std::string Name() const { return m_preface ? "前言" : m_name; }
+
+private:
+    bool IsHeading(std::string_view line) const
+    {
+        if (m_custom)
+            return m_custom->FullMatch(line);
+        // Cheap test first: every built-in heading starts with "第" or "C"/"c" after spaces.
+        std::size_t first = line.find_first_not_of(" \t");
+        while (first != std::string_view::npos && line.substr(first, 3) == "\xE3\x80\x80")
+            first = line.find_first_not_of(" \t", first + 3);
+        return first != std::string_view::npos
+            && (line.substr(first, 3) == "第" || line[first] == 'C' || line[first] == 'c')
+            && ManuscriptImport::IsHeading(line);
+    }
+
+    bool Flush(std::string& error)
+    {
+        // Blank lines around a text are no part of it (spaces, tabs and line ends are single
+        // bytes in GBK, never the second byte of a character).
+        std::string text = WithoutOuterBlankLines(std::move(m_text));
+        m_text.clear();
+        if (m_preface && IsBlank(text))
+            return true;
+        ManuscriptImport::Chapter out;
+        std::string name;
+        if (!GbkCodec::fromUtf8(Name(), name)) {
+            error = "the heading \"" + Name() + "\" holds a character GBK cannot hold";
+            return false;
+        }
+        out.name = std::string(UnicodeText::CutGbk(name, 62));
+        out.text = std::move(text);
+        out.count = CharacterCount::Count(out.text);
+        if (!m_take) {
+            m_split.chapters.push_back(std::move(out));
+            return true;
+        }
+        m_split.chapters.push_back({ out.name, {}, out.count });
+        return m_take(out, error);
+    }
+
+    const UserPattern* m_custom;
+    ManuscriptImport::Split& m_split;
+    const ManuscriptImport::Take& m_take;
+    std::string m_name; // UTF-8
+    std::string m_text; // GBK, "\r\n" line ends
+    bool m_preface = true;
+};
+
+bool Compile(const std::string& pattern, std::unique_ptr<UserPattern>& custom, std::string& error)
+{
+    if (pattern.empty())
+        return true;
+    custom = std::make_unique<UserPattern>(pattern);
+    if (custom->ok())
+        return true;
+    error = custom->error();
+    return false;
+}
+
 } // namespace
 
 bool ManuscriptImport::Decode(
@@ -178,7 +261,7 @@ bool ManuscriptImport::Decode(
     if (bytes.substr(0, 3) == kUtf8Bom) {
         bytes.remove_prefix(3);
         encoding = "UTF-8 BOM";
-        if (!ValidUtf8(bytes)) {
+        if (!ManuscriptFile::ValidUtf8(bytes)) {
             error = "the manuscript starts as UTF-8 but is not UTF-8 throughout";
             return false;
         }
@@ -195,7 +278,7 @@ bool ManuscriptImport::Decode(
         }
         return true;
     }
-    if (ValidUtf8(bytes)) {
+    if (ManuscriptFile::ValidUtf8(bytes)) {
         encoding = "UTF-8";
         utf8.assign(bytes);
         return true;
@@ -222,74 +305,90 @@ bool ManuscriptImport::SplitText(
     if (!Decode(bytes, utf8, split.encoding, error))
         return false;
     std::unique_ptr<UserPattern> custom;
-    if (!pattern.empty()) {
-        custom = std::make_unique<UserPattern>(pattern);
-        if (!custom->ok()) {
-            error = custom->error();
-            return false;
-        }
-    }
-
-    std::vector<Pending> pending(1);
-    pending[0].preface = true;
+    if (!Compile(pattern, custom, error))
+        return false;
+    const Take keep;
+    Splitter splitter(custom.get(), split, keep);
     std::size_t start = 0;
     while (start < utf8.size()) {
         std::size_t end = utf8.find('\n', start);
         if (end == std::string::npos)
             end = utf8.size();
-        std::string_view line(utf8.data() + start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+        if (!splitter.Line(std::string_view(utf8.data() + start, end - start), error))
+            return false;
         start = end + 1;
-        // Cheap test first: every built-in heading starts with "第" or "C"/"c" after spaces.
-        bool heading = false;
-        if (custom) {
-            heading = custom->FullMatch(line);
-        } else {
-            std::size_t first = line.find_first_not_of(" \t");
-            while (first != std::string_view::npos && line.substr(first, 3) == "\xE3\x80\x80")
-                first = line.find_first_not_of(" \t", first + 3);
-            if (first != std::string_view::npos
-                && (line.substr(first, 3) == "第" || line[first] == 'C' || line[first] == 'c'))
-                heading = IsHeading(line);
-        }
-        if (heading) {
-            Pending next;
-            next.name = UnicodeText::Encode(TrimmedLine(UnicodeText::Decode(line)));
-            pending.push_back(std::move(next));
-            ++split.headings;
-            continue;
-        }
-        pending.back().text.append(line);
-        pending.back().text.append("\r\n");
     }
+    return splitter.Finish(error);
+}
 
-    for (Pending& chapter : pending) {
-        chapter.text = WithoutOuterBlankLines(std::move(chapter.text));
-        if (chapter.preface) {
-            if (IsBlank(chapter.text))
-                continue;
-            chapter.name = "前言";
-        }
-        Chapter out;
-        std::string name;
-        if (!GbkCodec::fromUtf8(chapter.name, name)) {
-            error = "the heading \"" + chapter.name + "\" holds a character GBK cannot hold";
+bool ManuscriptImport::SplitFile(const std::string& path, const std::string& pattern, Split& split,
+    std::string& error, const Take& take)
+{
+    split = Split();
+    std::unique_ptr<UserPattern> custom;
+    if (!Compile(pattern, custom, error))
+        return false;
+    // A UTF-8 line takes at most half as many bytes again as in GBK: a longer one cannot fit.
+    ManuscriptFile file(path, ChapterLimit::Bytes() / 2 * 3 + 2);
+    if (!file.Open(error))
+        return false;
+    split.encoding = file.Encoding();
+    Splitter splitter(custom.get(), split, take);
+    std::string line;
+    for (;;) {
+        switch (file.Next(line, error)) {
+        case ManuscriptFile::Line:
+            if (!splitter.Line(line, error))
+                return false;
+            continue;
+        case ManuscriptFile::End:
+            return splitter.Finish(error);
+        case ManuscriptFile::TooLong:
+            error = TooLarge(splitter.Name());
+            return false;
+        case ManuscriptFile::Failed:
             return false;
         }
-        out.name = std::string(UnicodeText::CutGbk(name, 62));
-        if (!GbkCodec::fromUtf8(chapter.text, out.text)) {
-            error = "the chapter \"" + chapter.name + "\" holds a character GBK cannot hold";
-            return false;
-        }
-        out.count = CharacterCount::Count(out.text);
-        split.chapters.push_back(std::move(out));
     }
-    return true;
 }
 
 int ManuscriptImport::Append(CStory& story, int part, const Split& split, std::string& error,
     const std::function<bool()>& stop)
+{
+    std::uint64_t bytes = 0;
+    for (const Chapter& chapter : split.chapters)
+        bytes += chapter.text.size();
+    return Store(
+        story, part, split, bytes,
+        [&split](const Take& put, std::string& failure) {
+            for (const Chapter& chapter : split.chapters) {
+                Chapter copy = chapter;
+                if (!put(copy, failure))
+                    return false;
+            }
+            return true;
+        },
+        error, stop);
+}
+
+int ManuscriptImport::AppendFile(CStory& story, int part, const std::string& path,
+    const std::string& pattern, const Split& split, std::string& error,
+    const std::function<bool()>& stop)
+{
+    // GBK takes no more bytes than the manuscript's own encoding.
+    std::error_code sizeError;
+    const std::uint64_t bytes = std::filesystem::file_size(path, sizeError);
+    return Store(
+        story, part, split, sizeError ? 0 : bytes,
+        [&](const Take& put, std::string& failure) {
+            Split again;
+            return SplitFile(path, pattern, again, failure, put);
+        },
+        error, stop);
+}
+
+int ManuscriptImport::Store(CStory& story, int part, const Split& split, std::uint64_t bytes,
+    const Produce& produce, std::string& error, const std::function<bool()>& stop)
 {
     StoryData& data = story.Data();
     if (part < 0 || part >= data.partCount) {
@@ -325,23 +424,62 @@ int ManuscriptImport::Append(CStory& story, int part, const Split& split, std::s
     // A part is 2 MB: its copy lives on the heap.
     const auto before = std::make_unique<StoryPart>(target);
     const SpanText span = target.span;
-    std::vector<CStory::ChapterText> texts;
     for (std::size_t n = 0; n < split.chapters.size(); ++n) {
         StoryChapter& chapter = target.chapters[target.chapterCount + n];
         std::memset(&chapter, 0, sizeof chapter);
         chapter.name.assign(split.chapters[n].name);
         chapter.key.assign(keys[n]);
+        chapter.hasText = 1;
         // New chapters lie at the end of their part until the author re-times them.
         chapter.span.start = span.end;
         chapter.span.end = span.end;
-        texts.push_back({ keys[n], split.chapters[n].text });
     }
     target.chapterCount += static_cast<int>(split.chapters.size());
-    // Every text and the chapters that hold them in one transaction: an import cut short stores
-    // none of them.
-    if (story.SaveChapterTexts(texts, true, stop) != 0) {
+
+    // Every text and the block that lists their chapters in one transaction: an import cut
+    // short, refused or failed stores none of them. Each text is stored as it comes, so that
+    // only one is held at a time.
+    std::string failure;
+    const auto storeTexts = [&](DbEnv*, DbTxn* txn, std::string& refusal) -> int {
+        const std::uint64_t pages = (16u << 10) * split.chapters.size();
+        if (Tovask::DiskRoom::Reserve(story.Path(), bytes + pages, bytes + pages, refusal) != 0)
+            return -1;
+        int err = 0;
+        std::unique_ptr<Tovask::CircuitInterface> circuit(
+            Tovask::DeviceManagerHolder::Instance().CreateCircuit(
+                Tovask::kDbDevicePath, story.Path(), 0, nullptr, &err));
+        auto* file = dynamic_cast<Tovask::DbCircuit*>(circuit.get());
+        if (!file || !file->m_pDb)
+            return EIO;
+        std::size_t n = 0;
+        int result = 0;
+        const Take put = [&](Chapter& chapter, std::string& why) {
+            if (stop && stop()) {
+                result = ECANCELED;
+                return false;
+            }
+            if (n >= keys.size() || chapter.name != split.chapters[n].name) {
+                why = "the manuscript changed while it was imported";
+                return false;
+            }
+            Dbt key(keys[n].data(), static_cast<u_int32_t>(keys[n].size()));
+            Dbt value(chapter.text.data(), static_cast<u_int32_t>(chapter.text.size()));
+            if ((result = file->m_pDb->put(txn, &key, &value, 0)) != 0)
+                return false;
+            ++n;
+            return true;
+        };
+        if (!produce(put, failure) || n != keys.size()) {
+            if (failure.empty() && result == 0)
+                failure = "the manuscript changed while it was imported";
+            return result != 0 ? result : EINVAL;
+        }
+        return 0;
+    };
+    if (story.SaveChapterTexts({}, true, stop, storeTexts) != 0) {
         target = *before;
-        error = story.LastError().message.empty()
+        error = !failure.empty() ? failure
+            : story.LastError().message.empty()
             ? "cannot store the chapter texts in " + story.Path()
             : story.LastError().message;
         return -1;

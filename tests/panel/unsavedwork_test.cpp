@@ -126,7 +126,7 @@ TEST_F(PanelTest, SavingAnUnchangedStoryLeavesItsFileAsItWas)
     CStoryDiaBar again(nullptr, false);
     again.setPrompts(std::make_unique<FakePrompts>());
     ASSERT_TRUE(again.openStory(QString::fromStdString(path)));
-    again.tree()->setCurrentItem(expandedPart(again.tree(), 0)->child(1));
+    treeOf(again)->setCurrentItem(expandedPart(treeOf(again), 0)->child(1));
     auto* save = again.findChild<QAbstractButton*>(QStringLiteral("save"));
     ASSERT_NE(save, nullptr);
     QTest::mouseClick(save, Qt::LeftButton);
@@ -161,12 +161,12 @@ TEST_F(PanelTest, AChapterWhoseRecordIsMissingOpensReadOnlyWithTheNotice)
     FakePrompts* answers = fake.get();
     again.setPrompts(std::move(fake));
     ASSERT_TRUE(again.openStory(QString::fromStdString(path)));
-    again.tree()->setCurrentItem(expandedPart(again.tree(), 0)->child(1));
+    treeOf(again)->setCurrentItem(expandedPart(treeOf(again), 0)->child(1));
     EXPECT_TRUE(again.editor()->isReadOnly());
     ASSERT_EQ(answers->messages.size(), 1u);
     EXPECT_TRUE(answers->messages[0].contains(QStringLiteral("损坏")))
         << answers->messages[0].toStdString();
-    again.tree()->setCurrentItem(expandedPart(again.tree(), 0)->child(0));
+    treeOf(again)->setCurrentItem(expandedPart(treeOf(again), 0)->child(0));
     EXPECT_FALSE(again.editor()->isReadOnly());
 }
 
