@@ -48,6 +48,9 @@ public:
     // The changes of replacing needle by replacement in every chapter text, ticked.
     static ReplacePlan Plan(CStory& story, std::string_view needle, std::string_view replacement,
         const FindOptions& options, std::string* error = nullptr);
+    // Adds the changes of one chapter's hits (found in text) to the plan, ticked.
+    static void AddChanges(ReplacePlan& plan, const std::string& key, const std::string& text,
+        std::vector<StoryHit>& hits);
     // Stores every chapter text with ticked changes (and marks the chapter as having text, the
     // block written with the texts when a flag changed), keeping the texts it replaces in the
     // chapter history: all in one step (ChapterHistory::SaveChapterTexts), so that a failure, or
