@@ -346,6 +346,10 @@ void PrepareLocalTime(std::time_t now)
 
 void CrashDumpFilter::Install()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // A sanitizer build reports crashes itself, with more than a dump holds: its handlers stay.
+    return;
+#endif
     const std::string prefix
         = Settings::outputPath.Value() + "dump_" + Settings::dumpName.Value() + "_";
 
