@@ -27,6 +27,8 @@ inline const Setting<std::string> dumpName { "/config/system/dumpname", "tovask"
 inline const Setting<std::string> browserStart { "/config/browser/start", "" };
 inline const Setting<std::string> updateHost { "/config/update/host", "www.velmora.cn" };
 inline const Setting<long long> updatePort { "/config/update/port", 80, 1, 65535 };
+// Milliseconds after the start before the update check asks; ten minutes at most.
+inline const Setting<long long> updateDelay { "/config/update/delay", 8000, 0, 600000 };
 
 // Seconds of pause in typing before the chapter is saved; 0 turns that off. One day at most.
 inline const Setting<long long> autosave { "/config/writing/autosave", 30, 0, 86400 };

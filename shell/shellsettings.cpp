@@ -25,6 +25,11 @@ int ShellSettings::vendorPort()
     return static_cast<int>(Settings::updatePort.Value());
 }
 
+int ShellSettings::updateCheckDelayMs()
+{
+    return static_cast<int>(Settings::updateDelay.Value());
+}
+
 QString ShellSettings::homePage()
 {
     const int port = vendorPort();
