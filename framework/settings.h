@@ -45,7 +45,7 @@ inline const Setting<long long> backups { "/config/story/backups", 10, 1, 100000
 // Blank lines between paragraphs after formatting.
 inline const Setting<long long> formatBlankLines { "/config/story/formatblanklines", 0, 0, 1 };
 
-// This machine's name for the user folder in a shared sync folder; empty: the host name.
+// This machine's name in a shared sync folder; empty: the host name and a random suffix.
 inline const Setting<std::string> syncMachine { "/config/sync/machine", "" };
 
 } // namespace Settings
