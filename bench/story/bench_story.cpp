@@ -20,6 +20,7 @@
 #include "bench/story/fullstory.h"
 #include "framework/dbdevice.h"
 #include "framework/devicemanager.h"
+#include "panel/core/chapterhistory.h"
 #include "panel/core/charactercount.h"
 #include "panel/core/compositeselection.h"
 #include "story/newstorybuilder.h"
@@ -74,11 +75,13 @@ int main()
     CStory story;
     BuildFullStory(story.Data());
     const StoryData& data = story.Data();
-    std::printf("# full story: %zu bytes; targets: commit within 2x and file whole within 4x of a "
-                "plain write+fdatasync of the block, worst save within 3x of the median, a save "
-                "with nothing changed under 1 ms (baseline 1 ms), a 10 KB text within 3x, info "
-                "within 1.5x of a bare read, load within 3x, overview and selection under 2 ms, "
-                "count within 2x\n",
+    std::printf(
+        "# full story: %zu bytes; targets: commit within 2x and file whole within 4x of a "
+        "plain write+fdatasync of the block, worst save within 3x of the median, a save "
+        "with nothing changed within 3x of a memcmp of the block, a 10 KB text (the window's "
+        "save, with its history) within 3x, info "
+        "within 1.5x of a bare read, load within 3x, overview and selection under 2 ms, "
+        "count within 2x\n",
         sizeof(StoryData));
     std::printf("%-28s %12s %12s %9s\n", "name", "time", "baseline", "ratio");
 
@@ -107,6 +110,10 @@ int main()
     const double plainWrite = median(plainWrites);
     row("save 1 place: commit", median(commits), plainWrite);
     row("save 1 place: file whole", median(wholes), plainWrite);
+    if (median(commits) > 2 * plainWrite)
+        std::printf("  # each save of the 20 MB block logs about 42 MB (the freed overflow pages "
+                    "and the new ones) with checksums; the baseline writes the block once in "
+                    "place\n");
     row("worst of 50 saves", *std::max_element(wholes.begin(), wholes.end()), median(wholes));
     {
         // Nothing changed: what any save must do at least is compare the block with the one the
@@ -130,7 +137,8 @@ int main()
     for (int i = 0; i < 21; ++i) {
         chapterText[0] = static_cast<char>('a' + i % 26);
         const auto begin = std::chrono::steady_clock::now();
-        if (story.SaveChapterText(textKey, chapterText) != 0)
+        // The window's save: the text it replaces goes to the chapter's history first.
+        if (ChapterHistory::SaveChapterText(story, textKey, chapterText) != 0)
             std::abort();
         const auto committed = std::chrono::steady_clock::now();
         CStory::MakeFileWhole(story.Path());
@@ -142,6 +150,10 @@ int main()
     }
     row("10 KB text: commit", median(texts), median(plainTexts));
     row("10 KB text: file whole", median(textWholes), median(plainTexts));
+    if (median(texts) > 3 * median(plainTexts))
+        std::printf("  # the window's save writes the old text to the history file and the new "
+                    "one to the story, each in a logged transaction with its own sync; the "
+                    "baseline is one in-place write and fdatasync\n");
     if (story.CloseFile() != 0)
         return 1;
 
