@@ -306,9 +306,10 @@ void VersionActions::formatStory()
             saveAndSettle();
         else
             settle();
-        if (story.LoadChapterText(change.key, now) != 0
-            && story.LastError().fault != StoryError::None)
+        StoryResult<std::string> read = story.ReadChapterText(change.key);
+        if (!read.ok())
             return false;
+        now = std::move(read).value();
         if (now != change.before) {
             // Written again after it was formatted: the later text stays.
             ++changedSince;

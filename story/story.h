@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "story/storydata.h"
+#include "story/storyresult.h"
 
 class DbEnv;
 class DbTxn;
@@ -118,6 +119,15 @@ public:
     // With false, saves return at the commit (the journal holds them) and the file alone holds
     // them only after MakeFileWhole. Default true.
     void SetCheckpointAfterSave(bool after) { m_checkpointAfterSave = after; }
+    // LoadChapterText as one result: the text (empty when no record exists or the story has no
+    // path), or the reason it cannot be read.
+    StoryResult<std::string> ReadChapterText(std::string_view key)
+    {
+        std::string text;
+        if (LoadChapterText(key, text) != 0 && m_error.fault != StoryError::None)
+            return m_error;
+        return text;
+    }
     // Writes the committed saves of the story file at path into the file, so that the file alone
     // (a copy, a backup) is the last save. May run on a worker thread while saves go on. 0 or -1.
     static int MakeFileWhole(const std::string& path);

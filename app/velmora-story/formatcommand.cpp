@@ -45,13 +45,14 @@ void VersionCommands::Format(const std::vector<std::string>& words)
     for (const auto& [part, index] : chapters) {
         const StoryChapter& chapter = data.parts[part].chapters[index];
         const std::string key = chapter.key.str();
-        std::string text;
-        std::string formatted;
+        StoryResult<std::string> read = story.ReadChapterText(key);
         // A text that cannot be read is left as it is and named, never formatted as empty.
-        if (story.LoadChapterText(key, text) != 0 && story.LastError().fault != StoryError::None) {
-            damaged += "\n  " + TerminalText::Plain(story.LastError().message);
+        if (!read.ok()) {
+            damaged += "\n  " + TerminalText::Plain(read.error().message);
             continue;
         }
+        const std::string text = std::move(read).value();
+        std::string formatted;
         if (!TextFormatter::FormatGbk(text, options, formatted))
             throw CommandError(
                 1, "the text of \"" + GbkCodec::toUtf8(key) + "\" is not GBK throughout");

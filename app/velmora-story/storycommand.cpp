@@ -494,9 +494,10 @@ void StoryCommand::Text(const std::vector<std::string>& words)
 
 void StoryCommand::LoadText(const std::string& keyGbk, std::string& text)
 {
-    if (m_story->LoadChapterText(keyGbk, text) != 0
-        && m_story->LastError().fault != StoryError::None)
-        throw CommandError(1, m_story->LastError().message);
+    StoryResult<std::string> read = m_story->ReadChapterText(keyGbk);
+    if (!read.ok())
+        throw CommandError(1, read.error().message);
+    text = std::move(read).value();
 }
 
 long long StoryCommand::CountBook(bool countFullWidthSpaces)

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "framework/config.h"
 #include "framework/dbcircuit.h"
 #include "framework/dbcursor.h"
 #include "framework/dbenvironment.h"
@@ -21,6 +20,7 @@
 #include "framework/devicemanager.h"
 #include "framework/diskroom.h"
 #include "framework/folder.h"
+#include "framework/settings.h"
 #include "story/story.h"
 #include "story/text64.h"
 
@@ -220,9 +220,7 @@ ChapterHistory::ChapterHistory(std::string storyPath, bool readOnly)
 
 int ChapterHistory::ConfiguredLimit()
 {
-    const std::string value = Tovask::ConfigHolder::Instance().Get("/config/story/historyversions");
-    const long limit = std::strtol(value.c_str(), nullptr, 10);
-    return limit >= 1 && limit <= 100000 ? static_cast<int>(limit) : kDefaultLimit;
+    return static_cast<int>(Settings::historyVersions.Value());
 }
 
 int ChapterHistory::Keep(std::string_view key, std::string_view text, bool removed)

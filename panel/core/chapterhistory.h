@@ -30,8 +30,6 @@ public:
     // Get and Restore: the version exists but is damaged.
     static constexpr int kDamaged = -2;
 
-    static constexpr int kDefaultLimit = 50;
-
     // storyPath: the story file (UTF-8 path). A read-only history only reads (no journal, nothing
     // written); Keep then fails. Within one process a history file keeps the mode it was first
     // opened with, so a program that writes opens it read-write throughout.
@@ -40,7 +38,7 @@ public:
     static std::string PathOf(const std::string& storyPath) { return storyPath + ".history"; }
     const std::string& Path() const { return m_path; }
 
-    // Versions kept per chapter: "/config/story/historyversions" (at least 1), else 50.
+    // Versions kept per chapter: Settings::historyVersions (at least 1, else 50).
     static int ConfiguredLimit();
     int Limit() const { return m_limit; }
     void SetLimit(int limit) { m_limit = limit < 1 ? 1 : limit; }

@@ -14,12 +14,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "framework/config.h"
 #include "framework/dbcircuit.h"
 #include "framework/dbtransaction.h"
 #include "framework/devicemanager.h"
 #include "framework/diskroom.h"
 #include "framework/newfile.h"
+#include "framework/settings.h"
 #include "panel/core/filewriter.h"
 #include "story/chapterlimit.h"
 #include "story/gbkcodec.h"
@@ -246,9 +246,7 @@ std::string StoryBackup::UserFolder()
 
 int StoryBackup::ConfiguredKeep()
 {
-    const std::string value = Tovask::ConfigHolder::Instance().Get("/config/story/backups");
-    const long keep = std::strtol(value.c_str(), nullptr, 10);
-    return keep >= 1 && keep <= 100000 ? static_cast<int>(keep) : kDefaultKeep;
+    return static_cast<int>(Settings::backups.Value());
 }
 
 std::string StoryBackup::StoryName(const std::string& storyPath)

@@ -142,10 +142,10 @@ SessionResult StorySession::chapterText(int part, int chapter, std::string& text
     }
     // The worker's transaction and this read must not wait for each other.
     m_saver.waitWritten();
-    if (m_pStory->LoadChapterText(key, text) == 0
-        || m_pStory->LastError().fault == StoryError::None) {
+    StoryResult<std::string> read = m_pStory->ReadChapterText(key);
+    text = read.ok() ? std::move(read).value() : std::string();
+    if (read.ok())
         return SessionResult();
-    }
     return fromStory(Status::Failed, Subject::ChapterText, Kept::Nothing, *m_pStory);
 }
 
@@ -343,8 +343,9 @@ SessionResult StorySession::exportChapters(
             return true;
         }
         // A chapter marked as having text that was never stored exports as an empty file.
-        return m_pStory->LoadChapterText(key, text) == 0
-            || m_pStory->LastError().fault == StoryError::None;
+        StoryResult<std::string> read = m_pStory->ReadChapterText(key);
+        text = read.ok() ? std::move(read).value() : std::string();
+        return read.ok();
     };
     StoryExport::Result exported = StoryExport::Export(data(), folder, texts, progress);
     result.written = exported.written;

@@ -189,6 +189,7 @@ TEST_F(LongStepsTest, ACancelledReplaceLeavesEveryChapterAsItWas)
     EXPECT_EQ(storedCount(QStringLiteral("林峰")), 0);
     EXPECT_EQ(storedCount(QStringLiteral("林风")), 360);
     EXPECT_FALSE(find->canUndo());
+    ASSERT_FALSE(prompts->messages.empty());
     EXPECT_EQ(prompts->messages.back(), QStringLiteral("替换已取消，没有替换任何内容"));
 }
 
@@ -215,6 +216,7 @@ TEST_F(LongStepsTest, AChapterEditedDuringTheReplaceKeepsItsText)
     EXPECT_EQ(stored(1, 50).count(QStringLiteral("林风")), 3);
     EXPECT_EQ(editorOf(panel)->toPlainText(), stored(1, 50));
     EXPECT_EQ(stored(1, 49).count(QStringLiteral("林峰")), 3);
+    ASSERT_FALSE(prompts->messages.empty());
     EXPECT_EQ(
         prompts->messages.back(), QStringLiteral("有1个章节在查找后又修改过，没有替换其中的文字"));
 }
@@ -234,6 +236,7 @@ TEST_F(LongStepsTest, FormattingTheWholeBookShowsProgressAndTheOpenChapter)
     QSignalSpy progress(runner, &StoryStepRunner::progressed);
     versionsOf(panel)->formatStory();
     EXPECT_GT(progress.count(), 1);
+    ASSERT_FALSE(prompts->questions.empty());
     EXPECT_EQ(prompts->questions.back(),
         QStringLiteral(
             "一键排版将改动120章。排版前的文字保存在各章的章节历史中，可以恢复。继续吗？"));
@@ -259,6 +262,7 @@ TEST_F(LongStepsTest, ThePreviewListsTenThousandChangesAndTellsWhatItLeavesAlone
     });
     EXPECT_EQ(find->replaceAll(), 0);
     EXPECT_EQ(rows, -1) << "no chapter text holds 主角: nothing to preview";
+    ASSERT_FALSE(prompts->messages.empty());
     EXPECT_TRUE(prompts->messages.back().startsWith(QStringLiteral("另有")))
         << prompts->messages.back().toStdString();
 
