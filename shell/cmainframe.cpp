@@ -19,6 +19,7 @@
 #include "shell/fullscreenmode.h"
 #include "shell/mdiarrangement.h"
 #include "shell/navigator.h"
+#include "shell/writingdock.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,7 +29,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QScrollArea>
 #include <QSettings>
 #include <QTimer>
 #include <QToolButton>
@@ -40,9 +40,6 @@ namespace {
 
 CMainFrame* runningFrame = nullptr;
 
-// Below these the window area or the writing panel is no longer of use.
-constexpr int mdiMinimumHeight = 160;
-constexpr int panelMinimumHeight = 120;
 constexpr int commandUpdateInterval = 250;
 
 // Commands the frame and the application handle themselves (after the panel and the child).
@@ -104,7 +101,7 @@ CMainFrame::CMainFrame(CbrowserApp& application, QWidget* parent)
 
     m_pMdiArea = new QMdiArea(this);
     m_pMdiArea->setObjectName(QStringLiteral("mdiArea"));
-    m_pMdiArea->setMinimumHeight(mdiMinimumHeight);
+    m_pMdiArea->setMinimumHeight(WritingDock::windowAreaMinimumHeight);
     // Windows placed for a larger frame stay within reach when the frame gets smaller.
     m_pMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_pMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -116,20 +113,7 @@ CMainFrame::CMainFrame(CbrowserApp& application, QWidget* parent)
     m_pDownloads = new DownloadManager(
         this, QWebEngineProfile::defaultProfile(), [this] { return m_app.isShuttingDown(); });
 
-    m_pWritingDock = new QDockWidget(QStringLiteral("写作面板"), this);
-    m_pWritingDock->setObjectName(QStringLiteral("writingPanel"));
-    m_pWritingDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    m_pWritingDock->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
-    // In a small window the panel scrolls rather than squeezing the browser windows out.
-    m_pPanelScroller = new QScrollArea(m_pWritingDock);
-    m_pPanelScroller->setObjectName(QStringLiteral("writingPanelScroller"));
-    m_pPanelScroller->setAccessibleName(QStringLiteral("写作面板"));
-    m_pPanelScroller->setWidgetResizable(true);
-    m_pPanelScroller->setFrameShape(QFrame::NoFrame);
-    m_pPanelScroller->setMinimumHeight(panelMinimumHeight);
-    m_pWritingDock->setWidget(m_pPanelScroller);
-    addDockWidget(Qt::BottomDockWidgetArea, m_pWritingDock);
-    m_pWritingDock->hide();
+    m_pWritingDock = new WritingDock(*this);
 
     m_pMessageBar = new CMsgDiaBar(this);
     addDockWidget(Qt::RightDockWidgetArea, m_pMessageBar);
@@ -147,7 +131,7 @@ CMainFrame::CMainFrame(CbrowserApp& application, QWidget* parent)
     m_pSizing->placeInitially();
     const QSettings saved;
     const bool startZoomed = m_pSizing->restoreState(saved);
-    m_panelHeight = saved.value(QStringLiteral("frame/panelHeight"), 0).toInt();
+    m_pWritingDock->restoreHeight(saved);
 
     auto* idleUpdate = new QTimer(this);
     connect(idleUpdate, &QTimer::timeout, this, &CMainFrame::updateCommands);
@@ -187,47 +171,22 @@ QAction* CMainFrame::commandAction(int id)
 
 void CMainFrame::setWritingPanel(QWidget* panel, CommandHandler* handler)
 {
-    m_pWritingPanel = panel;
     m_pPanelHandler = handler;
-    m_pPanelScroller->setWidget(panel);
-    m_pWritingDock->setVisible(m_panelVisible);
-    if (m_panelVisible)
-        fitWritingPanel();
+    m_pWritingDock->setPanel(panel);
+    m_pWritingDock->showPanel(m_panelVisible);
     updateCommands();
-}
-
-// The panel gets the height it was left at, or else what it asks for, but never so much that the
-// window area above it drops below its minimum.
-void CMainFrame::fitWritingPanel()
-{
-    if (!m_pWritingPanel || !m_pWritingDock->isVisible())
-        return;
-    // The dock's own title line, measured once the dock has been laid out.
-    const int laidOutTitle = m_pWritingDock->height() - m_pPanelScroller->height();
-    const int titleHeight = m_pPanelScroller->height() > 0 && laidOutTitle > 0
-        ? laidOutTitle
-        : m_pWritingDock->fontMetrics().height() + 12;
-    const int room = contentsRect().height() - (menuWidget() ? menuWidget()->height() : 0);
-    const QSize hint = m_pWritingPanel->sizeHint().expandedTo(m_pWritingPanel->minimumSize());
-    const int asked = hint.height() + std::max(0, titleHeight);
-    const int wanted = std::min(asked, m_panelHeight > 0 ? m_panelHeight : room * 11 / 20);
-    const int height = std::max(panelMinimumHeight, std::min(wanted, room - mdiMinimumHeight));
-    resizeDocks({ m_pWritingDock }, { height }, Qt::Vertical);
 }
 
 void CMainFrame::saveWindowState()
 {
-    if (m_pWritingDock->isVisible())
-        m_panelHeight = m_pWritingDock->height();
     QSettings settings;
     m_pSizing->saveState(settings);
-    if (m_panelHeight > 0)
-        settings.setValue(QStringLiteral("frame/panelHeight"), m_panelHeight);
+    m_pWritingDock->saveHeight(settings);
 }
 
 QWidget* CMainFrame::writingPanel() const
 {
-    return m_pWritingPanel;
+    return m_pWritingDock->panel();
 }
 
 QDockWidget* CMainFrame::writingDock() const
@@ -242,15 +201,8 @@ bool CMainFrame::panelVisible() const
 
 void CMainFrame::setPanelVisible(bool visible)
 {
-    if (!visible && m_pWritingDock->isVisible())
-        m_panelHeight = m_pWritingDock->height();
     m_panelVisible = visible;
-    m_pWritingDock->setVisible(visible);
-    if (visible) {
-        fitWritingPanel();
-        // A dock that was hidden gets its place only once the layout has run.
-        QMetaObject::invokeMethod(this, &CMainFrame::fitWritingPanel, Qt::QueuedConnection);
-    }
+    m_pWritingDock->showPanel(visible);
     updateCommands();
 }
 
@@ -387,7 +339,7 @@ CommandHandler* CMainFrame::activeChildHandler() const
 
 bool CMainFrame::runCommand(int id)
 {
-    if (m_pWritingPanel && m_pPanelHandler && m_pPanelHandler->onCommand(id))
+    if (writingPanel() && m_pPanelHandler && m_pPanelHandler->onCommand(id))
         return true;
     if (CommandHandler* child = activeChildHandler(); child && child->onCommand(id))
         return true;
@@ -400,8 +352,7 @@ bool CMainFrame::updateCommand(int id, bool& enabled, bool& checked)
 {
     enabled = false;
     checked = false;
-    if (m_pWritingPanel && m_pPanelHandler
-        && m_pPanelHandler->onUpdateCommand(id, enabled, checked))
+    if (writingPanel() && m_pPanelHandler && m_pPanelHandler->onUpdateCommand(id, enabled, checked))
         return true;
     if (CommandHandler* child = activeChildHandler();
         child && child->onUpdateCommand(id, enabled, checked))
@@ -543,7 +494,7 @@ void CMainFrame::notifyAboutToClose()
         return;
     m_closeNotified = true;
     saveWindowState();
-    if (!m_pWritingPanel || !m_pPanelHandler)
+    if (!writingPanel() || !m_pPanelHandler)
         return;
     // A pending save is the one thing closing waits for; the window says so meanwhile.
     CTitleStatic* title = m_pToolBar->titleText();

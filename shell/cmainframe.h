@@ -25,12 +25,12 @@ class FrameCommands;
 class FrameSizing;
 class FullScreenMode;
 class Navigator;
+class WritingDock;
 class QAction;
 class QDockWidget;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
-class QScrollArea;
 
 // The program's one top-level window: a caption-less MDI frame whose toolbar is its title bar,
 // address box and menu bar. It hosts the browser windows and the composite view as MDI children,
@@ -38,8 +38,9 @@ class QScrollArea;
 // Its jobs are in classes of their own: the actions and menus (FrameCommands), the favourites
 // (FavouritesMenu), downloads (DownloadManager), its size and place (FrameSizing), full screen
 // (FullScreenMode), the browser commands and their target window (Navigator), the address box
-// and its history (AddressBox), the composite view's window (CompositeWindow) and the window
-// layouts (MdiArrangement); the frame keeps the layout, the routing and the posted messages.
+// and its history (AddressBox), the composite view's window (CompositeWindow), the window
+// layouts (MdiArrangement) and the writing panel's dock (WritingDock); the frame keeps the layout,
+// the routing and the posted messages.
 //
 // Hooks for the writing side (wired in app/velmora/writingside.cpp):
 // - setWritingPanel: the panel goes into the bottom dock (hidden until ID_SHOW_WRITING_PANEL) and
@@ -145,7 +146,6 @@ private:
 
     void closeProgram();
     void notifyAboutToClose();
-    void fitWritingPanel();
     void saveWindowState();
 
     void showMainMenu();
@@ -165,10 +165,7 @@ private:
     DownloadManager* m_pDownloads = nullptr;
     BrowseToolBar* m_pToolBar = nullptr;
     QMdiArea* m_pMdiArea = nullptr;
-    QDockWidget* m_pWritingDock = nullptr;
-    QScrollArea* m_pPanelScroller = nullptr;
-    int m_panelHeight = 0;
-    QPointer<QWidget> m_pWritingPanel;
+    WritingDock* m_pWritingDock = nullptr;
     CommandHandler* m_pPanelHandler = nullptr;
     CMsgDiaBar* m_pMessageBar = nullptr;
     CDiaProgras* m_pProgressWindow = nullptr;
