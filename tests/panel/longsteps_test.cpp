@@ -246,6 +246,27 @@ TEST_F(LongStepsTest, FormattingTheWholeBookShowsProgressAndTheOpenChapter)
     EXPECT_TRUE(editorOf(panel)->toPlainText().startsWith(QStringLiteral("　　第10章。")));
 }
 
+// A backup copies and checks the whole file on a worker: the window answers meanwhile and the
+// progress shows.
+TEST_F(LongStepsTest, ABackupRunsWhileTheWindowAnswers)
+{
+    createSerial(2, 60, 2000);
+    StoryStepRunner* runner = nullptr;
+    for (StoryStepRunner* candidate : panel->findChildren<StoryStepRunner*>()) {
+        if (candidate->parent() == panel.get())
+            runner = candidate;
+    }
+    ASSERT_NE(runner, nullptr);
+    runner->setProgressDelay(0);
+    Heartbeat heart(panel.get());
+    versionsOf(panel)->backupNow();
+    ASSERT_FALSE(prompts->messages.empty());
+    EXPECT_TRUE(prompts->messages.back().startsWith(QStringLiteral("已备份到")))
+        << prompts->messages.back().toStdString();
+    EXPECT_GT(heart.beats, 0) << "the event loop ran while the copy was made";
+    EXPECT_TRUE(heart.progressShown);
+}
+
 // Ten thousand changes open at once: a model with one row each, not a widget per row.
 TEST_F(LongStepsTest, ThePreviewListsTenThousandChangesAndTellsWhatItLeavesAlone)
 {
