@@ -1,6 +1,8 @@
 #include <ostream>
+#include <sstream>
 
 #include "app/velmora-story/arguments.h"
+#include "app/velmora-story/interruption.h"
 #include "app/velmora-story/statscommand.h"
 #include "app/velmora-story/terminaltext.h"
 #include "app/velmora-story/versioncommands.h"
@@ -40,16 +42,20 @@ void VersionCommands::Format(const std::vector<std::string>& words)
 
     int changed = 0;
     std::string damaged;
+    std::ostringstream lines;
+    std::vector<CStory::ChapterText> texts;
+    long long counted = 0; // the change of the live count, for the statistics
     for (const auto& [part, index] : chapters) {
         const StoryChapter& chapter = data.parts[part].chapters[index];
         const std::string key = chapter.key.str();
-        std::string text;
-        std::string formatted;
+        StoryResult<std::string> read = story.ReadChapterText(key);
         // A text that cannot be read is left as it is and named, never formatted as empty.
-        if (story.LoadChapterText(key, text) != 0 && story.LastError().fault != StoryError::None) {
-            damaged += "\n  " + TerminalText::Plain(story.LastError().message);
+        if (!read.ok()) {
+            damaged += "\n  " + TerminalText::Plain(read.error().message);
             continue;
         }
+        const std::string text = std::move(read).value();
+        std::string formatted;
         if (!TextFormatter::FormatGbk(text, options, formatted))
             throw CommandError(1, "“" + GbkCodec::toUtf8(key) + "”的正文不全是 GBK");
         if (dryRun && chapters.size() == 1)
@@ -62,20 +68,29 @@ void VersionCommands::Format(const std::vector<std::string>& words)
         TextDiff::Count(TextDiff::CompareUtf8(GbkCodec::toUtf8(text), GbkCodec::toUtf8(formatted)),
             added, removed);
         if (!(dryRun && chapters.size() == 1))
-            m_out << TerminalText::PlainGbk(key) << ": +" << added << " -" << removed << " 字\n";
+            lines << TerminalText::PlainGbk(key) << ": +" << added << " -" << removed << " 字\n";
         if (dryRun)
             continue;
-        bool kept = true;
-        if (ChapterHistory::SaveChapterText(story, key, formatted, &kept) != 0)
-            throw CommandError(1, "无法把章节正文存入 " + story.Path());
-        StatsCommand::Record(story.Path(), text, formatted);
-        if (!kept)
-            throw CommandError(
-                1, "本章已排版，但原来的正文没能保存到 " + ChapterHistory::PathOf(story.Path()));
+        counted += StatsCommand::Change(text, formatted);
+        texts.push_back({ key, std::move(formatted) });
     }
+    // Every chapter in one step: all of them are formatted, or none.
+    bool kept = true;
+    if (!texts.empty()
+        && ChapterHistory::SaveChapterTexts(story, texts, false, Interruption::Requested, &kept)
+            != 0)
+        throw CommandError(Interruption::Requested() ? Interruption::ExitCode() : 1,
+            story.LastError().fault == StoryError::Interrupted ? story.LastError().message
+                                                               : "无法把章节正文存入 "
+                    + story.Path() + "：" + story.LastError().message + "；没有排版任何章节");
+    StatsCommand::Record(story.Path(), counted);
+    m_out << lines.str();
     if (!(dryRun && chapters.size() == 1))
         m_out << changed << " chapters " << (dryRun ? "would change" : "changed") << "\n";
     Close(story);
+    if (!kept)
+        throw CommandError(
+            1, "章节已排版，但原来的正文没能保存到 " + ChapterHistory::PathOf(story.Path()));
     if (!damaged.empty())
         throw CommandError(1, "没有排版的章节：" + damaged);
 }

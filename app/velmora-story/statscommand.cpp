@@ -17,7 +17,7 @@ void StatsCommand::Stats(const std::vector<std::string>& words, const CommandCon
         = static_cast<int>(Arguments::ParseInteger(args.Value("--days", "30"), 1, 36500));
     const long long goal = Arguments::ParseInteger(args.Value("--goal", "0"), 0, INT32_MAX);
     const std::string path = args.Positional()[0];
-    context.open(path);
+    context.open(path, true);
     WritingStats stats(WritingStats::DefaultFolder(), path);
     if (stats.Load() != 0)
         throw CommandError(1, "无法读取写作统计 " + stats.FilePath());
@@ -41,8 +41,13 @@ void StatsCommand::Stats(const std::vector<std::string>& words, const CommandCon
 void StatsCommand::Record(
     const std::string& storyPath, const std::string& before, const std::string& after)
 {
+    Record(storyPath, Change(before, after));
+}
+
+long long StatsCommand::Change(const std::string& before, const std::string& after)
+{
     const bool spaces = WritingSettings::CountFullWidthSpaces();
-    Record(storyPath, LiveCount::Count(after, spaces) - LiveCount::Count(before, spaces));
+    return LiveCount::Count(after, spaces) - LiveCount::Count(before, spaces);
 }
 
 void StatsCommand::Record(const std::string& storyPath, long long delta)

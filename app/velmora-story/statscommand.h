@@ -16,4 +16,6 @@ public:
     static void Record(
         const std::string& storyPath, const std::string& before, const std::string& after);
     static void Record(const std::string& storyPath, long long delta);
+    // The change of the live count from before to after.
+    static long long Change(const std::string& before, const std::string& after);
 };
