@@ -97,8 +97,8 @@ void FindCommand::Replace(const std::vector<std::string>& words, const CommandCo
         throw CommandError(Interruption::Requested() ? Interruption::ExitCode() : 1,
             context.story.LastError().fault == StoryError::Interrupted
                 ? context.story.LastError().message
-                : "cannot store the chapter texts in " + context.story.Path() + ": "
-                    + context.story.LastError().message + "; nothing was replaced");
+                : "无法把章节正文存入 " + context.story.Path() + "："
+                    + context.story.LastError().message + "；什么也没有替换");
     context.save();
     context.out << lines.str() << summary << "\n";
     for (const ReplaceUndo::Chapter& chapter : undo.chapters)

@@ -179,7 +179,7 @@ public:
         }
         std::string gbk;
         if (!GbkCodec::fromUtf8(line, gbk)) {
-            error = "the chapter \"" + Name() + "\" holds a character GBK cannot hold";
+            error = "章节“" + Name() + "”含有 GBK 无法保存的字符";
             return false;
         }
         // The text and its line end must fit the limit of a stored chapter.
@@ -220,7 +220,7 @@ private:
         ManuscriptImport::Chapter out;
         std::string name;
         if (!GbkCodec::fromUtf8(Name(), name)) {
-            error = "the heading \"" + Name() + "\" holds a character GBK cannot hold";
+            error = "标题“" + Name() + "”含有 GBK 无法保存的字符";
             return false;
         }
         out.name = std::string(UnicodeText::CutGbk(name, 62));
@@ -262,7 +262,7 @@ bool ManuscriptImport::Decode(
         bytes.remove_prefix(3);
         encoding = "UTF-8 BOM";
         if (!ManuscriptFile::ValidUtf8(bytes)) {
-            error = "the manuscript starts as UTF-8 but is not UTF-8 throughout";
+            error = "稿件开头是 UTF-8，但后面不全是 UTF-8";
             return false;
         }
         utf8.assign(bytes);
@@ -273,7 +273,7 @@ bool ManuscriptImport::Decode(
         const bool little = bytes[0] == '\xFF';
         encoding = little ? "UTF-16LE" : "UTF-16BE";
         if (!FromUtf16(bytes.substr(2), encoding.c_str(), utf8)) {
-            error = "the manuscript is not " + encoding + " throughout";
+            error = "稿件不全是 " + encoding;
             return false;
         }
         return true;
@@ -288,7 +288,7 @@ bool ManuscriptImport::Decode(
         utf8 = GbkCodec::toUtf8(bytes);
         return true;
     }
-    error = "the manuscript is neither UTF-8 nor GBK";
+    error = "稿件既不是 UTF-8 也不是 GBK";
     return false;
 }
 
@@ -392,18 +392,18 @@ int ManuscriptImport::Store(CStory& story, int part, const Split& split, std::ui
 {
     StoryData& data = story.Data();
     if (part < 0 || part >= data.partCount) {
-        error = "the story has no part " + std::to_string(part + 1);
+        error = "作品没有第 " + std::to_string(part + 1) + " 部";
         return -1;
     }
     StoryPart& target = data.parts[part];
     if (target.chapterCount + static_cast<long long>(split.chapters.size()) > kMaxChapters) {
-        error = "part " + std::to_string(part + 1) + " has room for "
-            + std::to_string(kMaxChapters - target.chapterCount) + " more chapters, not "
-            + std::to_string(split.chapters.size());
+        error = "第 " + std::to_string(part + 1) + " 部只能再放 "
+            + std::to_string(kMaxChapters - target.chapterCount) + " 章，放不下 "
+            + std::to_string(split.chapters.size()) + " 章";
         return -1;
     }
     if (story.Path().empty()) {
-        error = "the story has no file";
+        error = "作品还没有文件";
         return -1;
     }
     std::set<std::string> used;
@@ -459,7 +459,7 @@ int ManuscriptImport::Store(CStory& story, int part, const Split& split, std::ui
                 return false;
             }
             if (n >= keys.size() || chapter.name != split.chapters[n].name) {
-                why = "the manuscript changed while it was imported";
+                why = "导入时稿件被改动了";
                 return false;
             }
             Dbt key(keys[n].data(), static_cast<u_int32_t>(keys[n].size()));
@@ -471,17 +471,16 @@ int ManuscriptImport::Store(CStory& story, int part, const Split& split, std::ui
         };
         if (!produce(put, failure) || n != keys.size()) {
             if (failure.empty() && result == 0)
-                failure = "the manuscript changed while it was imported";
+                failure = "导入时稿件被改动了";
             return result != 0 ? result : EINVAL;
         }
         return 0;
     };
     if (story.SaveChapterTexts({}, true, stop, storeTexts) != 0) {
         target = *before;
-        error = !failure.empty() ? failure
-            : story.LastError().message.empty()
-            ? "cannot store the chapter texts in " + story.Path()
-            : story.LastError().message;
+        error = !failure.empty()                ? failure
+            : story.LastError().message.empty() ? "无法把章节正文存入 " + story.Path()
+                                                : story.LastError().message;
         return -1;
     }
     return 0;

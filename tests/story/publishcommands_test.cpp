@@ -85,7 +85,7 @@ TEST_F(PublishCommandsTest, WordFilesGoOutAndComeBackIn)
     Write("bad.docx", "not a zip");
     const CommandResult bad = Run({ "import", "bad.db", "bad.docx" });
     EXPECT_EQ(bad.code, 1);
-    EXPECT_NE(bad.err.find("not a Word document"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("不是 Word 文档"), std::string::npos) << bad.err;
     EXPECT_FALSE(fs::exists(folder / "bad.db"));
 }
 
