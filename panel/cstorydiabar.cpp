@@ -13,6 +13,7 @@
 #include "panel/chapteroverview.h"
 #include "panel/core/iictclas.h"
 #include "panel/core/storychange.h"
+#include "panel/core/unsavedwork.h"
 #include "panel/gbktext.h"
 #include "panel/panelmenu.h"
 #include "panel/panelprompts.h"
@@ -596,4 +597,10 @@ bool CStoryDiaBar::onUpdateCommand(int id, bool& enabled, bool& checked)
 void CStoryDiaBar::aboutToClose()
 {
     m_pController->close();
+}
+
+void CStoryDiaBar::offerRecoveryCopies()
+{
+    UnsavedWork::OfferRecovery(
+        *this, [this](const std::string& path) { openStory(QString::fromStdString(path)); });
 }

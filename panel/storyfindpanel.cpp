@@ -368,8 +368,10 @@ int StoryFindPanel::applyPlan(ReplacePlan& plan, const QString& notice)
         const std::string& key = order[static_cast<std::size_t>(index)];
         prepareChapter(key);
         const std::string& before = plan.texts[key];
-        if (story.LoadChapterText(key, now) != 0 && story.LastError().fault != StoryError::None)
+        StoryResult<std::string> read = story.ReadChapterText(key);
+        if (!read.ok())
             return false;
+        now = std::move(read).value();
         if (now != before) {
             // Changed since it was found: its hits may no longer be where they were.
             ++changedSince;
@@ -487,9 +489,10 @@ bool StoryFindPanel::undoReplace()
             return false;
         const ReplaceUndo::Chapter& chapter = *order[static_cast<std::size_t>(index)];
         prepareChapter(chapter.key);
-        if (story.LoadChapterText(chapter.key, now) != 0
-            && story.LastError().fault != StoryError::None)
+        StoryResult<std::string> read = story.ReadChapterText(chapter.key);
+        if (!read.ok())
             return false;
+        now = std::move(read).value();
         if (now != chapter.after) {
             // Written again after the replace: the later text stays.
             ++changedSince;

@@ -1,24 +1,15 @@
 #include "shell/shellsettings.h"
 
-#include "framework/tovask.h"
+#include "framework/settings.h"
 #include "shell/startaddress.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
 
-namespace {
-
-QString configValue(const char* key)
-{
-    return QString::fromStdString(Tovask::ConfigHolder::Instance().Get(key)).trimmed();
-}
-
-} // namespace
-
 QString ShellSettings::startAddress()
 {
-    const QString configured = configValue("/config/browser/start");
+    const QString configured = QString::fromStdString(Settings::browserStart.Value());
     if (!configured.isEmpty())
         return configured;
     return QString::fromLatin1(StartAddress::builtIn());
@@ -26,26 +17,17 @@ QString ShellSettings::startAddress()
 
 QString ShellSettings::vendorHost()
 {
-    const QString configured = configValue("/config/update/host");
-    return configured.isEmpty() ? defaultVendorHost() : configured;
+    return QString::fromStdString(Settings::updateHost.Value());
 }
 
 int ShellSettings::vendorPort()
 {
-    bool ok = false;
-    const int port = configValue("/config/update/port").toInt(&ok);
-    if (!ok || port <= 0 || port > 65535)
-        return 80;
-    return port;
+    return static_cast<int>(Settings::updatePort.Value());
 }
 
 int ShellSettings::updateCheckDelayMs()
 {
-    bool ok = false;
-    const int delay = configValue("/config/update/delay").toInt(&ok);
-    if (!ok || delay < 0 || delay > 600000)
-        return 8000;
-    return delay;
+    return static_cast<int>(Settings::updateDelay.Value());
 }
 
 QString ShellSettings::homePage()
@@ -57,7 +39,7 @@ QString ShellSettings::homePage()
 
 QString ShellSettings::defaultVendorHost()
 {
-    return QStringLiteral("www.velmora.cn");
+    return QString::fromStdString(Settings::updateHost.Default());
 }
 
 QByteArray ShellSettings::defaultConfigText()

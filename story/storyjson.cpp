@@ -184,6 +184,9 @@ struct Reader {
         const std::string bytes = Bytes(Field(object, name, where), field, raw);
         if (!raw && bytes.size() > Text64::kMaxBytes)
             Fail(field, "is longer than 62 bytes in GBK");
+        // A NUL would end the field there and drop the rest without a word.
+        if (!raw && bytes.find('\0') != std::string::npos)
+            Fail(field, "holds a NUL character");
         Store(target, bytes, raw);
         return raw;
     }
@@ -394,6 +397,9 @@ void LoadBlock(const json& root, StoryData& block)
             R::Fields(chapters[j], { "name", "key", "hasText", "span" }, at);
             R::Text(chapters[j], "name", chapter.name, at);
             const bool raw = R::Text(chapters[j], "key", chapter.key, at);
+            // Texts are stored under the key: a chapter without one could never hold its text.
+            if (chapter.key.view().empty())
+                R::Fail(at + ".key", "is empty");
             if (!keys.insert(chapter.key.view()).second && !raw)
                 R::Fail(at + ".key", "is the key of an earlier chapter");
             chapter.hasText = R::Integer<int32_t>(chapters[j], "hasText", at);

@@ -2,9 +2,11 @@
 
 #include <ostream>
 #include <set>
+#include <sstream>
 
 #include "app/velmora-story/arguments.h"
 #include "app/velmora-story/commandcontext.h"
+#include "app/velmora-story/interruption.h"
 #include "app/velmora-story/terminaltext.h"
 #include "panel/core/storyreplace.h"
 #include "story/gbkcodec.h"
@@ -50,7 +52,7 @@ void FindCommand::Find(const std::vector<std::string>& words, const CommandConte
         throw CommandError(2, "unknown option --dry-run");
     const FindOptions options = Options(args);
     const std::string needle = Needle(args.Positional()[1]);
-    context.open(args.Positional()[0]);
+    context.open(args.Positional()[0], true);
     std::string error;
     const std::vector<StoryHit> hits
         = StoryFind::FindInStory(context.story, needle, options, &error);
@@ -67,25 +69,35 @@ void FindCommand::Replace(const std::vector<std::string>& words, const CommandCo
     const FindOptions options = Options(args);
     const std::string needle = Needle(args.Positional()[1]);
     const std::string replacement = Arguments::ToGbk(args.Positional()[2]);
-    context.open(args.Positional()[0]);
+    const bool dryRun = args.Flag("--dry-run");
+    context.open(args.Positional()[0], dryRun);
     std::string error;
     const ReplacePlan plan
         = StoryReplace::Plan(context.story, needle, replacement, options, &error);
     if (!error.empty())
         throw CommandError(1, error);
     std::set<std::string> chapters;
+    std::ostringstream lines;
     for (const ReplaceChange& change : plan.changes) {
-        context.out << Where(change.where) << ": " << TerminalText::PlainGbk(change.before)
-                    << " => " << TerminalText::PlainGbk(change.after) << "\n";
+        lines << Where(change.where) << ": " << TerminalText::PlainGbk(change.before) << " => "
+              << TerminalText::PlainGbk(change.after) << "\n";
         chapters.insert(change.where.key);
     }
-    context.out << plan.changes.size() << " replacements in " << chapters.size() << " chapters"
-                << (args.Flag("--dry-run") ? " (dry run, nothing written)" : "") << "\n";
-    if (args.Flag("--dry-run") || plan.changes.empty())
+    const std::string summary = std::to_string(plan.changes.size()) + " replacements in "
+        + std::to_string(chapters.size()) + " chapters";
+    // Only what was stored is reported as done.
+    if (dryRun || plan.changes.empty()) {
+        context.out << lines.str() << summary << (dryRun ? " (dry run, nothing written)" : "")
+                    << "\n";
         return;
+    }
     ReplaceUndo undo;
-    if (StoryReplace::Apply(context.story, plan, undo) != 0)
-        throw CommandError(1,
-            "cannot store the chapter texts in " + context.story.Path() + "; nothing was replaced");
+    if (StoryReplace::Apply(context.story, plan, undo, Interruption::Requested) != 0)
+        throw CommandError(Interruption::Requested() ? Interruption::ExitCode() : 1,
+            context.story.LastError().fault == StoryError::Interrupted
+                ? context.story.LastError().message
+                : "cannot store the chapter texts in " + context.story.Path() + ": "
+                    + context.story.LastError().message + "; nothing was replaced");
     context.save();
+    context.out << lines.str() << summary << "\n";
 }

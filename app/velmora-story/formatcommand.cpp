@@ -1,6 +1,8 @@
 #include <ostream>
+#include <sstream>
 
 #include "app/velmora-story/arguments.h"
+#include "app/velmora-story/interruption.h"
 #include "app/velmora-story/terminaltext.h"
 #include "app/velmora-story/versioncommands.h"
 #include "panel/core/chapterhistory.h"
@@ -38,16 +40,19 @@ void VersionCommands::Format(const std::vector<std::string>& words)
 
     int changed = 0;
     std::string damaged;
+    std::ostringstream lines;
+    std::vector<CStory::ChapterText> texts;
     for (const auto& [part, index] : chapters) {
         const StoryChapter& chapter = data.parts[part].chapters[index];
         const std::string key = chapter.key.str();
-        std::string text;
-        std::string formatted;
+        StoryResult<std::string> read = story.ReadChapterText(key);
         // A text that cannot be read is left as it is and named, never formatted as empty.
-        if (story.LoadChapterText(key, text) != 0 && story.LastError().fault != StoryError::None) {
-            damaged += "\n  " + TerminalText::Plain(story.LastError().message);
+        if (!read.ok()) {
+            damaged += "\n  " + TerminalText::Plain(read.error().message);
             continue;
         }
+        const std::string text = std::move(read).value();
+        std::string formatted;
         if (!TextFormatter::FormatGbk(text, options, formatted))
             throw CommandError(
                 1, "the text of \"" + GbkCodec::toUtf8(key) + "\" is not GBK throughout");
@@ -61,20 +66,28 @@ void VersionCommands::Format(const std::vector<std::string>& words)
         TextDiff::Count(TextDiff::CompareUtf8(GbkCodec::toUtf8(text), GbkCodec::toUtf8(formatted)),
             added, removed);
         if (!(dryRun && chapters.size() == 1))
-            m_out << TerminalText::PlainGbk(key) << ": +" << added << " -" << removed << "\n";
-        if (dryRun)
-            continue;
-        bool kept = true;
-        if (ChapterHistory::SaveChapterText(story, key, formatted, &kept) != 0)
-            throw CommandError(1, "cannot store the chapter text in " + story.Path());
-        if (!kept)
-            throw CommandError(1,
-                "the chapter was formatted but its old text could not be kept in "
-                    + ChapterHistory::PathOf(story.Path()));
+            lines << TerminalText::PlainGbk(key) << ": +" << added << " -" << removed << "\n";
+        if (!dryRun)
+            texts.push_back({ key, std::move(formatted) });
     }
+    // Every chapter in one step: all of them are formatted, or none.
+    bool kept = true;
+    if (!texts.empty()
+        && ChapterHistory::SaveChapterTexts(story, texts, false, Interruption::Requested, &kept)
+            != 0)
+        throw CommandError(Interruption::Requested() ? Interruption::ExitCode() : 1,
+            story.LastError().fault == StoryError::Interrupted
+                ? story.LastError().message
+                : "cannot store the chapter texts in " + story.Path() + ": "
+                    + story.LastError().message + "; nothing was formatted");
+    m_out << lines.str();
     if (!(dryRun && chapters.size() == 1))
         m_out << changed << " chapters " << (dryRun ? "would change" : "changed") << "\n";
     Close(story);
+    if (!kept)
+        throw CommandError(1,
+            "the chapters were formatted but their old texts could not be kept in "
+                + ChapterHistory::PathOf(story.Path()));
     if (!damaged.empty())
         throw CommandError(1, "chapters not formatted:" + damaged);
 }

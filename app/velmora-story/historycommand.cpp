@@ -102,11 +102,11 @@ void VersionCommands::History(const std::vector<std::string>& words)
     if (!exists)
         throw CommandError(1, noChapter);
     if (option == "--diff") {
-        std::string current;
-        if (story.LoadChapterText(key, current) != 0 && story.LastError().fault != StoryError::None)
-            throw CommandError(1, story.LastError().message);
-        for (const TextDiff::Segment& segment :
-            TextDiff::CompareUtf8(GbkCodec::toUtf8(version.text), GbkCodec::toUtf8(current))) {
+        const StoryResult<std::string> current = story.ReadChapterText(key);
+        if (!current.ok())
+            throw CommandError(1, current.error().message);
+        for (const TextDiff::Segment& segment : TextDiff::CompareUtf8(
+                 GbkCodec::toUtf8(version.text), GbkCodec::toUtf8(current.value()))) {
             const std::string text = TerminalText::Body(UnicodeText::Encode(segment.text), m_out);
             if (segment.kind == TextDiff::Kind::Same)
                 m_out << text;

@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "app/velmora-story/arguments.h"
+#include "app/velmora-story/interruption.h"
 #include "app/velmora-story/publishoptions.h"
 #include "app/velmora-story/terminaltext.h"
 #include "app/velmora-story/versioncommands.h"
@@ -76,6 +77,15 @@ void VersionCommands::Import(const std::vector<std::string>& words)
     if (args.Flag("--dry-run"))
         return;
 
+    // A story made for the import goes again when the import does not happen, journal and all.
+    auto removeNew = [&]() {
+        if (exists)
+            return;
+        story.CloseFile();
+        fs::remove(path, fsError);
+        fs::remove_all(path + ".journal", fsError);
+        fs::remove(ChapterHistory::PathOf(path), fsError);
+    };
     if (!exists) {
         NewStoryAnswers answers;
         answers.title = PublishOptions::Title(args, manuscript);
@@ -83,18 +93,21 @@ void VersionCommands::Import(const std::vector<std::string>& words)
         answers.chaptersPerPart = 0;
         NewStoryBuilder::Build(answers, story.Data());
         story.SetPath(path);
+        Interruption::Writing();
         if (story.SaveStory() != 0) {
-            fs::remove(path, fsError);
-            throw CommandError(1, "cannot create the story file " + path);
+            const std::string why = story.LastError().message;
+            removeNew();
+            throw CommandError(1, "cannot create the story file " + path + ": " + why);
         }
     }
     const int stored = inMemory
-        ? ManuscriptImport::Append(story, part, split, error)
-        : ManuscriptImport::AppendFile(story, part, manuscript, pattern, split, error);
+        ? ManuscriptImport::Append(story, part, split, error, Interruption::Requested)
+        : ManuscriptImport::AppendFile(
+            story, part, manuscript, pattern, split, error, Interruption::Requested);
     if (stored != 0) {
-        if (!exists)
-            fs::remove(path, fsError);
-        throw CommandError(1, error);
+        const bool stopped = story.LastError().fault == StoryError::Interrupted;
+        removeNew();
+        throw CommandError(stopped ? Interruption::ExitCode() : 1, error);
     }
     Close(story);
     m_out << split.chapters.size() << " chapters imported into part " << part + 1 << "\n";

@@ -15,7 +15,7 @@ void StatsCommand::Stats(const std::vector<std::string>& words, const CommandCon
         = static_cast<int>(Arguments::ParseInteger(args.Value("--days", "30"), 1, 36500));
     const long long goal = Arguments::ParseInteger(args.Value("--goal", "0"), 0, INT32_MAX);
     const std::string path = args.Positional()[0];
-    context.open(path);
+    context.open(path, true);
     WritingStats stats(WritingStats::DefaultFolder(), path);
     if (stats.Load() != 0)
         throw CommandError(1, "cannot read the statistics in " + stats.FilePath());

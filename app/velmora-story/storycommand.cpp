@@ -17,6 +17,7 @@
 
 #include "app/velmora-story/commandcontext.h"
 #include "app/velmora-story/exportfolder.h"
+#include "app/velmora-story/interruption.h"
 #include "app/velmora-story/synccommand.h"
 #include "app/velmora-story/terminaltext.h"
 #include "app/velmora-story/versioncommands.h"
@@ -237,7 +238,8 @@ int StoryCommand::Run(const std::vector<std::string>& words)
         throw CommandError(2, "no command given");
     const std::string& command = words[0];
     const std::vector<std::string> rest(words.begin() + 1, words.end());
-    const CommandContext context { *m_story, m_out, [this](const std::string& path) { Open(path); },
+    const CommandContext context { *m_story, m_out,
+        [this](const std::string& path, bool readOnly) { Open(path, readOnly); },
         [this] { Save(); } };
     if (WritingToolCommands::Run(command, rest, context))
         return 0;
@@ -290,8 +292,12 @@ void StoryCommand::Open(const std::string& path, bool readOnly)
         = readOnly ? CStory::OpenMode::ReadOnly : CStory::OpenMode::ReadWrite;
     if (m_story->LoadStory(path, mode) != 0)
         throw CommandError::CannotOpen(path, m_story->LastError());
+    if (m_story->Waited())
+        std::fprintf(stderr, "velmora-story: 等待另一个程序保存完 %s 后才读取\n", path.c_str());
     if (!readOnly && m_story->IsReadOnly())
         throw CommandError(1, "只读: " + path + " cannot be written (a read-only file or medium)");
+    if (!readOnly)
+        Interruption::Writing();
 }
 
 void StoryCommand::Save()
@@ -431,6 +437,17 @@ void StoryCommand::Load(const std::vector<std::string>& words)
         throw CommandError(1, path + " is not a file");
     if (!StoryJson::Load(json, m_story->Data(), error))
         throw CommandError(1, "bad story JSON: " + error);
+    // A chapter has a text when the file holds one under its key, whatever the JSON says: one
+    // marked without a record would read as damaged.
+    StoryData& data = m_story->Data();
+    std::string text;
+    for (int i = 0; i < data.partCount; ++i)
+        for (int j = 0; j < data.parts[i].chapterCount; ++j) {
+            StoryChapter& chapter = data.parts[i].chapters[j];
+            chapter.hasText = 0;
+            if (m_story->LoadChapterText(chapter.key.view(), text) == 0)
+                chapter.hasText = 1;
+        }
     m_story->SetPath(path);
     Save();
 }
@@ -477,9 +494,10 @@ void StoryCommand::Text(const std::vector<std::string>& words)
 
 void StoryCommand::LoadText(const std::string& keyGbk, std::string& text)
 {
-    if (m_story->LoadChapterText(keyGbk, text) != 0
-        && m_story->LastError().fault != StoryError::None)
-        throw CommandError(1, m_story->LastError().message);
+    StoryResult<std::string> read = m_story->ReadChapterText(keyGbk);
+    if (!read.ok())
+        throw CommandError(1, read.error().message);
+    text = std::move(read).value();
 }
 
 long long StoryCommand::CountBook(bool countFullWidthSpaces)

@@ -41,7 +41,7 @@ void StructureCommand::AddChapter(
     const Arguments args(words, { {}, { "--after", "--name" }, {}, {} });
     args.ExpectPositional(2, 2);
     const std::string name = Arguments::ToGbk(args.Value("--name"));
-    context.open(args.Positional()[0]);
+    context.open(args.Positional()[0], false);
     StoryData& data = context.story.Data();
     const int part = Part(data, args.Positional()[1]);
     int after = StructureEdit::kAtEnd;
@@ -66,7 +66,7 @@ void StructureCommand::AddPart(const std::vector<std::string>& words, const Comm
     const Arguments args(words, { {}, { "--name" }, {}, {} });
     args.ExpectPositional(1, 1);
     const std::string name = Arguments::ToGbk(args.Value("--name"));
-    context.open(args.Positional()[0]);
+    context.open(args.Positional()[0], false);
     StructureEdit edit(context.story.Data());
     Check(edit.AddPart(name));
     context.save();
@@ -78,7 +78,7 @@ void StructureCommand::RemoveChapter(
 {
     const Arguments args(words, {});
     args.ExpectPositional(3, 3);
-    context.open(args.Positional()[0]);
+    context.open(args.Positional()[0], false);
     const StoryData& data = context.story.Data();
     const int part = Part(data, args.Positional()[1]);
     const int chapter = Chapter(data, part, args.Positional()[2]);
@@ -94,7 +94,7 @@ void StructureCommand::MoveChapter(
     if (!args.Has("--to"))
         throw CommandError(2, "option --to PART is required");
     const std::vector<std::string>& p = args.Positional();
-    context.open(p[0]);
+    context.open(p[0], false);
     StoryData& data = context.story.Data();
     const int part = Part(data, p[1]);
     const int chapter = Chapter(data, part, p[2]);

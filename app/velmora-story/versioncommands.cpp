@@ -1,8 +1,10 @@
 #include "app/velmora-story/versioncommands.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "app/velmora-story/arguments.h"
+#include "app/velmora-story/interruption.h"
 #include "app/velmora-story/publishcommands.h"
 #include "story/story.h"
 
@@ -70,8 +72,13 @@ void VersionCommands::Open(CStory& story, const std::string& path, bool readOnly
         = readOnly ? CStory::OpenMode::ReadOnly : CStory::OpenMode::ReadWrite;
     if (story.LoadStory(path, mode) != 0)
         throw CommandError::CannotOpen(path, story.LastError());
+    // Standard error itself: the stream is caught for the library's messages meanwhile.
+    if (story.Waited())
+        std::fprintf(stderr, "velmora-story: 等待另一个程序保存完 %s 后才读取\n", path.c_str());
     if (!readOnly && story.IsReadOnly())
         throw CommandError(1, "只读: " + path + " cannot be written (a read-only file or medium)");
+    if (!readOnly)
+        Interruption::Writing();
 }
 
 void VersionCommands::Close(CStory& story)

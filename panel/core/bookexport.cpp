@@ -73,14 +73,13 @@ public:
     }
     bool text(const StoryChapter& chapter, std::string& out, std::string& error) const
     {
-        std::string gbk;
         // A record that cannot be read is an error: written empty, the book would lose it.
-        if (m_story.LoadChapterText(chapter.key.view(), gbk) != 0
-            && m_story.LastError().fault != StoryError::None) {
-            error = m_story.LastError().message;
+        const StoryResult<std::string> gbk = m_story.ReadChapterText(chapter.key.view());
+        if (!gbk.ok()) {
+            error = gbk.error().message;
             return false;
         }
-        return convert(BookExport::ChapterUtf8(gbk), out, error);
+        return convert(BookExport::ChapterUtf8(gbk.value()), out, error);
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "panel/core/charactercount.h"
 
+#include <atomic>
 #include <cstdint>
 
 #if defined(__x86_64__)
@@ -7,6 +8,8 @@
 #endif
 
 namespace {
+
+std::atomic<bool> g_forceSse2 { false };
 
 // The 12 full-width punctuation marks that are not counted: ，。？！“”‘’：；《》
 bool IsMark(unsigned char lead, unsigned char trail)
@@ -179,8 +182,15 @@ long long CharacterCount::Count(std::string_view gbk)
     const auto* bytes = reinterpret_cast<const unsigned char*>(gbk.data());
 #if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    return avx2 ? CountAvx2(bytes, gbk.size()) : CountSse2(bytes, gbk.size());
+    if (avx2 && !g_forceSse2.load(std::memory_order_relaxed))
+        return CountAvx2(bytes, gbk.size());
+    return CountSse2(bytes, gbk.size());
 #else
     return CountTail(bytes, gbk.size(), 0, false);
 #endif
+}
+
+void CharacterCount::ForceSse2(bool force)
+{
+    g_forceSse2.store(force, std::memory_order_relaxed);
 }

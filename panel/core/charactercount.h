@@ -8,6 +8,9 @@
 class CharacterCount {
 public:
     static long long Count(std::string_view gbk);
+    // With true, Count takes the SSE2 walk also where the processor has AVX2, so that tests and
+    // benchmarks run that walk on any x86-64 machine. Process-wide; false by default.
+    static void ForceSse2(bool force);
     // The plain byte-by-byte walk, kept to check the fast one.
     static long long CountSimple(std::string_view gbk);
 };

@@ -1,14 +1,18 @@
 #include "panel/core/manuscriptimport.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 
 #include <db_cxx.h>
+
 #include <iconv.h>
 
 #include "framework/dbcircuit.h"
-#include "framework/dbtransaction.h"
 #include "framework/devicemanager.h"
+#include "framework/diskroom.h"
 #include "panel/core/charactercount.h"
 #include "panel/core/manuscriptfile.h"
 #include "panel/core/unicodetext.h"
@@ -348,10 +352,14 @@ bool ManuscriptImport::SplitFile(const std::string& path, const std::string& pat
     }
 }
 
-int ManuscriptImport::Append(CStory& story, int part, const Split& split, std::string& error)
+int ManuscriptImport::Append(CStory& story, int part, const Split& split, std::string& error,
+    const std::function<bool()>& stop)
 {
+    std::uint64_t bytes = 0;
+    for (const Chapter& chapter : split.chapters)
+        bytes += chapter.text.size();
     return Store(
-        story, part, split,
+        story, part, split, bytes,
         [&split](const Take& put, std::string& failure) {
             for (const Chapter& chapter : split.chapters) {
                 Chapter copy = chapter;
@@ -360,23 +368,27 @@ int ManuscriptImport::Append(CStory& story, int part, const Split& split, std::s
             }
             return true;
         },
-        error);
+        error, stop);
 }
 
 int ManuscriptImport::AppendFile(CStory& story, int part, const std::string& path,
-    const std::string& pattern, const Split& split, std::string& error)
+    const std::string& pattern, const Split& split, std::string& error,
+    const std::function<bool()>& stop)
 {
+    // GBK takes no more bytes than the manuscript's own encoding.
+    std::error_code sizeError;
+    const std::uint64_t bytes = std::filesystem::file_size(path, sizeError);
     return Store(
-        story, part, split,
+        story, part, split, sizeError ? 0 : bytes,
         [&](const Take& put, std::string& failure) {
             Split again;
             return SplitFile(path, pattern, again, failure, put);
         },
-        error);
+        error, stop);
 }
 
-int ManuscriptImport::Store(
-    CStory& story, int part, const Split& split, const Produce& produce, std::string& error)
+int ManuscriptImport::Store(CStory& story, int part, const Split& split, std::uint64_t bytes,
+    const Produce& produce, std::string& error, const std::function<bool()>& stop)
 {
     StoryData& data = story.Data();
     if (part < 0 || part >= data.partCount) {
@@ -409,46 +421,8 @@ int ManuscriptImport::Store(
             data, part, data.relativeNumbering ? index : absolute + static_cast<int>(n), used));
     }
 
-    // Every text in one transaction: an import cut short stores none of them.
-    int err = 0;
-    std::unique_ptr<Tovask::CircuitInterface> circuit(
-        Tovask::DeviceManagerHolder::Instance().CreateCircuit(
-            Tovask::kDbDevicePath, story.Path(), 0, nullptr, &err));
-    auto* file = dynamic_cast<Tovask::DbCircuit*>(circuit.get());
-    if (!file || !file->m_pDb) {
-        error = "cannot open " + story.Path();
-        return -1;
-    }
-    {
-        Tovask::DbTransaction txn(file->m_pEnv);
-        std::size_t n = 0;
-        // Each text is stored as it comes, so that only one is held at a time.
-        const Take put = [&](Chapter& chapter, std::string& failure) {
-            if (n >= keys.size() || chapter.name != split.chapters[n].name) {
-                failure = "the manuscript changed while it was imported";
-                return false;
-            }
-            Dbt key(keys[n].data(), static_cast<u_int32_t>(keys[n].size()));
-            Dbt value(chapter.text.data(), static_cast<u_int32_t>(chapter.text.size()));
-            if (file->m_pDb->put(txn.get(), &key, &value, 0) != 0) {
-                failure = "cannot store the chapter texts in " + story.Path();
-                return false;
-            }
-            ++n;
-            return true;
-        };
-        if (!produce(put, error))
-            return -1;
-        if (n != keys.size()) {
-            error = "the manuscript changed while it was imported";
-            return -1;
-        }
-        if (txn.Commit() != 0 || (!file->m_pEnv && file->m_pDb->sync(0) != 0)) {
-            error = "cannot store the chapter texts in " + story.Path();
-            return -1;
-        }
-    }
-
+    // A part is 2 MB: its copy lives on the heap.
+    const auto before = std::make_unique<StoryPart>(target);
     const SpanText span = target.span;
     for (std::size_t n = 0; n < split.chapters.size(); ++n) {
         StoryChapter& chapter = target.chapters[target.chapterCount + n];
@@ -460,11 +434,54 @@ int ManuscriptImport::Store(
         chapter.span.start = span.end;
         chapter.span.end = span.end;
     }
-    const int before = target.chapterCount;
     target.chapterCount += static_cast<int>(split.chapters.size());
-    if (story.SaveStory() != 0) {
-        target.chapterCount = before;
-        error = "cannot save the story to " + story.Path();
+
+    // Every text and the block that lists their chapters in one transaction: an import cut
+    // short, refused or failed stores none of them. Each text is stored as it comes, so that
+    // only one is held at a time.
+    std::string failure;
+    const auto storeTexts = [&](DbEnv*, DbTxn* txn, std::string& refusal) -> int {
+        const std::uint64_t pages = (16u << 10) * split.chapters.size();
+        if (Tovask::DiskRoom::Reserve(story.Path(), bytes + pages, bytes + pages, refusal) != 0)
+            return -1;
+        int err = 0;
+        std::unique_ptr<Tovask::CircuitInterface> circuit(
+            Tovask::DeviceManagerHolder::Instance().CreateCircuit(
+                Tovask::kDbDevicePath, story.Path(), 0, nullptr, &err));
+        auto* file = dynamic_cast<Tovask::DbCircuit*>(circuit.get());
+        if (!file || !file->m_pDb)
+            return EIO;
+        std::size_t n = 0;
+        int result = 0;
+        const Take put = [&](Chapter& chapter, std::string& why) {
+            if (stop && stop()) {
+                result = ECANCELED;
+                return false;
+            }
+            if (n >= keys.size() || chapter.name != split.chapters[n].name) {
+                why = "the manuscript changed while it was imported";
+                return false;
+            }
+            Dbt key(keys[n].data(), static_cast<u_int32_t>(keys[n].size()));
+            Dbt value(chapter.text.data(), static_cast<u_int32_t>(chapter.text.size()));
+            if ((result = file->m_pDb->put(txn, &key, &value, 0)) != 0)
+                return false;
+            ++n;
+            return true;
+        };
+        if (!produce(put, failure) || n != keys.size()) {
+            if (failure.empty() && result == 0)
+                failure = "the manuscript changed while it was imported";
+            return result != 0 ? result : EINVAL;
+        }
+        return 0;
+    };
+    if (story.SaveChapterTexts({}, true, stop, storeTexts) != 0) {
+        target = *before;
+        error = !failure.empty() ? failure
+            : story.LastError().message.empty()
+            ? "cannot store the chapter texts in " + story.Path()
+            : story.LastError().message;
         return -1;
     }
     return 0;

@@ -6,17 +6,20 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
 #include <db_cxx.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "framework/config.h"
 #include "framework/dbcircuit.h"
 #include "framework/dbtransaction.h"
 #include "framework/devicemanager.h"
+#include "framework/diskroom.h"
 #include "framework/newfile.h"
+#include "framework/settings.h"
 #include "panel/core/filewriter.h"
 #include "story/chapterlimit.h"
 #include "story/gbkcodec.h"
@@ -71,6 +74,9 @@ int CopyRecords(const std::string& storyPath, const std::string& target, std::st
         ~Closer() { circuit->CloseFile(); }
     } closer { source };
     DbHandle copy;
+    // A copy that fails (a full disk) is one message of Make's, not the library's page by page.
+    std::ostringstream quiet;
+    copy.get()->set_error_stream(&quiet);
     copy.get()->set_pagesize(8192);
     if (copy.get()->open(nullptr, target.c_str(), nullptr, DB_BTREE, DB_CREATE | DB_EXCL, 0600)
         != 0) {
@@ -123,6 +129,11 @@ int CopyRecords(const std::string& storyPath, const std::string& target, std::st
         if (result != 0)
             break;
     }
+    if (result == ENOSPC) {
+        cursor->close();
+        error = "磁盘空间不足：无法写入 " + target;
+        return -1;
+    }
     cursor->close();
     txn.Commit();
     if (!tooLarge.empty()) {
@@ -135,7 +146,7 @@ int CopyRecords(const std::string& storyPath, const std::string& target, std::st
         return -1;
     }
     if (copy.get()->sync(0) != 0 || copy.close() != 0) {
-        error = "cannot write " + target;
+        error = (errno == ENOSPC ? "磁盘空间不足：无法写入 " : "cannot write ") + target;
         return -1;
     }
     const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
@@ -179,6 +190,46 @@ bool IsBackupName(const std::string& file, const std::string& name)
         || (stamp.size() >= 17 && stamp[15] == '-' && digits(16, stamp.size()));
 }
 
+// ".velmora-XXXXXX": the folder a backup copies into before the copy gets its name.
+bool IsCopyFolder(const std::string& name)
+{
+    return name.size() == 15 && name.compare(0, 9, ".velmora-") == 0;
+}
+
+// A copy folder whose backup is not running any more (a killed one): its maker holds a lock on
+// the folder while it works, so one that can be locked is left over and goes.
+void RemoveLeftCopies(const std::string& folder)
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (!IsCopyFolder(entry.path().filename().string()) || entry.is_symlink(error)
+            || !entry.is_directory(error))
+            continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            fs::remove_all(entry.path(), error);
+        ::close(fd);
+    }
+}
+
+// The disk of folder must hold a copy as large as the story file (a copy is no larger: it
+// holds the same records, packed afresh).
+bool RoomForCopy(const std::string& storyPath, const std::string& folder, std::string& error)
+{
+    struct stat info;
+    if (::stat(storyPath.c_str(), &info) != 0)
+        return true;
+    const std::uint64_t needed = static_cast<std::uint64_t>(info.st_size) + (1u << 20);
+    const std::uint64_t free = Tovask::DiskRoom::FreeBytes(folder);
+    if (free >= needed)
+        return true;
+    error = "磁盘空间不足：备份需要 " + Tovask::DiskRoom::Megabytes(needed) + "，" + folder
+        + " 所在的磁盘只剩 " + Tovask::DiskRoom::Megabytes(free) + "。没有留下任何文件";
+    return false;
+}
+
 } // namespace
 
 std::string StoryBackup::UserFolder()
@@ -195,9 +246,7 @@ std::string StoryBackup::UserFolder()
 
 int StoryBackup::ConfiguredKeep()
 {
-    const std::string value = Tovask::ConfigHolder::Instance().Get("/config/story/backups");
-    const long keep = std::strtol(value.c_str(), nullptr, 10);
-    return keep >= 1 && keep <= 100000 ? static_cast<int>(keep) : kDefaultKeep;
+    return static_cast<int>(Settings::backups.Value());
 }
 
 std::string StoryBackup::StoryName(const std::string& storyPath)
@@ -252,15 +301,24 @@ int StoryBackup::Make(const std::string& storyPath, const std::string& folder, i
     }
     if (!FileWriter::MakeFolders(folder, error))
         return -1;
+    RemoveLeftCopies(folder);
+    if (!RoomForCopy(storyPath, folder, error))
+        return -1;
     const std::string temp = FileWriter::MakeTempFolder(folder);
     if (temp.empty()) {
         error = "cannot write in " + folder;
         return -1;
     }
+    // Held until the copy has its name or is gone: the folder is not left over meanwhile.
+    const int busy = ::open(temp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (busy >= 0)
+        ::flock(busy, LOCK_EX);
     const std::string copy = temp + "/copy.db";
-    auto removeTemp = [&temp]() {
+    auto removeTemp = [&temp, busy]() {
         std::error_code ignored;
         fs::remove_all(temp, ignored);
+        if (busy >= 0)
+            ::close(busy);
     };
     if (CopyRecords(storyPath, copy, error) != 0 || Verify(copy, error) != 0) {
         removeTemp();

@@ -1,5 +1,7 @@
 #include "panel/core/storycontroller.h"
 
+#include "panel/core/unsavedwork.h"
+
 #include <ctime>
 
 using Status = SessionResult::Status;
@@ -219,6 +221,12 @@ void StoryController::close()
     m_host.commitText();
     if (m_session.dirty())
         m_host.changesNoted();
-    if (showSaved(m_session.close(askFileName())))
+    const SessionResult closed = m_session.close(askFileName());
+    // The window goes: what is not on disk is saved elsewhere or kept as a recovery copy.
+    if (closed.failed() && m_session.dirty()) {
+        UnsavedWork::Rescue(m_session, closed, m_host, askFileName());
+        return;
+    }
+    if (showSaved(closed))
         m_host.storyClosing();
 }

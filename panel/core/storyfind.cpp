@@ -247,15 +247,17 @@ bool StoryFind::FindInChapters(CStory& story, std::string_view needle, const Fin
     for (int p = 0; p < data.partCount; ++p) {
         for (int c = 0; c < data.parts[p].chapterCount; ++c) {
             const StoryChapter& chapter = data.parts[p].chapters[c];
-            if (story.LoadChapterText(chapter.key.view(), text) != 0) {
-                // A text never stored has nothing to find; a damaged one stops the walk, so
-                // that no find or replace claims to have covered it.
-                if (story.LastError().fault == StoryError::None)
-                    continue;
+            StoryResult<std::string> read = story.ReadChapterText(chapter.key.view());
+            // A damaged text stops the walk, so that no find or replace claims to have covered
+            // it; an empty one (or one never stored) has nothing to find.
+            if (!read.ok()) {
                 if (error)
-                    *error = story.LastError().message;
+                    *error = read.error().message;
                 return false;
             }
+            text = std::move(read).value();
+            if (text.empty())
+                continue;
             std::string failure;
             std::vector<StoryHit> hits
                 = FindInChapter(text, p, c, chapter.key.view(), needle, options, &failure);

@@ -216,8 +216,9 @@ TEST_F(PanelTest, OpeningAMissingOrDamagedFileKeepsTheCurrentStory)
     click("open");
     flush();
     ASSERT_EQ(2u, prompts->messages.size());
-    EXPECT_EQ(
-        QStringLiteral("无法打开数据库，可能数据库损坏或者不是有效的类型"), prompts->messages[1]);
+    EXPECT_TRUE(prompts->messages[1].startsWith(
+        QStringLiteral("无法打开数据库，可能数据库损坏或者不是有效的类型\n")))
+        << prompts->messages[1].toStdString();
     ASSERT_FALSE(recorder.progress.empty());
     EXPECT_EQ(100, recorder.progress.back());
     EXPECT_EQ(QStringLiteral("山河"), fieldText(panel->data().title));

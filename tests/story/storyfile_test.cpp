@@ -486,6 +486,14 @@ TEST_F(StoryFileTest, ADamagedChapterRecordIsAnErrorNeverAnEmptyText)
         EXPECT_EQ(text, G("好的正文"));
         EXPECT_EQ(loaded.LoadChapterText(G("第0部第2章"), text), -1);
         EXPECT_EQ(loaded.LastError().fault, StoryError::None);
+        // The same three reads, each as one result.
+        const StoryResult<std::string> damaged = loaded.ReadChapterText(G("第0部第0章"));
+        ASSERT_FALSE(damaged.ok());
+        EXPECT_EQ(damaged.error().fault, StoryError::Damaged);
+        EXPECT_EQ(loaded.ReadChapterText(G("第0部第1章")).value(), G("好的正文"));
+        const StoryResult<std::string> never = loaded.ReadChapterText(G("第0部第2章"));
+        ASSERT_TRUE(never.ok());
+        EXPECT_TRUE(never.value().empty());
         ReopenDevice();
     }
 }

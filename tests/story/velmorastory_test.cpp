@@ -528,6 +528,9 @@ TEST_F(VelmoraStoryTest, ABrokenOverflowChainIsReportedNeverFollowed)
             } },
         { "not an overflow page",
             [](std::string& b, std::size_t page, std::uint32_t) { b[page + 25] = 5; } },
+        // Every page ends the chain: the library would fill the rest of the text with NULs.
+        { "cut short",
+            [&](std::string& b, std::size_t page, std::uint32_t) { put32(b, page + 16, 0); } },
     };
     NewStory();
     std::ofstream(folder / "big.txt", std::ios::binary) << std::string(50000, 'x');

@@ -1,4 +1,6 @@
 #include <random>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,36 @@ TEST(CharacterCount, TheFastWalkAgreesWithTheByteWalkOnRandomText)
             c = static_cast<char>(random() % 3 ? interesting[random() % 16] : random() % 256);
         ASSERT_EQ(CharacterCount::Count(text), CharacterCount::CountSimple(text)) << round;
     }
+}
+
+// Both vector walks, whichever this processor would pick, against the byte walk: the marks and
+// the runs of two-byte characters placed across the 16-, 32- and 64-byte block edges.
+TEST(CharacterCount, TheSse2AndAvx2WalksCountTheSame)
+{
+    const std::string marks = G("，。？！“”‘’：；《》");
+    std::vector<std::string> texts;
+    for (std::size_t shift = 0; shift < 66; ++shift) {
+        texts.push_back(std::string(shift, 'a') + marks + marks + G("汉字") + marks);
+        texts.push_back(std::string(shift, 'a') + G("汉") + std::string(1, '\xD6'));
+        std::string run = std::string(shift, 'a');
+        for (int i = 0; i < 60; ++i)
+            run += i % 7 ? G("字") : marks.substr((i % 12) * 2, 2);
+        texts.push_back(run + "b");
+    }
+    std::mt19937 random(7);
+    for (int round = 0; round < 100; ++round) {
+        std::string text(random() % 300, '\0');
+        for (char& c : text)
+            c = static_cast<char>(random() % 2 ? 0xA1 + random() % 3 : 0xA0 + random() % 32);
+        texts.push_back(text);
+    }
+    for (const bool sse2 : { true, false }) {
+        CharacterCount::ForceSse2(sse2);
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(CharacterCount::Count(texts[i]), CharacterCount::CountSimple(texts[i]))
+                << (sse2 ? "SSE2, " : "best, ") << "text " << i;
+    }
+    CharacterCount::ForceSse2(false);
 }
 
 } // namespace

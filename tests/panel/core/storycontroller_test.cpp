@@ -180,7 +180,8 @@ TEST_F(StoryControllerTest, AFileThatCannotBeOpenedIsReportedAndTheCurrentStoryS
         EXPECT_EQ(c.forgotten, logHolds(host, "forget " + c.path)) << c.name;
         EXPECT_FALSE(logHolds(host, "opened")) << c.name;
         ASSERT_EQ(1u, host.messages.size()) << c.name;
-        EXPECT_EQ(c.message, host.messages.front());
+        // The Part's words first; a damaged file's reason may follow on a line of its own.
+        EXPECT_EQ(0u, host.messages.front().rfind(c.message, 0)) << host.messages.front();
         EXPECT_EQ(file("current.db"), controller.session().path()) << c.name;
         EXPECT_EQ(G("山河"), controller.session().data().title.str()) << c.name;
     }

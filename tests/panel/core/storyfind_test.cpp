@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,10 @@ TEST(StoryFindTest, FindsWholeCharactersOnly)
     const Case cases[] = {
         { "a name, twice", G("林儿说林儿"), G("林儿"), {}, { 0, 6 } },
         { "trail byte and lead byte of two characters", zhongwen, zhongwen.substr(1, 2), {}, {} },
+        // 形 is D0 CE, the middle bytes of 中文 (D6 D0 CE C4).
+        { "a straddle right after a straddle", G("中文中文"), G("形"), {}, {} },
+        { "a hit right after two straddles", G("中文中文形"), G("形"), {}, { 8 } },
+        { "a straddle right after a hit", G("形中文形"), G("形"), {}, { 0, 6 } },
         { "an ASCII trail byte (丂 is 81 40)", G("丂@"), "@", {}, { 2 } },
         { "after a skipped half match", G("丂@丂@"), "@", {}, { 2, 5 } },
         { "case folded", "Abc aBC", "abc", { false, false, false }, { 0, 4 } },
@@ -216,6 +221,24 @@ TEST_F(StoryFileTest, ReplacesTickedChangesAndUndoesInOneStep)
     EXPECT_EQ(U8(Text(0, 1)), "林儿来了。\r\n林儿走了。");
     EXPECT_EQ(U8(Text(1, 2)), "中文小林又来");
     EXPECT_EQ(U8(Text(1, 0)), "无关");
+}
+
+// A replace that cannot store its second chapter (here: it would grow past the chapter limit)
+// leaves every chapter as it was, the first one included.
+TEST_F(StoryFileTest, AReplaceThatFailsOnItsSecondChapterReplacesNothing)
+{
+    Store(1, 2, G("中文林儿林儿林儿林儿"));
+    ReplacePlan plan = StoryReplace::Plan(story, G("林儿"), G("林儿林儿林儿"), {});
+    ASSERT_EQ(plan.changes.size(), 6u);
+    // The first chapter grows from 22 to 38 bytes, the second from 20 to 52.
+    setenv("VELMORA_CHAPTER_LIMIT", "45", 1);
+    ReplaceUndo undo;
+    const int result = StoryReplace::Apply(story, plan, undo);
+    unsetenv("VELMORA_CHAPTER_LIMIT");
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(undo.empty());
+    EXPECT_EQ(U8(Text(0, 1)), "林儿来了。\r\n林儿走了。");
+    EXPECT_EQ(U8(Text(1, 2)), "中文林儿林儿林儿林儿");
 }
 
 TEST(StoryReplaceTest, ReplacesOnlyWholeCharacters)
