@@ -11,7 +11,7 @@ CDiaExportBook::CDiaExportBook(const QStringList& partNames, QWidget* parent)
     setObjectName(QStringLiteral("exportDialog"));
     setWindowTitle(QStringLiteral("导出作品"));
     m_pKind = new QComboBox(this);
-    m_pKind->addItems({ QStringLiteral("每章一个文本文件（GBK）"),
+    m_pKind->addItems({ QStringLiteral("每章一个文本文件（GB18030）"),
         QStringLiteral("每章一个文本文件（UTF-8）"), QStringLiteral("整本书一个文本文件（UTF-8）"),
         QStringLiteral("整本书 Markdown"), QStringLiteral("整本书 EPUB 电子书") });
     m_pPart = new QComboBox(this);

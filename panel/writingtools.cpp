@@ -183,7 +183,7 @@ bool WritingTools::renameSelectedRecord(int tab)
     const QString newName = dialog.newName();
     const std::optional<std::string> newGbk = GbkText::encode(newName);
     if (!newGbk) {
-        m_panel.prompts().message(&m_panel, QStringLiteral("新名称中有GBK无法表示的字符"));
+        m_panel.prompts().message(&m_panel, QStringLiteral("新名称中有无法保存的字符"));
         return false;
     }
     commitBeforeEdit();

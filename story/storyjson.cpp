@@ -141,7 +141,8 @@ struct Reader {
         if (value.is_string()) {
             std::string gbk;
             if (!GbkCodec::fromUtf8(value.get<std::string>(), gbk))
-                Fail(where, "holds a character GBK cannot hold");
+                Fail(
+                    where, "holds a character that cannot be stored (U+FFFD or a private use one)");
             return gbk;
         }
         if (value.is_object() && value.size() == 1 && value.contains("gbkHex")
@@ -414,7 +415,7 @@ public:
     bool number_float(number_float_t value, const string_t&) override { return add(json(value)); }
     bool string(string_t& value) override
     {
-        // 62 GBK bytes are at most 124 UTF-8 bytes; gbkHex holds at most 128 digits.
+        // 62 stored bytes are at most 124 UTF-8 bytes; gbkHex holds at most 128 digits.
         if (value.size() > 128)
             return fail("is longer than any text of a story");
         return add(json(std::move(value)));

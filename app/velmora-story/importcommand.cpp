@@ -32,7 +32,7 @@ void VersionCommands::Import(const std::vector<std::string>& words)
     ManuscriptImport::Split split;
     std::string error;
     if (!ManuscriptImport::SplitText(bytes.str(), args.Value("--pattern"), split, error))
-        throw CommandError(1, error);
+        throw CommandError(1, error.rfind("line ", 0) == 0 ? manuscript + ", " + error : error);
     if (split.headings == 0)
         throw CommandError(1,
             "no heading lines found in " + manuscript

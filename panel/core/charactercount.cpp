@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "story/gbkcodec.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -20,20 +22,20 @@ bool IsMark(unsigned char lead, unsigned char trail)
     return false;
 }
 
-// The byte walk from position i to the end; trailPending means byte i is the second byte of a
-// character that started before it.
-long long CountTail(const unsigned char* bytes, std::size_t size, std::size_t i, bool trailPending)
+// The byte walk from position i, where a character starts, to the end.
+long long CountTail(const unsigned char* bytes, std::size_t size, std::size_t i)
 {
     long long count = 0;
-    if (trailPending)
-        ++i;
     while (i < size) {
         const unsigned char byte = bytes[i];
         if (byte < 0x80) {
             ++i;
             continue;
         }
-        if (i + 1 < size) {
+        if (i + 3 < size && GbkCodec::isFourByte(bytes + i)) {
+            ++count;
+            i += 4;
+        } else if (i + 1 < size) {
             if (!IsMark(byte, bytes[i + 1]))
                 ++count;
             i += 2;
@@ -59,9 +61,18 @@ inline __m128i Equal(__m128i x, unsigned char value)
     return _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(value)));
 }
 
-// For 16 bytes at p: the bytes of 0x80 or above, and the positions where one of the 12 marks
-// starts (its second byte is p[i + 1]).
-inline void Scan16(const unsigned char* p, uint32_t& high, uint32_t& marks)
+// Where bytes p to p + 3 are a four-byte sequence (p[i + 3] must exist), as 0xFF lanes.
+inline __m128i FourBytes(const unsigned char* p, __m128i x, __m128i next)
+{
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2));
+    const __m128i third = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3));
+    return _mm_and_si128(_mm_and_si128(InRange(x, 0x81, 0xFE), InRange(next, 0x30, 0x39)),
+        _mm_and_si128(InRange(second, 0x81, 0xFE), InRange(third, 0x30, 0x39)));
+}
+
+// For 16 bytes at p: the bytes of 0x80 or above, the positions where one of the 12 marks starts
+// (its second byte is p[i + 1]) and those where a four-byte sequence starts.
+inline void Scan16(const unsigned char* p, uint32_t& high, uint32_t& marks, uint32_t& fours)
 {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
@@ -74,6 +85,7 @@ inline void Scan16(const unsigned char* p, uint32_t& high, uint32_t& marks)
         _mm_and_si128(Equal(x, 0xA1), afterA1), _mm_and_si128(Equal(x, 0xA3), afterA3));
     high = static_cast<uint32_t>(_mm_movemask_epi8(x));
     marks = static_cast<uint32_t>(_mm_movemask_epi8(mark));
+    fours = static_cast<uint32_t>(_mm_movemask_epi8(FourBytes(p, x, next)));
 }
 
 inline int PopCount(uint64_t bits)
@@ -99,25 +111,77 @@ inline uint64_t CharacterStarts(uint64_t high, uint64_t& trailPending)
     return leads;
 }
 
+// Of the candidates of one lane (even or odd positions), every other one in each chain of
+// candidates two bytes apart, from the chain's first: phase and otherPhase are the lane's
+// positions 0 and 2 modulo 4. Joining a chain's candidates makes it a run, and adding its first
+// bit clears the runs that begin in phase, as in CharacterStarts.
+inline uint64_t EveryOtherInChains(uint64_t lane, uint64_t phase, uint64_t otherPhase)
+{
+    const uint64_t chains = lane | ((lane << 1) & (lane >> 1));
+    const uint64_t starts = chains & ~(chains << 1);
+    const uint64_t inPhase = chains & ~(chains + (starts & phase));
+    return lane & ((inPhase & phase) | (chains & ~inPhase & otherPhase));
+}
+
+// The four-byte characters among the candidates (a lead whose four bytes form a sequence). The
+// walk in pairs takes a four-byte character for two leads, the second of which may be a
+// candidate too (where another sequence follows); the walk by characters takes every other
+// candidate of such a chain. carried: the candidates that the block before took as the inside
+// of its last character.
+inline uint64_t FourByteCharacters(uint64_t candidates, uint64_t& carried)
+{
+    constexpr uint64_t kEven = 0x5555555555555555ULL;
+    candidates &= ~carried;
+    const uint64_t taken
+        = EveryOtherInChains(candidates & kEven, 0x1111111111111111ULL, 0x4444444444444444ULL)
+        | EveryOtherInChains(candidates & ~kEven, 0x2222222222222222ULL, 0x8888888888888888ULL);
+    carried = taken >> 62;
+    return taken;
+}
+
+// The leads count a four-byte character twice (as two pairs): once is taken off again.
+long long BlockCount(uint64_t leads, uint64_t marks, uint64_t fours)
+{
+    return PopCount(leads) - PopCount(leads & marks) - PopCount(fours);
+}
+
+// The tail walk starts on a character: past the pair that began last, or past a four-byte
+// character whose second pair lies beyond the block (its first pair and the subtraction
+// cancel, so it is counted here).
+std::size_t TailStart(std::size_t i, uint64_t fours, uint64_t trailPending, long long& count)
+{
+    const uint64_t last = fours & (3ULL << 62);
+    if (last == 0)
+        return i + trailPending;
+    ++count;
+    return last >> 63 ? i + 3 : i + 2;
+}
+
+// Byte i + 66 must exist: it may be the last byte of a four-byte sequence that starts at i + 63
+// (and byte i + 64 the second byte of a mark that starts there).
+constexpr std::size_t kLookAhead = 3;
+
 // 64 bytes at a time as bit masks, with SSE2 (every x86-64 processor).
 long long CountSse2(const unsigned char* bytes, std::size_t size)
 {
     long long count = 0;
     std::size_t i = 0;
-    uint64_t trailPending = 0;
-    // Byte i + 64 must exist: it may be the second byte of a mark that starts at i + 63.
-    for (; i + 64 < size; i += 64) {
-        uint64_t high = 0, marks = 0;
+    uint64_t trailPending = 0, carried = 0, fours = 0;
+    for (; i + 64 + kLookAhead <= size; i += 64) {
+        uint64_t high = 0, marks = 0, sequences = 0;
         for (int k = 0; k < 4; ++k) {
-            uint32_t h, m;
-            Scan16(bytes + i + 16 * k, h, m);
+            uint32_t h, m, f;
+            Scan16(bytes + i + 16 * k, h, m, f);
             high |= static_cast<uint64_t>(h) << (16 * k);
             marks |= static_cast<uint64_t>(m) << (16 * k);
+            sequences |= static_cast<uint64_t>(f) << (16 * k);
         }
         const uint64_t leads = CharacterStarts(high, trailPending);
-        count += PopCount(leads) - PopCount(leads & marks);
+        fours = FourByteCharacters(leads & sequences, carried);
+        count += BlockCount(leads, marks, fours);
     }
-    return count + CountTail(bytes, size, i, trailPending != 0);
+    const std::size_t tail = TailStart(i, fours, trailPending, count);
+    return count + CountTail(bytes, size, tail);
 }
 
 // The same with AVX2, finding the marks with two nibble lookups: a second byte's high and low
@@ -126,7 +190,25 @@ long long CountSse2(const unsigned char* bytes, std::size_t size)
 // 8 = BA BB BF (after A3).
 #define VELMORA_AVX2 __attribute__((target("avx2,popcnt")))
 
-VELMORA_AVX2 inline void Scan32(const unsigned char* p, uint32_t& high, uint32_t& marks)
+VELMORA_AVX2 inline __m256i InRange32(__m256i x, unsigned char lo, unsigned char hi)
+{
+    const __m256i shifted = _mm256_sub_epi8(x, _mm256_set1_epi8(static_cast<char>(lo)));
+    const __m256i span = _mm256_set1_epi8(static_cast<char>(hi - lo));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(shifted, span), shifted);
+}
+
+VELMORA_AVX2 inline uint32_t FourBytes32(const unsigned char* p, __m256i x, __m256i next)
+{
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2));
+    const __m256i third = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 3));
+    const __m256i four
+        = _mm256_and_si256(_mm256_and_si256(InRange32(x, 0x81, 0xFE), InRange32(next, 0x30, 0x39)),
+            _mm256_and_si256(InRange32(second, 0x81, 0xFE), InRange32(third, 0x30, 0x39)));
+    return static_cast<uint32_t>(_mm256_movemask_epi8(four));
+}
+
+VELMORA_AVX2 inline void Scan32(
+    const unsigned char* p, uint32_t& high, uint32_t& marks, uint32_t& fours)
 {
     const __m256i highNibble = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 | 4, 2 | 8, 0, 0, 0,
         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 | 4, 2 | 8, 0, 0, 0, 0);
@@ -147,23 +229,27 @@ VELMORA_AVX2 inline void Scan32(const unsigned char* p, uint32_t& high, uint32_t
         = _mm256_cmpeq_epi8(_mm256_and_si256(classes, wanted), _mm256_setzero_si256());
     high = static_cast<uint32_t>(_mm256_movemask_epi8(x));
     marks = ~static_cast<uint32_t>(_mm256_movemask_epi8(none));
+    fours = FourBytes32(p, x, next);
 }
 
 VELMORA_AVX2 long long CountAvx2(const unsigned char* bytes, std::size_t size)
 {
     long long count = 0;
     std::size_t i = 0;
-    uint64_t trailPending = 0;
-    for (; i + 64 < size; i += 64) {
-        uint32_t h0, m0, h1, m1;
-        Scan32(bytes + i, h0, m0);
-        Scan32(bytes + i + 32, h1, m1);
+    uint64_t trailPending = 0, carried = 0, fours = 0;
+    for (; i + 64 + kLookAhead <= size; i += 64) {
+        uint32_t h0, m0, f0, h1, m1, f1;
+        Scan32(bytes + i, h0, m0, f0);
+        Scan32(bytes + i + 32, h1, m1, f1);
         const uint64_t high = h0 | static_cast<uint64_t>(h1) << 32;
         const uint64_t marks = m0 | static_cast<uint64_t>(m1) << 32;
+        const uint64_t sequences = f0 | static_cast<uint64_t>(f1) << 32;
         const uint64_t leads = CharacterStarts(high, trailPending);
-        count += __builtin_popcountll(leads) - __builtin_popcountll(leads & marks);
+        fours = FourByteCharacters(leads & sequences, carried);
+        count += BlockCount(leads, marks, fours);
     }
-    return count + CountTail(bytes, size, i, trailPending != 0);
+    const std::size_t tail = TailStart(i, fours, trailPending, count);
+    return count + CountTail(bytes, size, tail);
 }
 #endif
 
@@ -171,7 +257,7 @@ VELMORA_AVX2 long long CountAvx2(const unsigned char* bytes, std::size_t size)
 
 long long CharacterCount::CountSimple(std::string_view gbk)
 {
-    return CountTail(reinterpret_cast<const unsigned char*>(gbk.data()), gbk.size(), 0, false);
+    return CountTail(reinterpret_cast<const unsigned char*>(gbk.data()), gbk.size(), 0);
 }
 
 long long CharacterCount::Count(std::string_view gbk)
@@ -181,6 +267,6 @@ long long CharacterCount::Count(std::string_view gbk)
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
     return avx2 ? CountAvx2(bytes, gbk.size()) : CountSse2(bytes, gbk.size());
 #else
-    return CountTail(bytes, gbk.size(), 0, false);
+    return CountTail(bytes, gbk.size(), 0);
 #endif
 }
