@@ -22,15 +22,14 @@ std::string FormatLineStamp(const ACE_Date_Time& now)
     return stamp;
 }
 
-// The name is built in a string, so a long output path is never cut short.
+// One file a day, appended by every run of that day, so that logs do not pile up with every
+// start. The name is built in a string, so a long output path is never cut short.
 std::string FormatFileName(
     const std::string& outputPath, const std::string& name, const ACE_Date_Time& now)
 {
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "_%04d_%02d_%02d_%02d_%02d_%02d.txt",
-        static_cast<int>(now.year()), static_cast<int>(now.month()), static_cast<int>(now.day()),
-        static_cast<int>(now.hour()), static_cast<int>(now.minute()),
-        static_cast<int>(now.second()));
+    std::snprintf(stamp, sizeof stamp, "_%04d_%02d_%02d.txt", static_cast<int>(now.year()),
+        static_cast<int>(now.month()), static_cast<int>(now.day()));
     return outputPath + "log_" + name + stamp;
 }
 

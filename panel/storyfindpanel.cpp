@@ -141,7 +141,7 @@ int StoryFindPanel::search()
     std::string error;
     const std::vector<StoryHit> hits = StoryFind::FindInStory(story, gbk, options(), &error);
     if (!error.empty()) {
-        m_hooks.message(QStringLiteral("正则表达式有误：%1").arg(QString::fromStdString(error)));
+        m_hooks.message(QString::fromStdString(error));
         return 0;
     }
     const StoryData& storyData = story.Data();
@@ -246,7 +246,7 @@ int StoryFindPanel::replaceAll()
     std::string error;
     ReplacePlan plan = StoryReplace::Plan(m_hooks.story(), gbk, *replacement, options(), &error);
     if (!error.empty()) {
-        m_hooks.message(QStringLiteral("正则表达式有误：%1").arg(QString::fromStdString(error)));
+        m_hooks.message(QString::fromStdString(error));
         return 0;
     }
     const int count = applyPlan(plan);

@@ -4,11 +4,12 @@ set -euo pipefail
 
 PACKAGES=(
     build-essential cmake pkg-config clang-format dpkg-dev ccache
+    help2man lintian shared-mime-info xdg-utils libfile-mimeinfo-perl
     qt6-base-dev qt6-webengine-dev qt6-tools-dev-tools qt6-translations-l10n
     libdb5.3++-dev db5.3-util
     libace-dev libloki-dev nlohmann-json3-dev qt6-charts-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libzip-dev libopencc-dev epubcheck
+    libzip-dev libopencc-dev epubcheck libre2-dev
     fonts-noto-cjk xvfb xauth
 )
 

@@ -37,13 +37,14 @@ public:
     static bool canEncode(char32_t character);
 
     // The bytes of the stored character that starts at byte at, as every walk over stored text
-    // takes them: 1 for a byte below 0x80, 4 for a GB18030 four-byte sequence, else 2 (a byte of
-    // 0x80 or above starts a two-byte character); never more than the bytes left.
+    // takes them: 1 for a byte below 0x80 (and 0x80, the euro sign, and 0xFF), 4 for a GB18030
+    // four-byte sequence, else 2 (a lead byte and the byte after it); never more than the bytes
+    // left. (The character count keeps its own rule for 0x80 and 0xFF: two bytes.)
     static std::size_t characterLength(std::string_view gbk, std::size_t at)
     {
         const auto* p = reinterpret_cast<const unsigned char*>(gbk.data()) + at;
         const std::size_t left = gbk.size() - at;
-        if (p[0] < 0x80)
+        if (p[0] <= 0x80 || p[0] == 0xFF)
             return 1;
         if (left >= 4 && isFourByte(p))
             return 4;

@@ -338,9 +338,15 @@ int CStory::LoadStory(const std::string& path, OpenMode mode)
 
 int CStory::Load(const std::string& path, OpenMode mode)
 {
-    // The database device would create a missing file; opening never should.
-    if (path.empty() || !FileExists(path))
+    // The database device would create a missing file; opening never should. A pipe or a
+    // device would be read for ever, or written to: only a plain file is a story.
+    struct stat info;
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
         return Fault(StoryError::Missing, "无法打开数据库，可能数据库文件不存在");
+    if (S_ISDIR(info.st_mode))
+        return Fault(StoryError::NotAStory, "这是文件夹，不是作品文件");
+    if (!S_ISREG(info.st_mode))
+        return Fault(StoryError::NotAStory, "不是普通文件（可能是管道或设备），不能当作作品打开");
     StoryFile file(path, mode == OpenMode::ReadOnly, HoldsStory);
     if (!file.ok()) {
         const Tovask::DbOpenStatus& status = file.status();

@@ -110,8 +110,8 @@ int64_t Arguments::ParseInteger(const std::string& text, int64_t min, int64_t ma
     const bool whole = signOrDigit && end == text.c_str() + text.size();
     if (!whole || errno == ERANGE || value < min || value > max)
         throw CommandError(1,
-            "not a number from " + std::to_string(min) + " to " + std::to_string(max) + ": \""
-                + text + "\"");
+            "应是 " + std::to_string(min) + " 到 " + std::to_string(max) + " 之间的整数：\"" + text
+                + "\"");
     return value;
 }
 

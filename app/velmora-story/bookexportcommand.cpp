@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "app/velmora-story/arguments.h"
+#include "app/velmora-story/exportfolder.h"
 #include "app/velmora-story/versioncommands.h"
 #include "panel/core/bookexport.h"
 #include "story/story.h"
@@ -30,9 +31,7 @@ void VersionCommands::Export(const std::vector<std::string>& words)
     CStory story;
     Open(story, args.Positional()[0], true);
     const std::string folder = args.Positional()[1];
-    std::error_code fsError;
-    if (!fs::is_directory(folder, fsError))
-        throw CommandError(1, "no such folder: " + folder);
+    ExportFolder::Prepare(folder);
 
     std::string error;
     BookExport::Options conversion;

@@ -54,7 +54,7 @@ void FindCommand::Find(const std::vector<std::string>& words, const CommandConte
     const std::vector<StoryHit> hits
         = StoryFind::FindInStory(context.story, needle, options, &error);
     if (!error.empty())
-        throw CommandError(1, "bad regular expression: " + error);
+        throw CommandError(1, error);
     for (const StoryHit& hit : hits)
         context.out << Where(hit) << ": " << GbkCodec::toUtf8(hit.context) << "\n";
 }
@@ -71,7 +71,7 @@ void FindCommand::Replace(const std::vector<std::string>& words, const CommandCo
     const ReplacePlan plan
         = StoryReplace::Plan(context.story, needle, replacement, options, &error);
     if (!error.empty())
-        throw CommandError(1, "bad regular expression: " + error);
+        throw CommandError(1, error);
     std::set<std::string> chapters;
     for (const ReplaceChange& change : plan.changes) {
         context.out << Where(change.where) << ": " << GbkCodec::toUtf8(change.before) << " => "

@@ -19,9 +19,10 @@ FrameworkSession::FrameworkSession()
     else
         Tovask::Config::SetFileName(configPath);
     Tovask::Config& config = Tovask::ConfigHolder::Instance();
-    // A command run leaves no log file behind unless the configuration asks for one.
-    if (config.Get("/config/system/log").empty())
-        config.Set("/config/system/log", "false");
+    // Scripts run the command many times: it leaves no log file behind unless the configuration
+    // asks for one for the command itself (the window's own switch is not enough).
+    config.Set(
+        "/config/system/log", config.Get("/config/system/commandlog") == "true" ? "true" : "false");
     // The window runs in the user folder, so its log and dump names are relative to it; so are
     // this command's, wherever it is started.
     const std::string outputPath = config.Get("/config/system/outputpath");

@@ -1,5 +1,7 @@
+#include <cstdio>
 #include <ctime>
 #include <ostream>
+#include <string>
 
 #include "app/velmora-story/arguments.h"
 #include "app/velmora-story/versioncommands.h"
@@ -24,7 +26,12 @@ std::string LocalTime(int64_t seconds)
 
 uint64_t VersionNumber(const std::string& word)
 {
-    return static_cast<uint64_t>(Arguments::ParseInteger(word, 1, INT64_MAX));
+    const bool digits = !word.empty() && word.size() <= 18
+        && word.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || std::stoull(word) == 0)
+        throw CommandError(
+            1, "版本号应是 history FILE KEY 列出的编号（1、2、3……）：\"" + word + "\"");
+    return std::stoull(word);
 }
 
 } // namespace
@@ -54,6 +61,11 @@ void VersionCommands::History(const std::vector<std::string>& words)
             throw CommandError(1, "cannot read the history " + history.Path());
         if (!exists && versions.empty())
             throw CommandError(1, noChapter);
+        // Standard output stays empty for scripts; a person still learns why (on the standard
+        // error stream itself: std::cerr carries the library's messages to the log here).
+        if (versions.empty())
+            std::fputs(
+                "velmora-story: 这一章还没有早先的版本：每次保存改动时才留下一版。\n", stderr);
         for (const ChapterHistory::Version& version : versions)
             m_out << version.number << "  " << LocalTime(version.time) << "  "
                   << CharacterCount::Count(version.text) << (version.removed ? "  removed" : "")

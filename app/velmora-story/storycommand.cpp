@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/velmora-story/commandcontext.h"
+#include "app/velmora-story/exportfolder.h"
 #include "app/velmora-story/versioncommands.h"
 #include "app/velmora-story/writingtoolcommands.h"
 #include "framework/dbenvironment.h"
@@ -23,7 +24,9 @@
 #include "panel/core/charactercount.h"
 #include "panel/core/compositeselection.h"
 #include "panel/core/editorchecks.h"
+#include "panel/core/livecount.h"
 #include "panel/core/storyexport.h"
+#include "panel/core/writingsettings.h"
 #include "story/gbkcodec.h"
 #include "story/newstorybuilder.h"
 #include "story/story.h"
@@ -161,8 +164,7 @@ const char* StoryCommand::BaseUsage()
            "  velmora-story load FILE                  (JSON on standard input)\n"
            "  velmora-story overview FILE KEY\n"
            "  velmora-story text FILE KEY [--set TEXTFILE]\n"
-           "  velmora-story count FILE KEY | velmora-story count --file TEXTFILE\n"
-           "  velmora-story export FILE DIR\n"
+           "  velmora-story count FILE [KEY] | velmora-story count --file TEXTFILE\n"
            "  velmora-story retime FILE PART [CHAPTER] END\n"
            "  velmora-story add place FILE NAME [--desc T]\n"
            "  velmora-story add person FILE NAME [--female] [--birthday D] [--ability N]\n"
@@ -247,9 +249,11 @@ void StoryCommand::Open(const std::string& path, bool readOnly)
 {
     std::error_code error;
     if (fs::is_directory(path, error))
-        throw CommandError(1, path + " is a folder, not a story file");
-    if (!IsFile(path))
+        throw CommandError(1, path + "：这是文件夹，不是作品文件");
+    if (!fs::exists(path, error))
         throw CommandError(1, "无法打开数据库，可能数据库文件不存在: " + path);
+    if (!IsFile(path))
+        throw CommandError(1, path + "：不是普通文件（可能是管道或设备），不能当作作品打开");
     const CStory::OpenMode mode
         = readOnly ? CStory::OpenMode::ReadOnly : CStory::OpenMode::ReadWrite;
     if (m_story->LoadStory(path, mode) != 0)
@@ -445,21 +449,41 @@ void StoryCommand::LoadText(const std::string& keyGbk, std::string& text)
         throw CommandError(1, m_story->LastError().message);
 }
 
+long long StoryCommand::CountBook(bool countFullWidthSpaces)
+{
+    const StoryData& data = m_story->Data();
+    long long total = 0;
+    for (int i = 0; i < data.partCount; ++i) {
+        for (int j = 0; j < data.parts[i].chapterCount; ++j) {
+            std::string text;
+            LoadText(data.parts[i].chapters[j].key.str(), text);
+            total += LiveCount::Count(text, countFullWidthSpaces);
+        }
+    }
+    return total;
+}
+
 void StoryCommand::Count(const std::vector<std::string>& words)
 {
     const Arguments args(words, { {}, { "--file" }, {}, {} });
+    // The window's live counts leave full-width spaces out when the user asks: so does this.
+    const bool spaces = WritingSettings::CountFullWidthSpaces();
     std::string text;
     if (args.Has("--file")) {
         args.ExpectPositional(0, 0);
         text = ReadTextFile(args.Value("--file"), m_in);
     } else {
-        args.ExpectPositional(2, 2);
+        args.ExpectPositional(1, 2);
         Open(args.Positional()[0], true);
+        if (args.Positional().size() == 1) {
+            m_out << CountBook(spaces) << "\n";
+            return;
+        }
         const std::string key = Arguments::ToGbk(args.Positional()[1]);
         RequireChapter(key);
         LoadText(key, text);
     }
-    m_out << CharacterCount::Count(text) << "\n";
+    m_out << LiveCount::Count(text, spaces) << "\n";
 }
 
 void StoryCommand::Export(const std::vector<std::string>& words)
@@ -468,9 +492,7 @@ void StoryCommand::Export(const std::vector<std::string>& words)
     args.ExpectPositional(2, 2);
     Open(args.Positional()[0], true);
     const std::string folder = args.Positional()[1];
-    std::error_code error;
-    if (!fs::is_directory(folder, error))
-        throw CommandError(1, "no such folder: " + folder);
+    ExportFolder::Prepare(folder);
     const StoryExport::Result result
         = StoryExport::Export(m_story->Data(), folder, StoryExport::StoredTexts(*m_story));
     m_out << result.written << " files\n";

@@ -32,6 +32,7 @@ private:
     void Overview(const std::vector<std::string>& words);
     void Text(const std::vector<std::string>& words);
     void Count(const std::vector<std::string>& words);
+    long long CountBook(bool countFullWidthSpaces);
     void Export(const std::vector<std::string>& words);
     void Retime(const std::vector<std::string>& words);
     void Add(const std::vector<std::string>& words);

@@ -52,9 +52,11 @@ void VersionCommands::Open(CStory& story, const std::string& path, bool readOnly
 {
     std::error_code error;
     if (fs::is_directory(path, error))
-        throw CommandError(1, path + " is a folder, not a story file");
-    if (!fs::is_regular_file(path, error))
+        throw CommandError(1, path + "：这是文件夹，不是作品文件");
+    if (!fs::exists(path, error))
         throw CommandError(1, "无法打开数据库，可能数据库文件不存在: " + path);
+    if (!fs::is_regular_file(path, error))
+        throw CommandError(1, path + "：不是普通文件（可能是管道或设备），不能当作作品打开");
     const CStory::OpenMode mode
         = readOnly ? CStory::OpenMode::ReadOnly : CStory::OpenMode::ReadWrite;
     if (story.LoadStory(path, mode) != 0)

@@ -1,3 +1,4 @@
+#include "app/velmora/chinesedates.h"
 #include "app/velmora/commandline.h"
 #include "app/velmora/screenshot.h"
 #include "app/velmora/userfolder.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
     // Qt starts threads of its own with the application (the display connection's reader):
     // they get signal stacks too, for the crash handler the framework installs later.
     Tovask::EnableThreadSignalStacks();
+    ChineseDates::apply();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmora"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));

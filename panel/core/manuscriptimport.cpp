@@ -1,7 +1,6 @@
 #include "panel/core/manuscriptimport.h"
 
 #include <memory>
-#include <regex>
 #include <set>
 
 #include <db_cxx.h>
@@ -13,6 +12,7 @@
 #include "panel/core/charactercount.h"
 #include "panel/core/textrefusal.h"
 #include "panel/core/unicodetext.h"
+#include "panel/core/userpattern.h"
 #include "story/gbkcodec.h"
 #include "story/story.h"
 
@@ -280,12 +280,11 @@ bool ManuscriptImport::SplitText(
     std::string utf8;
     if (!Decode(bytes, utf8, split.encoding, error))
         return false;
-    std::unique_ptr<std::regex> custom;
+    std::unique_ptr<UserPattern> custom;
     if (!pattern.empty()) {
-        try {
-            custom = std::make_unique<std::regex>(pattern, std::regex::ECMAScript);
-        } catch (const std::regex_error& failure) {
-            error = "bad pattern " + pattern + ": " + failure.what();
+        custom = std::make_unique<UserPattern>(pattern);
+        if (!custom->ok()) {
+            error = custom->error();
             return false;
         }
     }
@@ -304,7 +303,7 @@ bool ManuscriptImport::SplitText(
         // Cheap test first: every built-in heading starts with "第" or "C"/"c" after spaces.
         bool heading = false;
         if (custom) {
-            heading = std::regex_match(line.begin(), line.end(), *custom);
+            heading = custom->FullMatch(line);
         } else {
             std::size_t first = line.find_first_not_of(" \t");
             while (first != std::string_view::npos && line.substr(first, 3) == "\xE3\x80\x80")

@@ -24,7 +24,7 @@ public:
         int headings = 0; // heading lines found
     };
 
-    // Finds the encoding and splits. pattern: an ECMAScript regular expression (UTF-8) that a
+    // Finds the encoding and splits. pattern: a regular expression (UTF-8, RE2 syntax) that a
     // whole heading line must match; empty for the built-in headings. False with a reason when
     // the pattern is bad, or "line L, column C: …" naming the byte where the bytes stop being in
     // any known encoding, or the character that cannot be stored (U+FFFD).

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <regex>
+#include <memory>
 
+#include "panel/core/userpattern.h"
 #include "story/gbkcodec.h"
 #include "story/story.h"
 
@@ -97,72 +98,33 @@ std::vector<TextHit> FindBytes(
     return hits;
 }
 
-// The character of the UTF-8 bytes that starts at i; i moves past it.
-char32_t NextCharacter(const std::string& utf8, std::size_t& i)
+// The compiled pattern of the last regular expression this thread looked for: a story-wide find
+// matches the same one against every chapter and record.
+const UserPattern& Compiled(std::string_view needle, bool matchCase)
 {
-    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-    const int n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t code = n == 1 ? lead : lead & (0x3F >> (n - 1));
-    for (int k = 1; k < n && i + k < utf8.size(); ++k)
-        code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    i += static_cast<std::size_t>(n);
-    return code;
-}
-
-// The text's characters as wide characters, each with the byte offset it starts at (and one
-// more entry for the end). False when the text is not clean GBK.
-bool Widen(std::string_view gbk, std::wstring& wide, std::vector<std::size_t>& offsets)
-{
-    if (!GbkCodec::isCleanGbk(gbk))
-        return false;
-    const std::string utf8 = GbkCodec::toUtf8(gbk);
-    wide.clear();
-    offsets.clear();
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < utf8.size();) {
-        wide.push_back(static_cast<wchar_t>(NextCharacter(utf8, i)));
-        offsets.push_back(at);
-        at += at < gbk.size() ? GbkCodec::characterLength(gbk, at) : 1;
+    thread_local std::unique_ptr<UserPattern> last;
+    thread_local std::string lastNeedle;
+    thread_local bool lastCase = true;
+    if (!last || lastNeedle != needle || lastCase != matchCase) {
+        last = std::make_unique<UserPattern>(GbkCodec::toUtf8(needle), matchCase);
+        lastNeedle.assign(needle);
+        lastCase = matchCase;
     }
-    offsets.push_back(gbk.size());
-    return at == gbk.size();
-}
-
-std::wstring WideOfUtf8(const std::string& utf8)
-{
-    std::wstring wide;
-    for (std::size_t i = 0; i < utf8.size();)
-        wide.push_back(static_cast<wchar_t>(NextCharacter(utf8, i)));
-    return wide;
+    return *last;
 }
 
 std::vector<TextHit> FindRegex(
     std::string_view text, std::string_view needle, const FindOptions& options, std::string* error)
 {
-    std::vector<TextHit> hits;
-    std::wregex pattern;
-    try {
-        auto flags = std::regex::ECMAScript;
-        if (!options.matchCase)
-            flags |= std::regex::icase;
-        pattern.assign(WideOfUtf8(GbkCodec::toUtf8(needle)), flags);
-    } catch (const std::regex_error& failure) {
+    const UserPattern& pattern = Compiled(needle, options.matchCase);
+    if (!pattern.ok()) {
         if (error)
-            *error = failure.what();
-        return hits;
+            *error = pattern.error();
+        return {};
     }
-    std::wstring wide;
-    std::vector<std::size_t> offsets;
-    if (!Widen(text, wide, offsets))
-        return hits;
-    for (auto it = std::wsregex_iterator(wide.begin(), wide.end(), pattern);
-         it != std::wsregex_iterator(); ++it) {
-        const std::size_t start = static_cast<std::size_t>(it->position());
-        const std::size_t end = start + static_cast<std::size_t>(it->length());
-        if (end == start)
-            continue; // an empty match replaces nothing
-        hits.push_back({ offsets[start], offsets[end] - offsets[start] });
-    }
+    std::vector<TextHit> hits;
+    for (const UserPattern::Match& match : pattern.FindInGbk(text))
+        hits.push_back({ match.offset, match.length });
     return hits;
 }
 

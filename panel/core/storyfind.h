@@ -13,7 +13,7 @@ class CStory;
 struct FindOptions {
     bool matchCase = true; // false: ASCII letters match either case
     bool wholeWord = false; // an ASCII letter, digit or '_' may not touch the hit on either side
-    bool regex = false; // the needle is an ECMAScript regular expression (UTF-8 then GBK)
+    bool regex = false; // the needle is a regular expression (RE2 syntax), matched by characters
 };
 
 // One hit in a text: its byte offset and length in the GBK bytes.
@@ -44,7 +44,7 @@ struct StoryHit {
 class StoryFind {
 public:
     // Every hit of needle (GBK) in text, in order, not overlapping. An empty needle, or a
-    // regular expression that does not compile (error set), finds nothing.
+    // regular expression that does not compile (error set to a Chinese reason), finds nothing.
     static std::vector<TextHit> FindInText(std::string_view text, std::string_view needle,
         const FindOptions& options, std::string* error = nullptr);
     // Every hit in every chapter text (chapter order), then in the names and descriptions of

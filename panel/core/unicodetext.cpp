@@ -1,7 +1,5 @@
 #include "panel/core/unicodetext.h"
 
-#include <algorithm>
-
 #include "story/gbkcodec.h"
 
 std::u32string UnicodeText::Decode(std::string_view utf8)
@@ -84,10 +82,10 @@ std::string_view UnicodeText::CutGbk(std::string_view gbk, std::size_t maxBytes)
     std::size_t at = 0;
     while (at < gbk.size()) {
         // A lone last byte of a two-byte character is not kept.
-        const std::size_t length = static_cast<unsigned char>(gbk[at]) < 0x80
-            ? 1
-            : std::max<std::size_t>(GbkCodec::characterLength(gbk, at), 2);
-        const std::size_t next = at + length;
+        const std::size_t length = GbkCodec::characterLength(gbk, at);
+        const bool lone = length == 1 && static_cast<unsigned char>(gbk[at]) > 0x80
+            && static_cast<unsigned char>(gbk[at]) != 0xFF;
+        const std::size_t next = at + (lone ? 2 : length);
         if (next > maxBytes || next > gbk.size())
             break;
         at = next;

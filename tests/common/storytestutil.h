@@ -12,6 +12,10 @@ inline std::string G(const char* utf8)
 {
     return GbkCodec::literal(utf8);
 }
+inline std::string G(const std::string& utf8)
+{
+    return GbkCodec::literal(utf8);
+}
 
 // UTF-8 of a stored text.
 inline std::string U(const Text64& text)

@@ -100,7 +100,7 @@ TEST(LogTest, FileNameAndLineFormat)
     const std::string prefix = dir.path() + "/out\\log_app_";
     ASSERT_EQ(prefix, log->FileName().substr(0, prefix.size()));
     EXPECT_TRUE(std::regex_match(log->FileName().substr(prefix.size()),
-        std::regex(R"(\d{4}_\d\d_\d\d_\d\d_\d\d_\d\d\.txt)")));
+        std::regex(R"(\d{4}_\d\d_\d\d\.txt)")));
 
     log->Write("acceptor.open fail");
     log->Write(static_cast<const char*>(nullptr));
@@ -125,7 +125,7 @@ TEST(LogTest, DefaultNameAndAppendToExistingFile)
     EXPECT_EQ(dir.path() + "/log_tovask_", fileName.substr(0, dir.path().size() + 12));
     WriteTextFile(fileName, "kept\r\n");
     Log again;
-    if (again.FileName() == fileName) { // same second: appended, content kept
+    if (again.FileName() == fileName) { // same day: appended, content kept
         again.Write("two");
         EXPECT_EQ(0u, ReadTextFile(fileName).find("kept\r\n"));
     }

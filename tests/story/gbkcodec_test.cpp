@@ -188,8 +188,8 @@ TEST(GbkCodec, CharacterLengthFollowsTheStoredCharacter)
         std::size_t length;
     };
     const Case cases[] = { { "a", 1 }, { "9", 1 }, { "\xD6\xD0", 2 }, { "\x94\x39\xFC\x36", 4 },
-        { "\x94\x39\xFC", 2 }, { "\x94\x39\x20\x36", 2 }, { "\x80\x30\x81\x30", 2 },
-        { "\xD6", 1 } };
+        { "\x94\x39\xFC", 2 }, { "\x94\x39\x20\x36", 2 }, { "\x80\x30\x81\x30", 1 },
+        { "\xFF\x41", 1 }, { "\xD6", 1 } };
     for (const Case& c : cases)
         EXPECT_EQ(GbkCodec::characterLength(c.bytes, 0), c.length) << c.bytes;
 }

@@ -132,7 +132,7 @@ TEST_F(VelmoraStoryTest, RefusalsPrintTheSystemMessageAndWriteNothing)
             "not a date" },
         { { "add", "person", "s.db", "王五", "--life", "2013-07-03", "2014-01-01", "--ability",
               "12abc" },
-            1, "not a number" },
+            1, "之间的整数" },
         { { "add", "place", "s.db", "\xEF\xBF\xBD" }, 1, "a character that cannot be stored" },
         { { "overview", "s.db", "第9部第9章" }, 1, "no chapter has the key" },
         { { "load", "s.db" }, 1, "not JSON" },
@@ -197,10 +197,16 @@ TEST_F(VelmoraStoryTest, TheConfigurationComesFromTheUserFolderNotTheCurrentOne)
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_EQ(entry.path().filename().string().rfind("planted_", 0), std::string::npos);
 
-    // The user's own configuration is read, and its relative output path means the user folder.
+    // The window's log switch alone leaves no log of a command run.
     fs::create_directories(folder / "home" / "logs");
     std::ofstream(folder / "home" / "config.txt")
         << "/config/system/log true /config/system/outputpath logs/\n";
+    ASSERT_EQ(Run({ "info", "s.db" }).code, 0);
+    EXPECT_TRUE(fs::is_empty(folder / "home" / "logs"));
+
+    // The user's own configuration is read, and its relative output path means the user folder.
+    std::ofstream(folder / "home" / "config.txt")
+        << "/config/system/commandlog true /config/system/outputpath logs/\n";
     ASSERT_EQ(Run({ "info", "s.db" }).code, 0);
     int logs = 0;
     for (const auto& entry : fs::directory_iterator(folder / "home" / "logs"))
@@ -240,7 +246,29 @@ TEST_F(VelmoraStoryTest, ChapterTextsAreStoredCountedAndExported)
     EXPECT_EQ(Run({ "export", "s.db", "out" }).code, 0);
     // The stored GBK bytes, unchanged: no doubled carriage returns.
     EXPECT_EQ(ReadTextFile(folder / "out" / "第1部第2章.txt"), G("你好，世界！") + "\r\n");
-    EXPECT_EQ(Run({ "export", "s.db", "missing" }).code, 1);
+    // A missing folder is made, as backup makes its own; a file in the way is refused.
+    EXPECT_EQ(Run({ "export", "s.db", "missing/deeper" }).code, 0);
+    EXPECT_TRUE(fs::exists(folder / "missing" / "deeper" / "第1部第2章.txt"));
+    const Result inTheWay = Run({ "export", "s.db", "text.txt" });
+    EXPECT_EQ(inTheWay.code, 1);
+    EXPECT_NE(inTheWay.err.find("这是文件，不是文件夹"), std::string::npos) << inTheWay.err;
+}
+
+TEST_F(VelmoraStoryTest, CountsTheBookAndHonoursTheFullWidthSpaceSetting)
+{
+    NewStory();
+    std::ofstream(folder / "a.txt", std::ios::binary) << "　　你好，世界！\n";
+    std::ofstream(folder / "b.txt", std::ios::binary) << "再见";
+    ASSERT_EQ(Run({ "text", "s.db", "第0部第1章", "--set", "a.txt" }).code, 0);
+    ASSERT_EQ(Run({ "text", "s.db", "第1部第3章", "--set", "b.txt" }).code, 0);
+    EXPECT_EQ(Run({ "count", "s.db", "第0部第1章" }).out, "6\n");
+    EXPECT_EQ(Run({ "count", "s.db" }).out, "8\n") << "every chapter of the book";
+
+    fs::create_directories(folder / "home");
+    std::ofstream(folder / "home" / "config.txt") << "/config/writing/countspaces false\n";
+    EXPECT_EQ(Run({ "count", "s.db", "第0部第1章" }).out, "4\n");
+    EXPECT_EQ(Run({ "count", "--file", "a.txt" }).out, "4\n");
+    EXPECT_EQ(Run({ "count", "s.db" }).out, "6\n");
 }
 
 // Every file of the test folder but the command's own standard streams, with its bytes.
@@ -294,7 +322,7 @@ TEST_F(VelmoraStoryTest, BadInputsSayWhatWentWrongAndChangeNothing)
         { { "count", "--file", "-" }, "\xEF\xBB\xBF\xC3", 1,
             "standard input is not UTF-8: the byte at offset 3" },
         { { "info", "noise.db" }, "", 1, "无法打开数据库，可能数据库损坏或者不是有效的类型" },
-        { { "info", "notes" }, "", 1, "notes is a folder, not a story file" },
+        { { "info", "notes" }, "", 1, "notes：这是文件夹，不是作品文件" },
         { { "load", "s.db" }, month13, 1, "people[0].birthday: is not a valid date" },
         { { "load", "s.db" }, places, 1, "story.places: holds more than 1024 entries" },
         { { "load", "s.db" }, R"({"title": "t", "colour": 1})", 1,
@@ -315,6 +343,22 @@ TEST_F(VelmoraStoryTest, BadInputsSayWhatWentWrongAndChangeNothing)
         EXPECT_EQ(Snapshot(folder), before) << c.args[0] << " " << c.args[1];
     }
     EXPECT_EQ(Run({ "--version" }).out.rfind("velmora-story ", 0), 0u);
+}
+
+TEST_F(VelmoraStoryTest, APipeOrADeviceIsNotAStory)
+{
+    // Both exist, so "does not exist" would be untrue; reading either would never end.
+    ASSERT_EQ(::mkfifo((folder / "pipe.db").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", folder / "zero.db");
+    for (const char* name : { "pipe.db", "zero.db" }) {
+        for (const std::vector<std::string>& args : { std::vector<std::string> { "info", name },
+                 std::vector<std::string> { "text", name, "第0部第0章" },
+                 std::vector<std::string> { "history", name, "第0部第0章" } }) {
+            const Result result = Run(args);
+            EXPECT_EQ(result.code, 1) << args[0] << " " << name;
+            EXPECT_NE(result.err.find("不是普通文件"), std::string::npos) << result.err;
+        }
+    }
 }
 
 TEST_F(VelmoraStoryTest, ExportNamesEveryChapterNotWrittenAndKeepsTheFolderAsGiven)

@@ -79,7 +79,14 @@ TEST_F(VersionCommandsTest, HistoryListsShowsDiffsAndRestores)
     EXPECT_EQ(Run({ "history", "s.db", "第0部第0章", "--show", "9" }).code, 1);
     EXPECT_EQ(Run({ "history", "s.db", "无此章" }).code, 1);
     EXPECT_EQ(Run({ "history", "s.db", "第0部第0章", "--show", "1", "--restore", "1" }).code, 2);
-    EXPECT_TRUE(Run({ "history", "s.db", "第0部第1章" }).out.empty());
+    const Result none = Run({ "history", "s.db", "第0部第1章" });
+    EXPECT_TRUE(none.out.empty());
+    EXPECT_NE(none.err.find("还没有早先的版本"), std::string::npos) << none.err;
+    for (const char* word : { "abc", "0", "-1", "1x", "99999999999999999999" }) {
+        const Result bad = Run({ "history", "s.db", "第0部第0章", "--show", word });
+        EXPECT_EQ(bad.code, 1) << word;
+        EXPECT_NE(bad.err.find("版本号应是"), std::string::npos) << bad.err;
+    }
 
     // A history that cannot be written never costs the new text, and says so.
     fs::remove(folder / "s.db.history");

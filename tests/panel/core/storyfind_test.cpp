@@ -56,6 +56,7 @@ TEST(StoryFindTest, FindsWholeCharactersOnly)
         // GB18030's four-byte characters: 😀 is 94 39 FC 36, 𠮷 95 34 B2 35.
         { "a four-byte character", G("😀林😀"), G("😀"), {}, { 0, 6 } },
         { "the halves of two four-byte characters", G("😀😀"), G("😀😀").substr(2, 4), {}, {} },
+        { "after the euro sign, one byte (80)", G("€a"), "a", {}, { 1 } },
         { "a digit inside a four-byte character", G("😀9𠮷"), "9", {}, { 4 } },
         { "digits inside and after", G("𠮷5") + "5", "55", {}, { 4 } },
         { "whole word after a four-byte character", G("😀cat 6cat"), "cat", { true, true, false },
@@ -130,6 +131,23 @@ protected:
     std::string folder;
     CStory story;
 };
+
+// The window's story-wide find with 正则表达式 runs this path.
+TEST_F(StoryFileTest, RegularExpressionsFindInLongChapters)
+{
+    std::string chapter;
+    for (int i = 0; i < 200000; ++i)
+        chapter += G("字");
+    Store(0, 0, chapter + "\r\n" + G("林儿"));
+    const std::vector<StoryHit> hits
+        = StoryFind::FindInStory(story, G("(字+)+$|林."), { true, false, true });
+    ASSERT_GE(hits.size(), 4u);
+    EXPECT_EQ(U8(hits[0].key), "第0部第0章");
+    EXPECT_EQ(hits[0].line, 2);
+    EXPECT_EQ(U8(hits[0].context), "林儿");
+    EXPECT_EQ(StoryFind::FindInStory(story, G("字+"), { true, false, true }).front().hit.length,
+        chapter.size());
+}
 
 TEST_F(StoryFileTest, FindsInChapterTextsThenInRecords)
 {
