@@ -8,6 +8,7 @@
 #include "panel/core/textrefusal.h"
 #include "story/gbkcodec.h"
 #include "story/story.h"
+#include "story/text64.h"
 
 namespace {
 
@@ -129,6 +130,16 @@ std::string Arguments::ToGbk(const std::string& utf8)
     const std::string shown = utf8.size() <= 64 ? "\"" + utf8 + "\" " : "an argument ";
     throw CommandError(
         1, shown + "holds a character that cannot be stored: \"" + character + "\" (" + code + ")");
+}
+
+std::string Arguments::FieldToGbk(const std::string& utf8, const std::string& what)
+{
+    const std::string gbk = ToGbk(utf8);
+    if (gbk.size() > Text64::kMaxBytes)
+        throw CommandError(1,
+            what + " \"" + utf8 + "\" takes " + std::to_string(gbk.size())
+                + " bytes; the field holds at most 62 bytes (31 Chinese characters)");
+    return gbk;
 }
 
 std::string Arguments::TextToGbk(std::string_view utf8, const std::string& source)
