@@ -17,6 +17,7 @@
 
 #include "app/velmora-story/commandcontext.h"
 #include "app/velmora-story/exportfolder.h"
+#include "app/velmora-story/splitcommands.h"
 #include "app/velmora-story/versioncommands.h"
 #include "app/velmora-story/writingtoolcommands.h"
 #include "framework/dbenvironment.h"
@@ -149,7 +150,8 @@ const char* StoryCommand::Usage()
         std::string text = BaseUsage();
         const std::size_t note = text.rfind("KEY is");
         text.insert(note == std::string::npos ? text.size() : note,
-            std::string(VersionCommands::Usage()) + NotesCommands::Usage());
+            std::string(VersionCommands::Usage()) + NotesCommands::Usage()
+                + SplitCommands::Usage());
         return text;
     }();
     return usage.c_str();
@@ -216,7 +218,7 @@ int StoryCommand::Run(const std::vector<std::string>& words)
     const NotesCommands::Context notes { *m_story, m_out,
         [this](const std::string& path, bool readOnly) { Open(path, readOnly); },
         [this] { Save(); }, [this](const std::string& path) { return ReadTextFile(path, m_in); } };
-    if (NotesCommands::Run(command, rest, notes)) {
+    if (NotesCommands::Run(command, rest, notes) || SplitCommands::Run(command, rest, context)) {
         CloseFile();
         return 0;
     }

@@ -111,3 +111,41 @@ TEST_F(NotesCommandTest, NamesOverTheirFieldAreRefusedWithTheLimit)
 }
 
 } // namespace
+
+namespace {
+
+// Split before a line, then merge back: the same block, text, outline and a history version.
+TEST_F(NotesCommandTest, SplitThenMergeGivesTheChapterBack)
+{
+    Write("text.txt", "一\r\n二二\r\n三三三\r\n");
+    ASSERT_EQ(Run({ "text", "s.db", "第0部第0章", "--set", "text.txt" }).code, 0);
+    Write("syn.txt", "开端");
+    ASSERT_EQ(
+        Run({ "outline", "s.db", "第0部第0章", "--set", "syn.txt", "--status", "修改" }).code, 0);
+    const std::string dump = Run({ "dump", "s.db" }).out;
+
+    const CommandResult split = Run({ "split", "chapter", "s.db", "1", "1", "--at", "3" });
+    ASSERT_EQ(split.code, 0) << split.err;
+    EXPECT_EQ(split.out, "2 第0部第2章\n");
+    EXPECT_EQ(Run({ "text", "s.db", "第0部第0章" }).out, "一\r\n二二");
+    EXPECT_EQ(Run({ "text", "s.db", "第0部第2章" }).out, "三三三\r\n");
+    EXPECT_EQ(Run({ "outline", "s.db", "第0部第0章" }).out, "修改\n开端");
+    EXPECT_EQ(Run({ "outline", "s.db", "第0部第2章" }).out, "草稿\n");
+    const std::string keys = Run({ "info", "s.db", "--keys" }).out;
+    EXPECT_NE(keys.find("1\t2\t第0部第2章"), std::string::npos) << keys;
+    EXPECT_NE(Run({ "history", "s.db", "第0部第0章" }).out, "");
+
+    ASSERT_EQ(Run({ "merge", "chapter", "s.db", "1", "1" }).code, 0);
+    EXPECT_EQ(Run({ "dump", "s.db" }).out, dump);
+    EXPECT_EQ(Run({ "text", "s.db", "第0部第0章" }).out, "一\r\n二二\r\n三三三\r\n");
+    EXPECT_EQ(Run({ "outline", "s.db", "第0部第0章" }).out, "修改\n开端");
+
+    const std::string block = Block();
+    EXPECT_EQ(Run({ "split", "chapter", "s.db", "1", "1", "--at", "9" }).code, 1);
+    EXPECT_EQ(Run({ "split", "chapter", "s.db", "1", "1", "--at", "1" }).code, 1);
+    EXPECT_EQ(Run({ "merge", "chapter", "s.db", "1", "2" }).code, 1) << "the last chapter";
+    EXPECT_EQ(Run({ "split", "part", "s.db", "1", "1" }).code, 2);
+    EXPECT_EQ(Block(), block);
+}
+
+} // namespace
