@@ -415,8 +415,9 @@ public:
     bool number_float(number_float_t value, const string_t&) override { return add(json(value)); }
     bool string(string_t& value) override
     {
-        // 62 stored bytes are at most 124 UTF-8 bytes; gbkHex holds at most 128 digits.
-        if (value.size() > 128)
+        // 62 stored bytes are at most 124 UTF-8 bytes; gbkHex holds at most 128 digits. The
+        // cards and outlines that a dump carries beside the block ("notes") may be long.
+        if (value.size() > (inNotes() ? kMaxNoteBytes : 128))
             return fail("is longer than any text of a story");
         return add(json(std::move(value)));
     }
@@ -449,8 +450,17 @@ private:
         std::size_t capacity; // for arrays
     };
 
+    // A card for every record and an outline for every chapter; one of them at most 16 MB.
+    static constexpr std::size_t kMaxNotes
+        = kMaxSpaces + kMaxRoles + kMaxGroups + kMaxEvents + kMaxParts * kMaxChapters;
+    static constexpr std::size_t kMaxNoteBytes = 16 << 20;
+
+    bool inNotes() const { return m_levels.size() >= 2 && m_levels[1].name == ".notes"; }
+
     static std::size_t Capacity(const std::string& key)
     {
+        if (key == "notes")
+            return kMaxNotes;
         if (key == "places")
             return kMaxSpaces;
         if (key == "people")

@@ -46,6 +46,21 @@ Text64* DescriptionOf(
     return nullptr;
 }
 
+const CardKind* KindOf(char letter)
+{
+    for (const CardKind& k : kKinds)
+        if (static_cast<char>(k.kind) == letter)
+            return &k;
+    return nullptr;
+}
+
+std::string Stored(const nlohmann::json& entry, const char* field)
+{
+    if (!entry.contains(field) || !entry[field].is_string())
+        throw CommandError(1, std::string("bad story JSON: notes: missing text \"") + field + "\"");
+    return Arguments::ToGbk(entry[field].get<std::string>());
+}
+
 std::string FirstLine(const std::string& utf8)
 {
     const std::size_t end = utf8.find_first_of("\r\n");
@@ -95,6 +110,87 @@ void NotesCommands::Undo(
 {
     if (kept.carded)
         StoryNotes(story.Path()).SetCard(kind, name, kept.previousCard);
+}
+
+nlohmann::json NotesCommands::DumpNotes(CStory& story)
+{
+    std::vector<StoryNotes::Record> records;
+    StoryNotes notes(story.Path(), true);
+    if (notes.All(records) != 0)
+        throw CommandError(1, "cannot read " + notes.Path());
+    nlohmann::json list = nlohmann::json::array();
+    for (const StoryNotes::Record& record : records) {
+        const std::string_view key = record.key;
+        const std::size_t nul = key.find('\0');
+        const std::string_view head = key.substr(0, nul);
+        if (head == "card" && key.size() > 7 && KindOf(key[5])) {
+            list.push_back(
+                { { "card", KindOf(key[5])->word }, { "name", GbkCodec::toUtf8(key.substr(7)) },
+                    { "text", GbkCodec::toUtf8(record.value) } });
+            continue;
+        }
+        StoryNotes::Outline outline;
+        if (head == "outline" && StoryNotes::ParseOutline(record.value, outline)) {
+            list.push_back({ { "outline", GbkCodec::toUtf8(key.substr(nul + 1)) },
+                { "status", StoryNotes::StatusWord(outline.status) },
+                { "synopsis", GbkCodec::toUtf8(outline.synopsis) },
+                { "note", GbkCodec::toUtf8(outline.note) } });
+        }
+    }
+    return list.empty() ? nlohmann::json() : list;
+}
+
+std::vector<StoryNotes::Record> NotesCommands::TakeNotes(nlohmann::json& document, bool& present)
+{
+    std::vector<StoryNotes::Record> records;
+    present = document.is_object() && document.contains("notes");
+    if (!present)
+        return records;
+    const nlohmann::json list = document["notes"];
+    document.erase("notes");
+    if (!list.is_array())
+        throw CommandError(1, "bad story JSON: notes: must be an array");
+    for (const nlohmann::json& entry : list) {
+        if (entry.is_object() && entry.contains("card") && entry["card"].is_string()) {
+            const std::string word = entry["card"].get<std::string>();
+            const CardKind* kind = nullptr;
+            for (const CardKind& k : kKinds)
+                if (word == k.word)
+                    kind = &k;
+            if (!kind)
+                throw CommandError(1, "bad story JSON: notes: a card of no known kind");
+            records.push_back(
+                { StoryNotes::CardKey(kind->kind, Stored(entry, "name")), Stored(entry, "text") });
+        } else if (entry.is_object() && entry.contains("outline")) {
+            StoryNotes::Outline outline;
+            if (!entry.contains("status") || !entry["status"].is_string()
+                || !StoryNotes::ParseStatus(entry["status"].get<std::string>(), outline.status))
+                throw CommandError(1, "bad story JSON: notes: an outline without a known status");
+            outline.synopsis = Stored(entry, "synopsis");
+            outline.note = Stored(entry, "note");
+            records.push_back({ StoryNotes::OutlineKey(Stored(entry, "outline")),
+                StoryNotes::OutlineValue(outline) });
+        } else {
+            throw CommandError(
+                1, "bad story JSON: notes: an entry is neither a card nor an outline");
+        }
+    }
+    return records;
+}
+
+void NotesCommands::WriteNotes(CStory& story, const std::vector<StoryNotes::Record>& records)
+{
+    StoryNotes notes(story.Path());
+    std::vector<StoryNotes::Record> changes;
+    std::vector<StoryNotes::Record> existing;
+    if (notes.All(existing) != 0)
+        throw CommandError(1, "cannot read " + notes.Path());
+    for (const StoryNotes::Record& old : existing)
+        changes.push_back({ old.key, "" });
+    changes.insert(changes.end(), records.begin(), records.end());
+    if (notes.Apply(changes) != 0)
+        throw CommandError(
+            1, "the story was loaded, but its notes could not be written to " + notes.Path());
 }
 
 void NotesCommands::Card(const std::vector<std::string>& words, const Context& context)

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "panel/core/storynotes.h"
 
 class CStory;
@@ -40,6 +42,15 @@ public:
         CStory& story, StoryNotes::Kind kind, const std::string& name, const std::string& desc);
     static void Undo(
         CStory& story, StoryNotes::Kind kind, const std::string& name, const LongDescription& kept);
+
+    // The story's cards and outlines for dump as a "notes" array, null when it has none:
+    // {"card": "person", "name": N, "text": T} and {"outline": KEY, "status": S, "synopsis": T,
+    // "note": T}, texts UTF-8.
+    static nlohmann::json DumpNotes(CStory& story);
+    // Takes a dump's "notes" out of document (bad input for a malformed one); after the block
+    // was saved, WriteNotes makes them the story's notes, replacing the ones it had.
+    static std::vector<StoryNotes::Record> TakeNotes(nlohmann::json& document, bool& present);
+    static void WriteNotes(CStory& story, const std::vector<StoryNotes::Record>& records);
 
 private:
     static void Card(const std::vector<std::string>& words, const Context& context);

@@ -391,7 +391,12 @@ void StoryCommand::Dump(const std::vector<std::string>& words)
     const Arguments args(words, {});
     args.ExpectPositional(1, 1);
     Open(args.Positional()[0], true);
-    m_out << StoryJson::Dump(m_story->Data()).dump(2) << "\n";
+    nlohmann::json document = StoryJson::Dump(m_story->Data());
+    // Cards and outlines travel with the block, after it; a story without them dumps as before.
+    const nlohmann::json notes = NotesCommands::DumpNotes(*m_story);
+    if (!notes.is_null())
+        document["notes"] = notes;
+    m_out << document.dump(2) << "\n";
 }
 
 void StoryCommand::Load(const std::vector<std::string>& words)
@@ -403,6 +408,8 @@ void StoryCommand::Load(const std::vector<std::string>& words)
     std::string error;
     if (!StoryJson::Parse(m_in, json, error))
         throw CommandError(1, "bad story JSON: " + error);
+    bool withNotes = false;
+    const std::vector<StoryNotes::Record> notes = NotesCommands::TakeNotes(json, withNotes);
     // An existing file must be a story: its chapter texts stay, only the block is replaced.
     if (IsFile(path))
         Open(path);
@@ -412,6 +419,8 @@ void StoryCommand::Load(const std::vector<std::string>& words)
         throw CommandError(1, "bad story JSON: " + error);
     m_story->SetPath(path);
     Save();
+    if (withNotes)
+        NotesCommands::WriteNotes(*m_story, notes);
 }
 
 void StoryCommand::Overview(const std::vector<std::string>& words)

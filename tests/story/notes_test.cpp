@@ -149,3 +149,44 @@ TEST_F(NotesCommandTest, SplitThenMergeGivesTheChapterBack)
 }
 
 } // namespace
+
+namespace {
+
+// Cards and outlines travel with the story: dump and load, backups; the story file is the same
+// with them or without them.
+TEST_F(NotesCommandTest, BackupsAndDumpsCarryTheNotes)
+{
+    const std::string plainDump = Run({ "dump", "s.db" }).out;
+    const std::string block = Block();
+    Write("syn.txt", "细纲：主角进城");
+    ASSERT_EQ(
+        Run({ "outline", "s.db", "第0部第1章", "--set", "syn.txt", "--status", "定稿" }).code, 0);
+    EXPECT_EQ(Block(), block) << "an outline never touches the story file";
+    const std::string card = Repeat("京城是一座古老的城市，", 30);
+    Write("card.txt", card);
+    ASSERT_EQ(Run({ "card", "s.db", "place", "京城", "--set", "card.txt" }).code, 0);
+
+    const std::string dump = Run({ "dump", "s.db" }).out;
+    EXPECT_EQ(dump.substr(0, dump.find("\"notes\"")).size() < dump.size(), true);
+    ASSERT_EQ(Run({ "load", "copy.db" }, dump).code, 0);
+    EXPECT_EQ(Run({ "dump", "copy.db" }).out, dump);
+    EXPECT_EQ(Run({ "card", "copy.db", "place", "京城" }).out, card);
+    EXPECT_EQ(Run({ "outline", "copy.db", "第0部第1章" }).out, "定稿\n细纲：主角进城");
+    // A dump without notes loads as before and keeps no notes from the dump it replaces.
+    ASSERT_EQ(Run({ "load", "plain.db" }, plainDump).code, 0);
+    EXPECT_EQ(Run({ "dump", "plain.db" }).out, plainDump);
+
+    fs::create_directory(folder / "backups");
+    const CommandResult backup = Run({ "backup", "s.db", "backups" });
+    ASSERT_EQ(backup.code, 0) << backup.err;
+    std::string made;
+    for (const auto& entry : fs::directory_iterator(folder / "backups"))
+        if (entry.path().extension() == ".db")
+            made = "backups/" + entry.path().filename().string();
+    ASSERT_FALSE(made.empty());
+    EXPECT_TRUE(fs::exists(folder / (made + ".notes")));
+    EXPECT_EQ(Run({ "card", made, "place", "京城" }).out, card);
+    EXPECT_EQ(Run({ "outline", made, "第0部第1章" }).out, "定稿\n细纲：主角进城");
+}
+
+} // namespace
