@@ -4,6 +4,7 @@
 #include "commands/postedmessage.h"
 #include "commands/writingmenu.h"
 #include "eventview/cdiasetupview.h"
+#include "panel/cardbutton.h"
 #include "panel/cdiaevent.h"
 #include "panel/cdiagroup.h"
 #include "panel/cdiarole.h"
@@ -129,6 +130,10 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent, bool backgroundSaves)
     m_pRolePage = new CDiaRole(*this);
     m_pGroupPage = new CDiaGroup(*this);
     m_pEventPage = new CDiaEvent(*this);
+    CardButton::attach(m_pSpacePage, *this, StoryNotes::Kind::Place);
+    CardButton::attach(m_pRolePage, *this, StoryNotes::Kind::Person);
+    CardButton::attach(m_pGroupPage, *this, StoryNotes::Kind::Group);
+    CardButton::attach(m_pEventPage, *this, StoryNotes::Kind::Event);
 
     m_pStack = new QStackedWidget(this);
     m_pStack->addWidget(buildEditorTab());
