@@ -73,6 +73,8 @@ QString CEventViewView::caption() const
     const StoryData* story = m_story ? m_story() : nullptr;
     const QString title
         = story ? QString::fromStdString(GbkCodec::toUtf8(story->title.view())) : QString();
+    if (title.isEmpty())
+        return QStringLiteral("综合视图");
     return QStringLiteral("\"") + title + QStringLiteral("\"综合视图");
 }
 

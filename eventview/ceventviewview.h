@@ -29,7 +29,8 @@ struct CompositeSelection;
 // the matching page and selects the item by name. A click on empty space selects nothing and
 // drops the frame around the selected bar.
 //
-// The caption ("\"<title>\"综合视图") is set on the view and on its parent QMdiSubWindow, if any.
+// The caption ("\"<title>\"综合视图", or "综合视图" without a title) is set on the view and on its
+// parent QMdiSubWindow, if any.
 //
 // As the active MDI child's widget it handles the print commands 57607, 57608 and 57609 routed
 // to it through CommandHandler.
@@ -52,7 +53,7 @@ public:
     // Renews the caption and repaints the whole view.
     void refresh();
 
-    // "\"<title>\"综合视图" for the current story (an empty title without a story).
+    // "\"<title>\"综合视图" for the current story; "综合视图" when it has no title (no story).
     QString caption() const;
 
     // The layout of the current story and period for the current window width.

@@ -23,6 +23,8 @@
 #include "framework/dbenvironment.h"
 #include "framework/dbopencheck.h"
 #include "framework/dbopenstatus.h"
+#include "framework/folder.h"
+#include "framework/journaltrust.h"
 #include "framework/log.h"
 #include "framework/newfile.h"
 
@@ -244,6 +246,8 @@ bool DbDevice::OpenInEnvironment(const std::string& real, const std::string& pat
     auto env = std::make_unique<DbEnvironment>(real);
     if (env->Open(CacheSizeFor(path)) != 0) {
         LogHolder::Instance().Write("DbDevice::CreateCircuit cannot open the journal of " + path);
+        if (!env->Failure().empty() && !recovering)
+            return Fail(status, DbOpenStatus::Failed, env->Failure());
         return Fail(status, recovering ? DbOpenStatus::Damaged : DbOpenStatus::Failed,
             recovering ? "无法从日志文件夹 " + env->Home() + " 恢复最后一次保存"
                        : "无法建立日志文件夹 " + env->Home());
@@ -260,6 +264,42 @@ bool DbDevice::OpenInEnvironment(const std::string& real, const std::string& pat
             "DbDevice::CreateCircuit recovered " + path + " from the journal of an earlier run");
     open.env = env.release();
     m_environments[open.id] = { open.env, 1 };
+    return true;
+}
+
+bool DbDevice::AdmitJournal(const std::string& real, const std::string& path, bool& journal,
+    DbFileFacts& facts, DbOpenStatus& status, bool fileExists)
+{
+    const std::string home = DbEnvironment::HomeOf(real);
+    std::string reason;
+    const JournalTrust::Verdict verdict = JournalTrust::Judge(home, real, reason);
+    if (verdict == JournalTrust::Trusted)
+        return true;
+    if (verdict == JournalTrust::Unusable)
+        return Fail(status, DbOpenStatus::Failed, reason);
+    std::string aside;
+    if (verdict == JournalTrust::Empty) {
+        if (::rmdir(home.c_str()) != 0)
+            return true; // opened as a home made now
+    } else {
+        LogHolder::Instance().Write(
+            "DbDevice::CreateCircuit will not replay the journal of " + path + ": " + reason);
+        aside = JournalTrust::SetAside(home);
+        if (aside.empty())
+            return Fail(status, DbOpenStatus::UnsafeName,
+                "日志文件夹 " + home + " 不是本程序为这个文件写下的，不能用它恢复，也无法把它移开");
+    }
+    journal = false;
+    if (!fileExists)
+        return true;
+    // The file alone must then be whole.
+    if (DbOpenCheck::CheckFile(real, facts, status) != 0)
+        return false;
+    if (!DbOpenCheck::Verifies(real))
+        return Fail(status, DbOpenStatus::Damaged,
+            aside.empty() ? std::string("文件已损坏") + kSeparated
+                          : "文件已损坏：单独的文件无法通过校验（旁边来自别处的日志文件夹已被移到 "
+                    + aside + "）");
     return true;
 }
 
@@ -350,16 +390,36 @@ bool DbDevice::Create(const std::string& path, DbOpenStatus& status, OpenDatabas
             status, DbOpenStatus::CannotCreate, "没有在文件夹“" + folder + "”中创建文件的权限");
     if (DbOpenCheck::CheckJournal(DbEnvironment::HomeOf(real), status) != 0)
         return false;
+    // A journal without its file can recover nothing of it.
+    bool journal = ::lstat(DbEnvironment::HomeOf(real).c_str(), &info) == 0;
+    DbFileFacts facts;
+    if (journal && !AdmitJournal(real, path, journal, facts, status, false))
+        return false;
+    // Made outside the environment: inside it the creation would be logged as file operations,
+    // which no journal of the program may hold (JournalLog). DB_EXCL: a name that appeared
+    // meanwhile, a dangling link included, is never written.
+    {
+        Db* plain = NewHandle(nullptr);
+        const int made
+            = plain->open(nullptr, real.c_str(), nullptr, DB_BTREE, DB_CREATE | DB_EXCL, kFileMode);
+        DestroyHandle(plain);
+        if (made != 0)
+            return Fail(status, DbOpenStatus::Failed, "无法建立文件");
+    }
+    Folder::Sync(folder);
     auto env = std::make_unique<DbEnvironment>(real);
-    if (env->Open(CacheSizeFor(path)) != 0)
-        return Fail(status, DbOpenStatus::Failed, "无法建立日志文件夹 " + env->Home());
-    // DB_EXCL: a name that appeared meanwhile, a dangling link included, is never written.
+    if (env->Open(CacheSizeFor(path)) != 0) {
+        ::unlink(real.c_str());
+        return Fail(status, DbOpenStatus::Failed,
+            env->Failure().empty() ? "无法建立日志文件夹 " + env->Home() : env->Failure());
+    }
     open.db = NewHandle(env->Env());
-    const u_int32_t flags = DB_CREATE | DB_EXCL | DB_THREAD | DB_AUTO_COMMIT;
+    const u_int32_t flags = DB_THREAD | DB_AUTO_COMMIT;
     if (open.db->open(nullptr, env->FileName().c_str(), nullptr, DB_BTREE, flags, kFileMode) != 0
         || ::stat(real.c_str(), &info) != 0) {
         DestroyHandle(open.db);
         env->Discard();
+        ::unlink(real.c_str());
         return Fail(status, DbOpenStatus::Failed, "无法建立文件");
     }
     open.id = { info.st_dev, info.st_ino };
@@ -430,6 +490,8 @@ bool DbDevice::Open(
             return unlock();
     }
     if (journal && DbOpenCheck::CheckJournal(home, status) != 0)
+        return unlock();
+    if (journal && writable && !AdmitJournal(real, path, journal, facts, status, true))
         return unlock();
 
     std::string file = real;

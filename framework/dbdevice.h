@@ -110,6 +110,11 @@ private:
         const std::string& file, const std::string& path, DbOpenStatus& status, OpenDatabase& open);
     bool OpenInEnvironment(const std::string& real, const std::string& path, bool readOnly,
         const DbFileFacts& facts, DbOpenStatus& status, OpenDatabase& open);
+    // A journal folder beside real is replayed only when JournalTrust finds it made here for this
+    // file; any other is moved aside (journal becomes false) and the file, when it exists, must
+    // then be whole on its own (facts filled in again). False with status when refused.
+    bool AdmitJournal(const std::string& real, const std::string& path, bool& journal,
+        DbFileFacts& facts, DbOpenStatus& status, bool fileExists);
     bool Upgrade(const std::string& real, bool readOnly, DbOpenStatus& status, OpenDatabase& open,
         std::string& upgraded);
     bool AcquireLock(

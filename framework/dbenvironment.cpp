@@ -13,6 +13,8 @@
 #include <db_cxx.h>
 
 #include "framework/folder.h"
+#include "framework/journaltrust.h"
+#include "framework/log.h"
 
 namespace Tovask {
 
@@ -72,10 +74,27 @@ int DbEnvironment::Open(unsigned cacheBytes)
     if (m_pEnv || m_fileName.empty())
         return 1;
     struct stat info;
+    m_failure.clear();
     m_createdHome = ::lstat(m_home.c_str(), &info) != 0;
     // The log holds the story's texts: only its owner may read it.
     if (m_createdHome && ::mkdir(m_home.c_str(), 0700) != 0)
         return 1;
+    // Recovery replays whatever the log asks for: only a journal this program made for this file.
+    if (!m_createdHome) {
+        const JournalTrust::Verdict verdict = JournalTrust::Judge(m_home, m_dbPath, m_failure);
+        // A home left empty holds nothing to replay: it is taken as one made now.
+        m_createdHome = verdict == JournalTrust::Empty;
+        if (verdict != JournalTrust::Trusted && verdict != JournalTrust::Empty) {
+            LogHolder::Instance().Write(
+                "DbEnvironment::Open refused the journal " + m_home + ": " + m_failure);
+            return 1;
+        }
+        m_failure.clear();
+    }
+    if (m_createdHome && ::lstat(m_dbPath.c_str(), &info) == 0 && Seal() != 0) {
+        ::rmdir(m_home.c_str());
+        return 1;
+    }
     // The folder that lists the home (made here or by the caller) must reach the disk too, or a
     // power cut could lose the home with the log of every save made since. A folder that cannot
     // be synced is no reason to refuse the story.
@@ -104,6 +123,11 @@ int DbEnvironment::Open(unsigned cacheBytes)
     std::uint64_t dirty = 0;
     PageCounts(m_writtenAtCheckpoint, dirty);
     return 0;
+}
+
+int DbEnvironment::Seal()
+{
+    return JournalTrust::Seal(m_home, m_dbPath, m_failure);
 }
 
 int DbEnvironment::AfterCommit(DbEnv* env)

@@ -23,8 +23,14 @@ public:
     static bool HomeExists(const std::string& dbPath);
 
     // Creates the home (a private folder) if needed and opens the environment, running
-    // recovery. 0 or 1.
+    // recovery, which an existing home must have earned (JournalTrust: made here for this file,
+    // asking for nothing but our saves' records). A home made here gets its proof when the file
+    // exists (else call Seal once it does). 0, or 1 (Failure may say why).
     int Open(unsigned cacheBytes);
+    // Leaves the proof that the home was made here for the file, which must exist. 0 or 1.
+    int Seal();
+    // Why Open or Seal failed, for the user, when known.
+    const std::string& Failure() const { return m_failure; }
     // Writes every committed change into the file and syncs it, so that the file alone is the
     // last committed state, and drops the log files that are no longer needed. 0 or 1.
     int Checkpoint();
@@ -75,6 +81,7 @@ private:
     std::string m_home;
     std::string m_dataDir;
     std::string m_fileName;
+    std::string m_failure;
     bool m_createdHome = false;
     std::uint64_t m_writtenAtCheckpoint = 0;
     bool m_keepJournal = false;

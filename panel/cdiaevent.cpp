@@ -4,7 +4,6 @@
 #include "panel/core/removalimpact.h"
 #include "panel/core/storychange.h"
 #include "panel/cstorydiabar.h"
-#include "panel/datefield.h"
 #include "panel/gbktext.h"
 
 #include <QButtonGroup>
@@ -19,19 +18,36 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace {
+
+using Kind = FieldSpec::Kind;
+using namespace PageFields;
+
+// Column 2 holds the kind beside the name, and the buttons that pick the place and the
+// participants.
+std::vector<CDiaEvent::Field> eventFields()
+{
+    return {
+        text({ Kind::Line, "name", "名字", 0 }, &StoryEvent::name, &EventFields::name),
+        text({ Kind::Line, "place", "地点", 1 }, &StoryEvent::place, &EventFields::place),
+        spanStart({ Kind::Date, "start", "生存期", 2, 1, 1, "生存期起" }, &StoryEvent::span,
+            &EventFields::start),
+        spanEnd({ Kind::Date, "end", nullptr, 2, 2, 1, "生存期止" }, &StoryEvent::span,
+            &EventFields::end),
+        members({ Kind::Members, "members", "人物\n/组织", 3 }, &StoryEvent::members,
+            &StoryEvent::memberCount, &EventFields::members),
+        text({ Kind::Lines, "desc", "描述", 4, 1, 2 }, &StoryEvent::desc, &EventFields::desc),
+    };
+}
+
+} // namespace
+
 CDiaEvent::CDiaEvent(CStoryDiaBar& panel)
-    : EditorPage(panel)
-    , m_pName(textField("name"))
-    , m_pPlace(textField("place"))
-    , m_pStart(DateField::create(this))
-    , m_pEnd(DateField::create(this))
-    , m_pMembers(membersField())
+    : FormPage(panel, eventFields())
+    , m_pMembers(field<QListWidget>("members"))
     , m_pSystem(new QRadioButton(QStringLiteral("系统"), this))
     , m_pCustom(new QRadioButton(QStringLiteral("自定义"), this))
-    , m_pDesc(descriptionField())
 {
-    m_pStart->setObjectName(QStringLiteral("start"));
-    m_pEnd->setObjectName(QStringLiteral("end"));
     m_pSystem->setObjectName(QStringLiteral("system"));
     m_pCustom->setObjectName(QStringLiteral("custom"));
     m_pSystem->setEnabled(false);
@@ -55,68 +71,32 @@ CDiaEvent::CDiaEvent(CStoryDiaBar& panel)
     connect(remove, &QPushButton::clicked, this, &CDiaEvent::removeEvent);
     connect(save, &QPushButton::clicked, this, &CDiaEvent::saveEvent);
 
-    const auto label
-        = [this](const char* text, QWidget* field = nullptr) { return fieldLabel(text, field); };
-    auto* fields = new QGridLayout;
-    int row = 0;
-    fields->addWidget(label("名字", m_pName), row, 0);
     // The kind is only shown; it sits beside the name, so that the page fits into a low panel.
-    fields->addWidget(m_pName, row, 1);
     auto* kinds = new QHBoxLayout;
-    kinds->addWidget(label("类型"));
+    kinds->addWidget(fieldLabel("类型"));
     kinds->addWidget(m_pSystem);
     kinds->addWidget(m_pCustom);
-    fields->addLayout(kinds, row++, 2);
-    fields->addWidget(label("地点", m_pPlace), row, 0);
-    fields->addWidget(m_pPlace, row, 1);
-    fields->addWidget(pickPlace, row++, 2);
-    fields->addWidget(label("生存期", m_pStart), row, 0);
-    fields->addWidget(m_pStart, row, 1);
-    fields->addWidget(m_pEnd, row++, 2);
+    grid()->addLayout(kinds, 0, 2);
+    grid()->addWidget(pickPlace, 1, 2);
     auto* memberButtons = new QVBoxLayout;
     memberButtons->setSpacing(2);
     memberButtons->addWidget(addPerson);
     memberButtons->addWidget(addOrganisation);
     memberButtons->addWidget(removeMember);
     memberButtons->addStretch();
-    fields->addWidget(label("人物\n/组织", m_pMembers), row, 0, Qt::AlignTop);
-    fields->addWidget(m_pMembers, row, 1);
-    fields->addLayout(memberButtons, row++, 2);
-    fields->addWidget(label("描述", m_pDesc), row, 0, Qt::AlignTop);
-    fields->addWidget(m_pDesc, row++, 1, 1, 2);
-    layOutPage(fields, row, 3, add, remove, save);
-    m_pStart->setAccessibleName(QStringLiteral("生存期起"));
-    m_pEnd->setAccessibleName(QStringLiteral("生存期止"));
+    grid()->addLayout(memberButtons, 3, 2);
+    layOutPage(5, 3, add, remove, save);
     m_pList->setAccessibleName(QStringLiteral("事件列表"));
 }
 
-EventFields CDiaEvent::readFields() const
+const StoryEvent* CDiaEvent::recordNamed(const std::string& gbkName) const
 {
-    EventFields fields;
-    fields.name = gbk(m_pName);
-    fields.place = gbk(m_pPlace);
-    fields.start = DateField::read(m_pStart);
-    fields.end = DateField::read(m_pEnd);
-    fields.members = gbkItems(m_pMembers);
-    fields.desc = gbkLines(m_pDesc);
-    return fields;
+    const int index = m_panel.story().FindEventByName(gbkName);
+    return index < 0 ? nullptr : &m_panel.data().events[index];
 }
 
-void CDiaEvent::loadSelected()
+void CDiaEvent::showRest(const StoryEvent& event)
 {
-    const QString selected = selectedText(m_pList);
-    if (selected.isEmpty())
-        return;
-    const int index = m_panel.story().FindEventByName(selectedGbk(m_pList));
-    if (index < 0)
-        return;
-    const StoryEvent& event = m_panel.data().events[index];
-    GbkText::show(m_pName, event.name.view());
-    GbkText::show(m_pPlace, event.place.view());
-    DateField::show(m_pStart, event.span.Start());
-    DateField::show(m_pEnd, event.span.End());
-    GbkText::showLines(m_pDesc, event.desc.view());
-    showMembers(m_pMembers, event.members, event.memberCount);
     (event.kind == kEventSystem ? m_pSystem : m_pCustom)->setChecked(true);
 }
 
@@ -126,7 +106,7 @@ void CDiaEvent::pickPlace()
     int index = -1;
     if (pick(QStringLiteral("space"), name, index) && index >= 0
         && index < m_panel.data().spaceCount)
-        GbkText::show(m_pPlace, m_panel.data().spaces[index].name.view());
+        GbkText::show(field<QLineEdit>("place"), m_panel.data().spaces[index].name.view());
 }
 
 void CDiaEvent::addPerson()
@@ -187,7 +167,7 @@ void CDiaEvent::addEvent()
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.AddEvent(readFields())))
         return;
-    appendAndSelect(m_pList, m_pName);
+    appendAndSelect(m_pList, field<QLineEdit>("name"));
     m_pMembers->clear();
     m_panel.storyChanged(StoryChange::added(StoryChange::Events), this);
 }

@@ -1,16 +1,13 @@
 #pragma once
 
-#include "panel/editorpage.h"
+#include "panel/formpage.h"
 #include "story/storymodel.h"
 
-class QDateTimeEdit;
-class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
 class QRadioButton;
 
 // The "事件" page: the story's custom events with place, span and participants.
-class CDiaEvent : public EditorPage {
+class CDiaEvent : public FormPage<StoryEvent, EventFields> {
     Q_OBJECT
 
 public:
@@ -27,18 +24,13 @@ public:
     void saveEvent();
 
 protected:
-    void loadSelected() override;
+    const StoryEvent* recordNamed(const std::string& gbkName) const override;
+    void showRest(const StoryEvent& event) override;
 
 private:
-    EventFields readFields() const;
     void addParticipant(const QString& kind);
 
-    QLineEdit* m_pName;
-    QLineEdit* m_pPlace;
-    QDateTimeEdit* m_pStart;
-    QDateTimeEdit* m_pEnd;
     QListWidget* m_pMembers;
     QRadioButton* m_pSystem;
     QRadioButton* m_pCustom;
-    QPlainTextEdit* m_pDesc;
 };

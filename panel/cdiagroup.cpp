@@ -4,7 +4,6 @@
 #include "panel/core/removalimpact.h"
 #include "panel/core/storychange.h"
 #include "panel/cstorydiabar.h"
-#include "panel/datefield.h"
 #include "panel/gbktext.h"
 
 #include <QDateTimeEdit>
@@ -17,18 +16,33 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CDiaGroup::CDiaGroup(CStoryDiaBar& panel)
-    : EditorPage(panel)
-    , m_pName(textField("name"))
-    , m_pHq(textField("hq"))
-    , m_pLifeStart(DateField::create(this))
-    , m_pLifeEnd(DateField::create(this))
-    , m_pMembers(membersField())
-    , m_pDesc(descriptionField())
-{
-    m_pLifeStart->setObjectName(QStringLiteral("lifeStart"));
-    m_pLifeEnd->setObjectName(QStringLiteral("lifeEnd"));
+namespace {
 
+using Kind = FieldSpec::Kind;
+using namespace PageFields;
+
+// Column 2 holds the buttons that pick the headquarters and the members.
+std::vector<CDiaGroup::Field> groupFields()
+{
+    return {
+        text({ Kind::Line, "name", "名字", 0, 1, 2 }, &StoryGroup::name, &GroupFields::name),
+        text({ Kind::Line, "hq", "地点\n(总部)", 1 }, &StoryGroup::hq, &GroupFields::hq),
+        spanStart({ Kind::Date, "lifeStart", "生存期", 2, 1, 1, "生存期起" }, &StoryGroup::life,
+            &GroupFields::lifeStart),
+        spanEnd({ Kind::Date, "lifeEnd", nullptr, 2, 2, 1, "生存期止" }, &StoryGroup::life,
+            &GroupFields::lifeEnd),
+        members({ Kind::Members, "members", "人物", 3 }, &StoryGroup::members,
+            &StoryGroup::memberCount, &GroupFields::members),
+        text({ Kind::Lines, "desc", "描述", 4, 1, 2 }, &StoryGroup::desc, &GroupFields::desc),
+    };
+}
+
+} // namespace
+
+CDiaGroup::CDiaGroup(CStoryDiaBar& panel)
+    : FormPage(panel, groupFields())
+    , m_pMembers(field<QListWidget>("members"))
+{
     QPushButton* pickHq = button(QStringLiteral("选择地点"), "pickHq");
     QPushButton* addMember = button(QStringLiteral("新增人物"), "addMember");
     QPushButton* removeMember = button(QStringLiteral("删除人物"), "removeMember");
@@ -42,61 +56,21 @@ CDiaGroup::CDiaGroup(CStoryDiaBar& panel)
     connect(remove, &QPushButton::clicked, this, &CDiaGroup::removeGroup);
     connect(save, &QPushButton::clicked, this, &CDiaGroup::saveGroup);
 
-    const auto label
-        = [this](const char* text, QWidget* field = nullptr) { return fieldLabel(text, field); };
-    auto* fields = new QGridLayout;
-    int row = 0;
-    fields->addWidget(label("名字", m_pName), row, 0);
-    fields->addWidget(m_pName, row++, 1, 1, 2);
-    fields->addWidget(label("地点\n(总部)", m_pHq), row, 0);
-    fields->addWidget(m_pHq, row, 1);
-    fields->addWidget(pickHq, row++, 2);
-    fields->addWidget(label("生存期", m_pLifeStart), row, 0);
-    fields->addWidget(m_pLifeStart, row, 1);
-    fields->addWidget(m_pLifeEnd, row++, 2);
+    grid()->addWidget(pickHq, 1, 2);
     auto* memberButtons = new QVBoxLayout;
     memberButtons->setSpacing(2);
     memberButtons->addWidget(addMember);
     memberButtons->addWidget(removeMember);
     memberButtons->addStretch();
-    fields->addWidget(label("人物", m_pMembers), row, 0, Qt::AlignTop);
-    fields->addWidget(m_pMembers, row, 1);
-    fields->addLayout(memberButtons, row++, 2);
-    fields->addWidget(label("描述", m_pDesc), row, 0, Qt::AlignTop);
-    fields->addWidget(m_pDesc, row++, 1, 1, 2);
-    layOutPage(fields, row, 3, add, remove, save);
-    m_pLifeStart->setAccessibleName(QStringLiteral("生存期起"));
-    m_pLifeEnd->setAccessibleName(QStringLiteral("生存期止"));
+    grid()->addLayout(memberButtons, 3, 2);
+    layOutPage(5, 3, add, remove, save);
     m_pList->setAccessibleName(QStringLiteral("组织列表"));
 }
 
-GroupFields CDiaGroup::readFields() const
+const StoryGroup* CDiaGroup::recordNamed(const std::string& gbkName) const
 {
-    GroupFields fields;
-    fields.name = gbk(m_pName);
-    fields.hq = gbk(m_pHq);
-    fields.lifeStart = DateField::read(m_pLifeStart);
-    fields.lifeEnd = DateField::read(m_pLifeEnd);
-    fields.members = gbkItems(m_pMembers);
-    fields.desc = gbkLines(m_pDesc);
-    return fields;
-}
-
-void CDiaGroup::loadSelected()
-{
-    const QString selected = selectedText(m_pList);
-    if (selected.isEmpty())
-        return;
-    const int index = m_panel.story().FindGroupByName(selectedGbk(m_pList));
-    if (index < 0)
-        return;
-    const StoryGroup& group = m_panel.data().groups[index];
-    GbkText::show(m_pName, group.name.view());
-    GbkText::show(m_pHq, group.hq.view());
-    DateField::show(m_pLifeStart, group.life.Start());
-    DateField::show(m_pLifeEnd, group.life.End());
-    GbkText::showLines(m_pDesc, group.desc.view());
-    showMembers(m_pMembers, group.members, group.memberCount);
+    const int index = m_panel.story().FindGroupByName(gbkName);
+    return index < 0 ? nullptr : &m_panel.data().groups[index];
 }
 
 void CDiaGroup::pickHeadquarters()
@@ -105,7 +79,7 @@ void CDiaGroup::pickHeadquarters()
     int index = -1;
     if (pick(QStringLiteral("space"), name, index) && index >= 0
         && index < m_panel.data().spaceCount)
-        GbkText::show(m_pHq, m_panel.data().spaces[index].name.view());
+        GbkText::show(field<QLineEdit>("hq"), m_panel.data().spaces[index].name.view());
 }
 
 void CDiaGroup::addMember()
@@ -149,7 +123,7 @@ void CDiaGroup::addGroup()
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.AddGroup(readFields())))
         return;
-    appendAndSelect(m_pList, m_pName);
+    appendAndSelect(m_pList, field<QLineEdit>("name"));
     m_pMembers->clear();
     m_panel.storyChanged(StoryChange::added(StoryChange::Organisations), this);
 }

@@ -1,15 +1,12 @@
 #pragma once
 
-#include "panel/editorpage.h"
+#include "panel/formpage.h"
 #include "story/storymodel.h"
 
-class QDateTimeEdit;
-class QLineEdit;
 class QListWidget;
-class QPlainTextEdit;
 
 // The "组织" page: the story's organisations with headquarters and members.
-class CDiaGroup : public EditorPage {
+class CDiaGroup : public FormPage<StoryGroup, GroupFields> {
     Q_OBJECT
 
 public:
@@ -25,15 +22,8 @@ public:
     void saveGroup();
 
 protected:
-    void loadSelected() override;
+    const StoryGroup* recordNamed(const std::string& gbkName) const override;
 
 private:
-    GroupFields readFields() const;
-
-    QLineEdit* m_pName;
-    QLineEdit* m_pHq;
-    QDateTimeEdit* m_pLifeStart;
-    QDateTimeEdit* m_pLifeEnd;
     QListWidget* m_pMembers;
-    QPlainTextEdit* m_pDesc;
 };

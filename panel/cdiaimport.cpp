@@ -1,5 +1,8 @@
 #include "panel/cdiaimport.h"
 
+#include "panel/core/docximport.h"
+#include "panel/core/manuscriptsource.h"
+
 #include "story/gbkcodec.h"
 
 #include <QComboBox>
@@ -71,10 +74,20 @@ QString CDiaImport::manuscriptPath() const
     return m_pFile->text();
 }
 
+std::string CDiaImport::filePath() const
+{
+    return QFile::encodeName(m_pFile->text()).toStdString();
+}
+
+std::string CDiaImport::pattern() const
+{
+    return m_pPattern->text().toStdString();
+}
+
 void CDiaImport::chooseFile()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, windowTitle(), QString(), QStringLiteral("文本文件 (*.txt);;所有文件 (*)"));
+    const QString path = QFileDialog::getOpenFileName(this, windowTitle(), QString(),
+        QStringLiteral("文本文件 (*.txt);;Word 文档 (*.docx);;所有文件 (*)"));
     if (!path.isEmpty())
         setManuscript(path);
 }
@@ -82,14 +95,8 @@ void CDiaImport::chooseFile()
 void CDiaImport::setManuscript(const QString& path)
 {
     m_pFile->setText(path);
-    QFile file(path);
-    m_bytes.clear();
-    if (file.open(QIODevice::ReadOnly))
-        m_bytes = file.readAll().toStdString();
-    else
-        m_bytes = std::string();
     refresh();
-    if (!file.isOpen())
+    if (!QFile(path).open(QIODevice::ReadOnly))
         m_pStatus->setText(QStringLiteral("无法读取文件“%1”").arg(path));
 }
 
@@ -106,7 +113,20 @@ void CDiaImport::refresh()
     if (m_pFile->text().isEmpty())
         return;
     std::string error;
-    if (!ManuscriptImport::SplitText(m_bytes, m_pPattern->text().toStdString(), m_split, error)) {
+    // A text manuscript's preview reads the file a line at a time and keeps no text; the import
+    // reads it again. A Word document is read whole, texts and all.
+    m_inMemory = DocxImport::IsDocx(filePath());
+    bool split = false;
+    if (m_inMemory) {
+        ManuscriptSource::Options reading;
+        reading.pattern = pattern();
+        split = ManuscriptSource::Split(filePath(), reading, m_split, error);
+    } else {
+        const ManuscriptImport::Take previewOnly
+            = [](ManuscriptImport::Chapter&, std::string&) { return true; };
+        split = ManuscriptImport::SplitFile(filePath(), pattern(), m_split, error, previewOnly);
+    }
+    if (!split) {
         m_pStatus->setText(QStringLiteral("无法分章：%1").arg(QString::fromStdString(error)));
         m_pOk->setEnabled(false);
         return;

@@ -26,7 +26,14 @@ public:
     void setManuscript(const QString& path);
     void setPattern(const QString& pattern);
 
+    // The split previewed: chapter names and counts, without their texts.
     const ManuscriptImport::Split& split() const { return m_split; }
+    // True when the split holds the chapters' texts (a Word document); a text manuscript's are
+    // read from the file again when imported.
+    bool inMemory() const { return m_inMemory; }
+    // The manuscript's path as the file system takes it, and the heading pattern (UTF-8).
+    std::string filePath() const;
+    std::string pattern() const;
     bool ready() const { return m_ready; }
     // The part to append to (0-based), or -1 for a new story.
     int part() const;
@@ -37,8 +44,8 @@ private:
     void chooseFile();
     void refresh();
 
-    std::string m_bytes;
     ManuscriptImport::Split m_split;
+    bool m_inMemory = false;
     bool m_ready = false;
     QLineEdit* m_pFile = nullptr;
     QLineEdit* m_pPattern = nullptr;

@@ -4,22 +4,42 @@
 #include "panel/core/removalimpact.h"
 #include "panel/core/storychange.h"
 #include "panel/cstorydiabar.h"
-#include "panel/datefield.h"
-#include "panel/gbktext.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
 namespace {
+
+using Kind = FieldSpec::Kind;
+using namespace PageFields;
+
+// Row 1 (lead and sex) and row 4 (camp) hold the page's own buttons. Two short fields share a
+// row, so that the page fits into a low panel.
+std::vector<CDiaRole::Field> roleFields()
+{
+    return {
+        text({ Kind::Line, "name", "名字", 0, 1, 3 }, &StoryRole::name, &RoleFields::name),
+        date<StoryRole, RoleFields>(
+            { Kind::Date, "birthday", "生日", 2, 1, 2 },
+            [](const StoryRole& role) { return SpanText::ParseStamp(role.birthday); },
+            &RoleFields::birthday),
+        number({ Kind::Line, "ability", "能力", 3, 1, 1, nullptr, false, "级" },
+            &StoryRole::ability, &RoleFields::ability),
+        number({ Kind::Line, "wealth", "财富", 3, 2, 2, nullptr, true, "万元" }, &StoryRole::wealth,
+            &RoleFields::wealth),
+        spanStart({ Kind::Date, "lifeStart", "生存期", 5, 1, 2, "生存期起" }, &StoryRole::life,
+            &RoleFields::lifeStart),
+        spanEnd({ Kind::Date, "lifeEnd", nullptr, 5, 3, 1, "生存期止" }, &StoryRole::life,
+            &RoleFields::lifeEnd),
+        text({ Kind::Lines, "desc", "描述", 6, 1, 3 }, &StoryRole::desc, &RoleFields::desc),
+    };
+}
 
 QRadioButton* radio(const QString& caption, const char* name, QWidget* parent)
 {
@@ -28,30 +48,16 @@ QRadioButton* radio(const QString& caption, const char* name, QWidget* parent)
     return button;
 }
 
-QDateTimeEdit* dateField(const char* name, QWidget* parent)
-{
-    QDateTimeEdit* edit = DateField::create(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    return edit;
-}
-
 } // namespace
 
 CDiaRole::CDiaRole(CStoryDiaBar& panel)
-    : EditorPage(panel)
-    , m_pName(textField("name"))
+    : FormPage(panel, roleFields())
     , m_pLead(new QCheckBox(QStringLiteral("主角"), this))
     , m_pMale(radio(QStringLiteral("男"), "male", this))
     , m_pFemale(radio(QStringLiteral("女"), "female", this))
-    , m_pBirthday(dateField("birthday", this))
-    , m_pAbility(textField("ability"))
-    , m_pWealth(textField("wealth"))
     , m_pFriend(radio(QStringLiteral("主角友"), "friend", this))
     , m_pEnemy(radio(QStringLiteral("主角敌"), "enemy", this))
     , m_pUnknown(radio(QStringLiteral("未知"), "unknown", this))
-    , m_pLifeStart(dateField("lifeStart", this))
-    , m_pLifeEnd(dateField("lifeEnd", this))
-    , m_pDesc(descriptionField())
 {
     m_pLead->setObjectName(QStringLiteral("lead"));
     m_pLead->setEnabled(false);
@@ -71,46 +77,28 @@ CDiaRole::CDiaRole(CStoryDiaBar& panel)
     connect(remove, &QPushButton::clicked, this, &CDiaRole::removeRole);
     connect(save, &QPushButton::clicked, this, &CDiaRole::saveRole);
 
-    auto* fields = new QGridLayout;
-    int row = 0;
-    const auto label
-        = [this](const char* text, QWidget* field = nullptr) { return fieldLabel(text, field); };
-    fields->addWidget(label("名字", m_pName), row, 0);
-    fields->addWidget(m_pName, row++, 1, 1, 3);
-    // Two short fields share a row, so that the page fits into a low panel.
-    fields->addWidget(label("主角", m_pLead), row, 0);
+    grid()->addWidget(fieldLabel("主角", m_pLead), 1, 0);
     auto* leadAndSex = new QHBoxLayout;
     leadAndSex->addWidget(m_pLead);
     leadAndSex->addSpacing(8);
-    leadAndSex->addWidget(label("性别"));
+    leadAndSex->addWidget(fieldLabel("性别"));
     leadAndSex->addWidget(m_pMale);
     leadAndSex->addWidget(m_pFemale);
     leadAndSex->addStretch();
-    fields->addLayout(leadAndSex, row++, 1, 1, 3);
-    fields->addWidget(label("生日", m_pBirthday), row, 0);
-    fields->addWidget(m_pBirthday, row++, 1, 1, 2);
-    fields->addWidget(label("能力", m_pAbility), row, 0);
-    auto* abilityAndWealth = new QHBoxLayout;
-    abilityAndWealth->addWidget(m_pAbility, 1);
-    abilityAndWealth->addWidget(label("级"));
-    abilityAndWealth->addSpacing(8);
-    abilityAndWealth->addWidget(label("财富", m_pWealth));
-    abilityAndWealth->addWidget(m_pWealth, 1);
-    abilityAndWealth->addWidget(label("万元"));
-    fields->addLayout(abilityAndWealth, row++, 1, 1, 3);
-    fields->addWidget(label("阵营"), row, 0);
-    fields->addWidget(m_pFriend, row, 1);
-    fields->addWidget(m_pEnemy, row, 2);
-    fields->addWidget(m_pUnknown, row++, 3);
-    fields->addWidget(label("生存期", m_pLifeStart), row, 0);
-    fields->addWidget(m_pLifeStart, row, 1, 1, 2);
-    fields->addWidget(m_pLifeEnd, row++, 3);
-    fields->addWidget(label("描述", m_pDesc), row, 0, Qt::AlignTop);
-    fields->addWidget(m_pDesc, row++, 1, 1, 3);
-    fields->setRowStretch(row++, 1);
-    layOutPage(fields, row, 4, add, remove, save);
-    m_pLifeStart->setAccessibleName(QStringLiteral("生存期起"));
-    m_pLifeEnd->setAccessibleName(QStringLiteral("生存期止"));
+    grid()->addLayout(leadAndSex, 1, 1, 1, 3);
+    grid()->addWidget(fieldLabel("阵营"), 4, 0);
+    grid()->addWidget(m_pFriend, 4, 1);
+    grid()->addWidget(m_pEnemy, 4, 2);
+    grid()->addWidget(m_pUnknown, 4, 3);
+    grid()->setRowStretch(7, 1);
+    layOutPage(8, 4, add, remove, save);
+    // The keyboard goes through the page row by row, the page's own buttons among the fields.
+    const QList<QWidget*> order
+        = { field<QWidget>("name"), m_pLead, m_pMale, m_pFemale, field<QWidget>("birthday"),
+              field<QWidget>("ability"), field<QWidget>("wealth"), m_pFriend, m_pEnemy, m_pUnknown,
+              field<QWidget>("lifeStart"), field<QWidget>("lifeEnd"), field<QWidget>("desc") };
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
     for (QWidget* sexButton : std::initializer_list<QWidget*> { m_pMale, m_pFemale })
         sexButton->setAccessibleDescription(QStringLiteral("性别"));
     for (QWidget* campButton : std::initializer_list<QWidget*> { m_pFriend, m_pEnemy, m_pUnknown })
@@ -118,45 +106,28 @@ CDiaRole::CDiaRole(CStoryDiaBar& panel)
     m_pList->setAccessibleName(QStringLiteral("人物列表"));
 }
 
-RoleFields CDiaRole::readFields() const
+const StoryRole* CDiaRole::recordNamed(const std::string& gbkName) const
 {
-    RoleFields fields;
-    fields.name = gbk(m_pName);
-    fields.sex = m_pMale->isChecked() ? kSexMale : kSexFemale;
-    fields.birthday = DateField::read(m_pBirthday);
-    fields.ability = EditorChecks::ParseNumberText(gbk(m_pAbility));
-    fields.wealth = EditorChecks::ParseNumberText(gbk(m_pWealth));
-    fields.camp = m_pFriend->isChecked() ? kCampFriend
-        : m_pEnemy->isChecked()          ? kCampEnemy
-                                         : kCampUnknown;
-    fields.lifeStart = DateField::read(m_pLifeStart);
-    fields.lifeEnd = DateField::read(m_pLifeEnd);
-    fields.desc = gbkLines(m_pDesc);
-    return fields;
+    const int index = m_panel.story().FindRoleByName(gbkName);
+    return index < 0 ? nullptr : &m_panel.data().roles[index];
 }
 
-void CDiaRole::loadSelected()
+void CDiaRole::showRest(const StoryRole& role)
 {
-    const QString selected = selectedText(m_pList);
-    if (selected.isEmpty())
-        return;
-    const int index = m_panel.story().FindRoleByName(selectedGbk(m_pList));
-    if (index < 0)
-        return;
-    const StoryRole& role = m_panel.data().roles[index];
-    GbkText::show(m_pName, role.name.view());
     m_pLead->setChecked(role.lead == 1);
-    DateField::show(m_pBirthday, SpanText::ParseStamp(role.birthday));
-    m_pAbility->setText(QString::number(role.ability));
-    m_pWealth->setText(QString::number(role.wealth));
-    DateField::show(m_pLifeStart, role.life.Start());
-    DateField::show(m_pLifeEnd, role.life.End());
-    GbkText::showLines(m_pDesc, role.desc.view());
     (role.sex == kSexMale ? m_pMale : m_pFemale)->setChecked(true);
     QRadioButton* camp = role.camp == kCampFriend ? m_pFriend
         : role.camp == kCampEnemy                 ? m_pEnemy
                                                   : m_pUnknown;
     camp->setChecked(true);
+}
+
+void CDiaRole::readRest(RoleFields& fields) const
+{
+    fields.sex = m_pMale->isChecked() ? kSexMale : kSexFemale;
+    fields.camp = m_pFriend->isChecked() ? kCampFriend
+        : m_pEnemy->isChecked()          ? kCampEnemy
+                                         : kCampUnknown;
 }
 
 void CDiaRole::addRole()
@@ -166,7 +137,7 @@ void CDiaRole::addRole()
     EditorChecks checks(m_panel.data());
     if (!accepted(checks, checks.AddRole(readFields())))
         return;
-    appendAndSelect(m_pList, m_pName);
+    appendAndSelect(m_pList, field<QLineEdit>("name"));
     m_panel.storyChanged(StoryChange::added(StoryChange::People), this);
 }
 

@@ -1,16 +1,13 @@
 #pragma once
 
-#include "panel/editorpage.h"
+#include "panel/formpage.h"
 #include "story/storymodel.h"
 
 class QCheckBox;
-class QDateTimeEdit;
-class QLineEdit;
-class QPlainTextEdit;
 class QRadioButton;
 
 // The "人物" page: the story's people.
-class CDiaRole : public EditorPage {
+class CDiaRole : public FormPage<StoryRole, RoleFields> {
     Q_OBJECT
 
 public:
@@ -21,22 +18,15 @@ public:
     void saveRole();
 
 protected:
-    void loadSelected() override;
+    const StoryRole* recordNamed(const std::string& gbkName) const override;
+    void showRest(const StoryRole& role) override;
+    void readRest(RoleFields& fields) const override;
 
 private:
-    RoleFields readFields() const;
-
-    QLineEdit* m_pName;
     QCheckBox* m_pLead;
     QRadioButton* m_pMale;
     QRadioButton* m_pFemale;
-    QDateTimeEdit* m_pBirthday;
-    QLineEdit* m_pAbility;
-    QLineEdit* m_pWealth;
     QRadioButton* m_pFriend;
     QRadioButton* m_pEnemy;
     QRadioButton* m_pUnknown;
-    QDateTimeEdit* m_pLifeStart;
-    QDateTimeEdit* m_pLifeEnd;
-    QPlainTextEdit* m_pDesc;
 };

@@ -4,20 +4,28 @@
 #include "panel/core/removalimpact.h"
 #include "panel/core/storychange.h"
 #include "panel/cstorydiabar.h"
-#include "panel/gbktext.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
+namespace {
+
+using Kind = FieldSpec::Kind;
+using namespace PageFields;
+
+std::vector<CDiaSpace::Field> spaceFields()
+{
+    return {
+        text({ Kind::Line, "name", "地名", 0 }, &StorySpace::name, &SpaceFields::name),
+        text({ Kind::Lines, "desc", "描述", 1 }, &StorySpace::desc, &SpaceFields::desc),
+    };
+}
+
+} // namespace
+
 CDiaSpace::CDiaSpace(CStoryDiaBar& panel)
-    : EditorPage(panel)
-    , m_pName(textField("name"))
-    , m_pDesc(descriptionField())
+    : FormPage(panel, spaceFields())
 {
     QPushButton* add = button(QStringLiteral("新增地名"), "add");
     QPushButton* remove = button(QStringLiteral("删除地名"), "remove");
@@ -25,38 +33,26 @@ CDiaSpace::CDiaSpace(CStoryDiaBar& panel)
     connect(add, &QPushButton::clicked, this, &CDiaSpace::addSpace);
     connect(remove, &QPushButton::clicked, this, &CDiaSpace::removeSpace);
     connect(save, &QPushButton::clicked, this, &CDiaSpace::saveSpace);
-
-    auto* fields = new QGridLayout;
-    fields->addWidget(fieldLabel("地名", m_pName), 0, 0);
-    fields->addWidget(m_pName, 0, 1);
-    fields->addWidget(fieldLabel("描述", m_pDesc), 1, 0, Qt::AlignTop);
-    fields->addWidget(m_pDesc, 1, 1);
-    fields->setRowStretch(2, 1);
-    layOutPage(fields, 3, 2, add, remove, save);
+    grid()->setRowStretch(2, 1);
+    layOutPage(3, 2, add, remove, save);
     m_pList->setAccessibleName(QStringLiteral("地名列表"));
 }
 
-void CDiaSpace::loadSelected()
+const StorySpace* CDiaSpace::recordNamed(const std::string& gbkName) const
 {
-    const QString selected = selectedText(m_pList);
-    if (selected.isEmpty())
-        return;
-    const StoryData& story = m_panel.data();
-    const int index = m_panel.story().FindSpaceByName(selectedGbk(m_pList));
-    if (index < 0)
-        return;
-    GbkText::show(m_pName, story.spaces[index].name.view());
-    GbkText::showLines(m_pDesc, story.spaces[index].desc.view());
+    const int index = m_panel.story().FindSpaceByName(gbkName);
+    return index < 0 ? nullptr : &m_panel.data().spaces[index];
 }
 
 void CDiaSpace::addSpace()
 {
     if (!encodable())
         return;
+    const SpaceFields fields = readFields();
     EditorChecks checks(m_panel.data());
-    if (!accepted(checks, checks.AddSpace(gbk(m_pName), gbkLines(m_pDesc))))
+    if (!accepted(checks, checks.AddSpace(fields.name, fields.desc)))
         return;
-    m_pList->addItem(m_pName->text());
+    m_pList->addItem(field<QLineEdit>("name")->text());
     m_panel.storyChanged(StoryChange::added(StoryChange::Places), this);
 }
 
@@ -76,8 +72,9 @@ void CDiaSpace::saveSpace()
 {
     if (!encodable())
         return;
+    const SpaceFields fields = readFields();
     EditorChecks checks(m_panel.data());
-    if (!accepted(checks, checks.SaveSpace(selectedRow(m_pList), gbk(m_pName), gbkLines(m_pDesc))))
+    if (!accepted(checks, checks.SaveSpace(selectedRow(m_pList), fields.name, fields.desc)))
         return;
     m_panel.storyChanged(StoryChange::saved(StoryChange::Places), this);
 }

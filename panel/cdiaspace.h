@@ -1,12 +1,15 @@
 #pragma once
 
-#include "panel/editorpage.h"
+#include "panel/formpage.h"
 
-class QLineEdit;
-class QPlainTextEdit;
+// What the place page gives the checks.
+struct SpaceFields {
+    std::string name;
+    std::string desc;
+};
 
 // The "空间" page: the story's places.
-class CDiaSpace : public EditorPage {
+class CDiaSpace : public FormPage<StorySpace, SpaceFields> {
     Q_OBJECT
 
 public:
@@ -17,9 +20,5 @@ public:
     void saveSpace();
 
 protected:
-    void loadSelected() override;
-
-private:
-    QLineEdit* m_pName;
-    QPlainTextEdit* m_pDesc;
+    const StorySpace* recordNamed(const std::string& gbkName) const override;
 };

@@ -3,8 +3,10 @@
 #include "panel/cdiaselect.h"
 #include "panel/core/editorchecks.h"
 #include "panel/cstorydiabar.h"
+#include "panel/datefield.h"
 #include "panel/gbkfieldguard.h"
 #include "panel/gbktext.h"
+#include "panel/pagefield.h"
 #include "panel/panelprompts.h"
 #include "story/storydata.h"
 
@@ -31,6 +33,7 @@ EditorPage::EditorPage(CStoryDiaBar& panel)
     : QWidget(&panel)
     , m_panel(panel)
     , m_pList(new QListWidget(this))
+    , m_pGrid(new QGridLayout)
 {
     m_pList->setObjectName(QStringLiteral("list"));
     m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -143,54 +146,82 @@ QLabel* EditorPage::fieldLabel(const char* text, QWidget* field)
     return label;
 }
 
-QLineEdit* EditorPage::textField(const char* name)
+QWidget* EditorPage::makeField(const FieldSpec& spec)
 {
-    auto* edit = new QLineEdit(this);
-    edit->setObjectName(QString::fromLatin1(name));
-    guardField(edit, [this](const QString& text) { message(text); });
-    return edit;
+    const auto refusal = [this](const QString& text) { message(text); };
+    QWidget* field = nullptr;
+    switch (spec.kind) {
+    case FieldSpec::Kind::Line: {
+        auto* edit = new QLineEdit(this);
+        guardField(edit, refusal, spec.byteLimit);
+        field = edit;
+        break;
+    }
+    case FieldSpec::Kind::Lines: {
+        auto* edit = new QPlainTextEdit(this);
+        edit->setMaximumHeight(80);
+        allowShrinkingTo(edit, 2);
+        guardField(edit, refusal, spec.byteLimit);
+        field = edit;
+        break;
+    }
+    case FieldSpec::Kind::Date:
+        field = DateField::create(this);
+        break;
+    case FieldSpec::Kind::Members: {
+        auto* list = new QListWidget(this);
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        allowShrinkingTo(list, 2);
+        field = list;
+        break;
+    }
+    }
+    field->setObjectName(QString::fromLatin1(spec.name));
+    return field;
 }
 
-QPlainTextEdit* EditorPage::descriptionField()
+QWidget* EditorPage::addField(const FieldSpec& spec)
 {
-    auto* edit = new QPlainTextEdit(this);
-    edit->setObjectName(QStringLiteral("desc"));
-    edit->setMaximumHeight(80);
-    allowShrinkingTo(edit, 2);
-    guardField(edit, [this](const QString& text) { message(text); });
-    return edit;
+    QWidget* field = makeField(spec);
+    QLabel* caption = spec.caption ? fieldLabel(spec.caption, field) : nullptr;
+    if (spec.accessibleName)
+        field->setAccessibleName(QString::fromUtf8(spec.accessibleName));
+    if (caption && !spec.captionInCell) {
+        // The caption of a field of several lines stands at its top.
+        const bool tall
+            = spec.kind == FieldSpec::Kind::Lines || spec.kind == FieldSpec::Kind::Members;
+        m_pGrid->addWidget(caption, spec.row, 0, tall ? Qt::AlignTop : Qt::Alignment());
+    }
+    if (!spec.captionInCell && !spec.unit) {
+        m_pGrid->addWidget(field, spec.row, spec.column, 1, spec.columnSpan);
+        return field;
+    }
+    auto* cell = new QHBoxLayout;
+    if (caption && spec.captionInCell) {
+        cell->addSpacing(8);
+        cell->addWidget(caption);
+    }
+    cell->addWidget(field, 1);
+    if (spec.unit)
+        cell->addWidget(new QLabel(QString::fromUtf8(spec.unit), this));
+    m_pGrid->addLayout(cell, spec.row, spec.column, 1, spec.columnSpan);
+    return field;
 }
 
-QListWidget* EditorPage::membersField()
-{
-    auto* list = new QListWidget(this);
-    list->setObjectName(QStringLiteral("members"));
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    allowShrinkingTo(list, 2);
-    return list;
-}
-
-void EditorPage::showMembers(QListWidget* list, const Text64* members, int count)
-{
-    list->clear();
-    for (int i = 0; i < count && i < kMaxMembers; ++i)
-        addStoredItem(list, members[i]);
-}
-
-void EditorPage::layOutPage(QGridLayout* fields, int buttonRow, int columns, QPushButton* add,
-    QPushButton* remove, QPushButton* save)
+void EditorPage::layOutPage(
+    int buttonRow, int columns, QPushButton* add, QPushButton* remove, QPushButton* save)
 {
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(add);
     buttons->addWidget(remove);
     buttons->addWidget(save);
-    fields->addLayout(buttons, buttonRow, 0, 1, columns);
-    fields->setVerticalSpacing(3);
+    m_pGrid->addLayout(buttons, buttonRow, 0, 1, columns);
+    m_pGrid->setVerticalSpacing(3);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pList);
-    layout->addLayout(fields, 1);
+    layout->addLayout(m_pGrid, 1);
 }
 
 QPushButton* EditorPage::button(const QString& caption, const char* name)
@@ -254,19 +285,6 @@ void EditorPage::removeRow(QListWidget* list, int row)
 std::string EditorPage::gbk(const QLineEdit* edit)
 {
     return GbkText::read(edit).value_or(std::string());
-}
-
-std::string EditorPage::gbkLines(const QPlainTextEdit* edit)
-{
-    return GbkText::readLines(edit).value_or(std::string());
-}
-
-std::vector<std::string> EditorPage::gbkItems(const QListWidget* list)
-{
-    std::vector<std::string> items;
-    for (int row = 0; row < list->count(); ++row)
-        items.push_back(GbkText::item(list->item(row)).value_or(std::string()));
-    return items;
 }
 
 std::string EditorPage::selectedGbk(const QListWidget* list)

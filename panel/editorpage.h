@@ -13,6 +13,7 @@
 
 class CStoryDiaBar;
 class EditorChecks;
+struct FieldSpec;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -21,7 +22,8 @@ class QPlainTextEdit;
 class QPushButton;
 
 // What the place, people, organisation and event pages share: the panel they work for, the
-// list of records on the left, message boxes and the guarded text fields.
+// list of records on the left, message boxes, and the grid of fields that each page declares
+// in a table (FieldSpec, FormPage) beside its own check boxes and buttons.
 class EditorPage : public QWidget {
     Q_OBJECT
 
@@ -59,8 +61,6 @@ protected:
     // GBK form of a field: its stored bytes while unedited (see GbkText::show). A field holding a
     // character GBK cannot hold gives ""; check encodable() first.
     static std::string gbk(const QLineEdit* edit);
-    static std::string gbkLines(const QPlainTextEdit* edit);
-    static std::vector<std::string> gbkItems(const QListWidget* list);
     // The stored name of the selected item of list, or "" when none.
     static std::string selectedGbk(const QListWidget* list);
     // True when every field and list of the page can be stored; else says which characters
@@ -81,18 +81,22 @@ protected:
     // The caption of field: it names the field for screen readers and is linked to it as its
     // label. A caption broken over two lines names the field on one.
     QLabel* fieldLabel(const char* text, QWidget* field = nullptr);
-    QLineEdit* textField(const char* name);
-    QPlainTextEdit* descriptionField();
-    // The single-selection list of an organisation's members or an event's participants.
-    QListWidget* membersField();
-    // Shows the first count names of members in list.
-    static void showMembers(QListWidget* list, const Text64* members, int count);
+    // Makes the field spec declares, guarded to its byte limit, with its caption and unit, in
+    // its place in the grid.
+    QWidget* addField(const FieldSpec& spec);
+    // The grid of the fields; column 0 holds the captions.
+    QGridLayout* grid() const { return m_pGrid; }
     // Puts add, remove and save in one row under the fields, spanning columns, and the record
     // list to the left of the fields.
-    void layOutPage(QGridLayout* fields, int buttonRow, int columns, QPushButton* add,
-        QPushButton* remove, QPushButton* save);
+    void layOutPage(
+        int buttonRow, int columns, QPushButton* add, QPushButton* remove, QPushButton* save);
     QPushButton* button(const QString& caption, const char* name);
 
     CStoryDiaBar& m_panel;
     QListWidget* m_pList;
+
+private:
+    QWidget* makeField(const FieldSpec& spec);
+
+    QGridLayout* m_pGrid;
 };

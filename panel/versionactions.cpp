@@ -7,6 +7,7 @@
 #include "panel/cfocuswriter.h"
 #include "panel/core/bookexport.h"
 #include "panel/core/chapterhistory.h"
+#include "panel/core/publishsettings.h"
 #include "panel/core/storybackup.h"
 #include "panel/core/textformatter.h"
 #include "panel/core/unicodetext.h"
@@ -15,6 +16,7 @@
 #include "panel/cstorydiabar.h"
 #include "panel/gbktext.h"
 #include "panel/panelprompts.h"
+#include "panel/publishactions.h"
 #include "panel/writingtools.h"
 #include "story/gbkcodec.h"
 #include "story/newstorybuilder.h"
@@ -48,6 +50,7 @@ VersionActions::VersionActions(CStoryDiaBar& panel)
         EditorAppearance::applyTheme(true);
     // The keys act while the chapter editor has the focus.
     m_panel.editor()->installEventFilter(this);
+    m_pPublish = new PublishActions(panel);
 }
 
 bool VersionActions::eventFilter(QObject* watched, QEvent* event)
@@ -91,7 +94,8 @@ void VersionActions::addToMenu(QMenu* menu)
     add(QStringLiteral("一键排版（全书）…"), [this] { formatStory(); });
     menu->addSeparator();
     add(QStringLiteral("导入文稿…"), [this] { importManuscript(); });
-    add(QStringLiteral("导出为文本、Markdown或EPUB…"), [this] { exportBook(); });
+    add(QStringLiteral("导出为文本、Markdown、EPUB或Word…"), [this] { exportBook(); });
+    m_pPublish->addToMenu(menu);
     add(QStringLiteral("备份作品"), [this] { backupNow(); });
     add(QStringLiteral("打开备份…"), [this] { openBackup(); });
     menu->addSeparator();
@@ -296,7 +300,11 @@ void VersionActions::importManuscript()
             return;
     }
     std::string error;
-    if (ManuscriptImport::Append(m_panel.story(), part, dialog.split(), error) != 0) {
+    const int stored = dialog.inMemory()
+        ? ManuscriptImport::Append(m_panel.story(), part, dialog.split(), error)
+        : ManuscriptImport::AppendFile(
+            m_panel.story(), part, dialog.filePath(), dialog.pattern(), dialog.split(), error);
+    if (stored != 0) {
         m_panel.prompts().message(
             &m_panel, QStringLiteral("导入失败：%1").arg(QString::fromStdString(error)));
         return;
@@ -314,8 +322,18 @@ void VersionActions::exportBook()
     for (int p = 0; p < m_panel.data().partCount; ++p)
         parts << GbkText::decodeField(m_panel.data().parts[p].name);
     CDiaExportBook dialog(parts, &m_panel);
+    PublishSettings remembered(StoryBackup::UserFolder(), m_panel.story().Path());
+    if (!m_panel.story().Path().empty())
+        remembered.Load();
+    dialog.setRemembered(remembered);
+    dialog.setWordCheck([this] { return m_pPublish->checkStory(); });
     if (m_panel.prompts().execDialog(dialog) != QDialog::Accepted)
         return;
+    dialog.remember(remembered);
+    std::string unkept;
+    if (!m_panel.story().Path().empty() && remembered.Save(unkept) != 0)
+        m_panel.prompts().message(
+            &m_panel, QStringLiteral("无法记住导出设置：%1").arg(QString::fromStdString(unkept)));
     if (dialog.kind() == CDiaExportBook::ChaptersGbk) {
         m_panel.exportStory();
         return;
@@ -324,7 +342,8 @@ void VersionActions::exportBook()
     if (folder.isEmpty())
         return;
     std::string error;
-    if (dialog.kind() == CDiaExportBook::ChaptersUtf8) {
+    if (dialog.kind() == CDiaExportBook::ChaptersUtf8
+        || dialog.kind() == CDiaExportBook::ChaptersDocx) {
         const int files = BookExport::ExportChaptersUtf8(
             m_panel.story(), folder.toStdString(), dialog.options(), error);
         m_panel.prompts().message(&m_panel,
@@ -413,6 +432,13 @@ void VersionActions::enterFocusMode()
             m_panel.SaveAll();
         }
         m_panel.editor()->setFocus();
+    });
+    // A save after each pause in typing keeps the work safe during a long locked session.
+    connect(m_pFocus, &CFocusWriter::saving, this, [this](const QString& text) {
+        if (text == m_panel.editor()->toPlainText())
+            return;
+        replaceEditorText(text);
+        m_panel.SaveAll();
     });
     m_pFocus->showFullScreen();
     m_pFocus->editor()->setFocus();

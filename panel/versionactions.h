@@ -6,6 +6,7 @@
 
 class CStoryDiaBar;
 class CFocusWriter;
+class PublishActions;
 class QAction;
 class QMenu;
 
@@ -44,6 +45,7 @@ public:
     void setDarkTheme(bool dark);
 
     CFocusWriter* focusWriter() const { return m_pFocus; }
+    PublishActions* publish() const { return m_pPublish; }
 
 protected:
     // Ctrl+plus, Ctrl+minus and Ctrl+0 size the editor's font; F11 enters distraction-free mode.
@@ -62,4 +64,5 @@ private:
     bool m_changed = false;
     CFocusWriter* m_pFocus = nullptr;
     QAction* m_pDarkAction = nullptr;
+    PublishActions* m_pPublish = nullptr;
 };

@@ -2,15 +2,12 @@
 
 #include "commands/apptitle.h"
 #include "commands/commandids.h"
+#include "shell/addressbox.h"
 #include "shell/ctitlestatic.h"
 
-#include <QAbstractItemView>
 #include <QAction>
-#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QResizeEvent>
 #include <QStyle>
 #include <QToolButton>
@@ -37,7 +34,7 @@ BrowseToolBar::BrowseToolBar(const std::function<QAction*(int)>& actionFor, QWid
     : QWidget(parent)
     , layout(new QHBoxLayout(this))
     , title(new CTitleStatic(appTitle(), this))
-    , address(new QComboBox(this))
+    , address(new AddressBox(this))
     , writingPanelButton(new QToolButton(this))
 {
     setObjectName(QStringLiteral("toolBar"));
@@ -58,31 +55,11 @@ BrowseToolBar::BrowseToolBar(const std::function<QAction*(int)>& actionFor, QWid
     addCommandButton(ID_GO_FORWARD, actionFor);
     addSeparator();
 
-    address->setObjectName(QStringLiteral("addressBox"));
-    address->setAccessibleName(QStringLiteral("地址"));
-    address->setEditable(true);
-    address->setInsertPolicy(QComboBox::NoInsert);
     address->setFont(toolbarFont());
     address->setMinimumWidth(addressMinimumWidth);
     address->setMaximumWidth(addressWidth);
     address->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    address->setMaxVisibleItems(12);
-    address->lineEdit()->setPlaceholderText(QStringLiteral("输入网址后按回车"));
-    address->lineEdit()->setAccessibleName(address->accessibleName());
-    address->view()->setAccessibleName(QStringLiteral("访问过的地址"));
     layout->addWidget(address, 1);
-    // The box's own signals are not used for navigating: an editable combo box hands an ignored
-    // Return back to its line edit (so returnPressed comes twice), and it reports activated when
-    // focus leaves it with text that matches an entry.
-    address->lineEdit()->installEventFilter(this);
-    address->view()->installEventFilter(this);
-    address->view()->viewport()->installEventFilter(this);
-    connect(address, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
-        if (!listChoice)
-            return;
-        listChoice = false;
-        emit historyPicked(index);
-    });
 
     addCommandButton(ID_NEW_WINDOW_NAVIGATE, actionFor);
     addCommandButton(ID_REFRESH, actionFor);
@@ -172,26 +149,6 @@ void BrowseToolBar::updatePanelButton()
         = lastRect.x() + lastRect.width() + std::max(0, addressWidth - address->width());
     const bool room = width() - lastRight >= 6 * lastRect.width();
     writingPanelButton->setVisible(room);
-}
-
-bool BrowseToolBar::eventFilter(QObject* watched, QEvent* event)
-{
-    const bool enterKey = event->type() == QEvent::KeyPress
-        && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return
-            || static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
-    if (watched == address->lineEdit() && enterKey) {
-        emit addressEntered(address->lineEdit()->text());
-        return true;
-    }
-    if (watched == address->view() && enterKey)
-        listChoice = true;
-    else if (watched == address->view()->viewport() && event->type() == QEvent::MouseButtonRelease)
-        listChoice = true;
-    else if (watched == address->view() && event->type() == QEvent::Hide)
-        // Closed without a choice: the flag must not carry over to a later focus change.
-        QMetaObject::invokeMethod(
-            this, [this] { listChoice = false; }, Qt::QueuedConnection);
-    return QWidget::eventFilter(watched, event);
 }
 
 void BrowseToolBar::resizeEvent(QResizeEvent* event)

@@ -5,9 +5,9 @@
 
 #include <functional>
 
+class AddressBox;
 class CTitleStatic;
 class QAction;
-class QComboBox;
 class QHBoxLayout;
 class QToolButton;
 
@@ -22,7 +22,7 @@ public:
     BrowseToolBar(const std::function<QAction*(int)>& actionFor, QWidget* parent = nullptr);
 
     CTitleStatic* titleText() const { return title; }
-    QComboBox* addressBox() const { return address; }
+    AddressBox* addressBox() const { return address; }
     QToolButton* panelButton() const { return writingPanelButton; }
     // The button of a command id (toolbar and window buttons), or null.
     QToolButton* button(int id) const;
@@ -33,16 +33,8 @@ public:
     // The "写作面板" button shows only where there is room for six more buttons after the last one.
     void updatePanelButton();
 
-signals:
-    // Enter in the address box: once per key press, with the text as it stands.
-    void addressEntered(const QString& text);
-    // An entry was chosen from the address box's drop-down list (by mouse or keyboard). Focus
-    // leaving the box with text that matches an entry is no choice.
-    void historyPicked(int index);
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QToolButton* addCommandButton(int id, const std::function<QAction*(int)>& actionFor);
@@ -50,10 +42,8 @@ private:
 
     QHBoxLayout* layout;
     CTitleStatic* title;
-    QComboBox* address;
+    AddressBox* address;
     QToolButton* writingPanelButton;
     QHash<int, QToolButton*> buttons;
     bool showsRestore = false;
-    // The drop-down list was just clicked or confirmed; the box's activated signal follows.
-    bool listChoice = false;
 };

@@ -3,39 +3,35 @@
 #include "commands/apptitle.h"
 #include "commands/commandids.h"
 #include "commands/postedmessage.h"
+#include "shell/addressbox.h"
 #include "shell/browsetoolbar.h"
 #include "shell/cbrowserapp.h"
 #include "shell/cbrowserview.h"
 #include "shell/cchildframe.h"
 #include "shell/cdiaprogras.h"
 #include "shell/cmsgdiabar.h"
+#include "shell/compositewindow.h"
 #include "shell/ctitlestatic.h"
 #include "shell/downloadmanager.h"
 #include "shell/favouritesmenu.h"
 #include "shell/framecommands.h"
 #include "shell/framesizing.h"
 #include "shell/fullscreenmode.h"
-#include "shell/programfiles.h"
-#include "shell/shellsettings.h"
+#include "shell/mdiarrangement.h"
+#include "shell/navigator.h"
 
-#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDockWidget>
-#include <QFileInfo>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScrollArea>
 #include <QSettings>
-#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 #include <QWebEngineProfile>
 
 #include <algorithm>
@@ -44,7 +40,6 @@ namespace {
 
 CMainFrame* runningFrame = nullptr;
 
-constexpr int historyLimit = 64;
 // Below these the window area or the writing panel is no longer of use.
 constexpr int mdiMinimumHeight = 160;
 constexpr int panelMinimumHeight = 120;
@@ -82,72 +77,11 @@ bool isFrameCommand(int id)
     }
 }
 
-QList<QMdiSubWindow*> arrangedChildren(
-    QMdiArea* area, QMdiArea::WindowOrder order = QMdiArea::CreationOrder)
-{
-    QList<QMdiSubWindow*> children;
-    for (QMdiSubWindow* child : area->subWindowList(order)) {
-        if (child->isVisible() && !child->isMinimized())
-            children.append(child);
-    }
-    return children;
-}
-
-// Lays the visible, non-minimized children out in one column or one row.
-void tileInLine(QMdiArea* area, bool stacked)
-{
-    const QList<QMdiSubWindow*> children = arrangedChildren(area);
-    if (children.isEmpty())
-        return;
-    const QRect space = area->viewport()->rect();
-    const int count = children.size();
-    for (int i = 0; i < count; ++i) {
-        QMdiSubWindow* child = children[i];
-        if (child->isMaximized())
-            child->showNormal();
-        if (stacked) {
-            const int top = space.height() * i / count;
-            const int bottom = space.height() * (i + 1) / count;
-            child->setGeometry(0, top, space.width(), bottom - top);
-        } else {
-            const int left = space.width() * i / count;
-            const int right = space.width() * (i + 1) / count;
-            child->setGeometry(left, 0, right - left, space.height());
-        }
-    }
-}
-
-// Cascades the visible, non-minimized children from the top left corner, each one title bar
-// further than the one behind it, all of the same size, so that every window, its caption and its
-// buttons stay inside the area. The front window stays in front.
-void cascadeInside(QMdiArea* area)
-{
-    const QList<QMdiSubWindow*> children = arrangedChildren(area, QMdiArea::StackingOrder);
-    if (children.isEmpty())
-        return;
-    const QRect space = area->viewport()->rect();
-    const int step = std::max(16, area->style()->pixelMetric(QStyle::PM_TitleBarHeight));
-    const int count = static_cast<int>(children.size());
-    // Many windows start again at the corner rather than grow too small.
-    const int perRun = std::max(1, std::min(count, space.height() / 2 / step));
-    const int width = std::max(space.width() / 2, space.width() - (perRun - 1) * step);
-    const int height = std::max(space.height() / 2, space.height() - (perRun - 1) * step);
-    for (int i = 0; i < count; ++i) {
-        QMdiSubWindow* child = children[i];
-        if (child->isMaximized())
-            child->showNormal();
-        const int offset = (i % perRun) * step;
-        const int left = std::min(offset, space.width() - width);
-        const int top = std::min(offset, space.height() - height);
-        child->setGeometry(left, top, width, height);
-    }
-}
-
 } // namespace
 
 CMainFrame::CMainFrame(CbrowserApp& application, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::FramelessWindowHint)
-    , app(application)
+    , m_app(application)
 {
     runningFrame = this;
     setObjectName(QStringLiteral("mainFrame"));
@@ -166,24 +100,21 @@ CMainFrame::CMainFrame(CbrowserApp& application, QWidget* parent)
         if (!isFullScreenMode())
             runCommand(ID_WINDOW_MAXIMIZE_BUTTON);
     });
-    connect(m_pToolBar, &BrowseToolBar::addressEntered, this, &CMainFrame::navigateAddressText);
-    connect(m_pToolBar, &BrowseToolBar::historyPicked, this, &CMainFrame::pickHistoryEntry);
+    m_pNavigator = new Navigator(*this, m_app, *m_pToolBar->addressBox());
 
     m_pMdiArea = new QMdiArea(this);
     m_pMdiArea->setObjectName(QStringLiteral("mdiArea"));
     m_pMdiArea->setMinimumHeight(mdiMinimumHeight);
+    // Windows placed for a larger frame stay within reach when the frame gets smaller.
+    m_pMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_pMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_pMdiArea);
-    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* child) {
-        // While a command looks for its window the address box keeps what it is sending.
-        if (!child || m_choosingTarget)
-            return;
-        auto* browser = qobject_cast<CChildFrame*>(child);
-        if (browser && browser->view())
-            SetAddressText(browser->view()->url().toString());
-    });
+    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::showActiveAddress);
+    m_pComposite = new CompositeWindow(*m_pMdiArea, this);
+    connect(m_pComposite, &CompositeWindow::childMade, this, &CMainFrame::watchChild);
 
     m_pDownloads = new DownloadManager(
-        this, QWebEngineProfile::defaultProfile(), [this] { return this->app.isShuttingDown(); });
+        this, QWebEngineProfile::defaultProfile(), [this] { return m_app.isShuttingDown(); });
 
     m_pWritingDock = new QDockWidget(QStringLiteral("写作面板"), this);
     m_pWritingDock->setObjectName(QStringLiteral("writingPanel"));
@@ -231,7 +162,7 @@ CMainFrame::CMainFrame(CbrowserApp& application, QWidget* parent)
 
 CMainFrame::~CMainFrame()
 {
-    if (!closeNotified)
+    if (!m_closeNotified)
         saveWindowState();
     if (runningFrame == this)
         runningFrame = nullptr;
@@ -325,27 +256,19 @@ void CMainFrame::setPanelVisible(bool visible)
 
 void CMainFrame::setEventViewFactory(std::function<QWidget*()> factory)
 {
-    eventViewFactory = std::move(factory);
+    m_pComposite->setFactory(std::move(factory));
 }
 
 QWidget* CMainFrame::GetEventView()
 {
-    if (eventView && eventViewChild)
-        return eventView;
-    if (!eventViewFactory || app.isShuttingDown())
+    if (m_app.isShuttingDown() && !m_pComposite->child())
         return nullptr;
-    QWidget* view = eventViewFactory();
-    if (!view)
-        return nullptr;
-    auto* child = new QMdiSubWindow;
-    child->setAttribute(Qt::WA_DeleteOnClose);
-    child->setWidget(view);
-    child->setWindowTitle(QStringLiteral("综合视图"));
-    child->resize(640, 420);
-    addChild(child);
-    eventViewChild = child;
-    eventView = view;
-    return view;
+    return m_pComposite->view();
+}
+
+QMdiSubWindow* CMainFrame::compositeChild() const
+{
+    return m_pComposite->child();
 }
 
 CDiaProgras* CMainFrame::progressWindow() const
@@ -371,16 +294,32 @@ QMdiSubWindow* CMainFrame::activeChild() const
 void CMainFrame::addChild(QMdiSubWindow* child)
 {
     m_pMdiArea->addSubWindow(child);
-    // Closing the active child leaves none active; the one used before it takes over.
-    connect(
-        child, &QObject::destroyed, this, &CMainFrame::activateRecentChild, Qt::QueuedConnection);
+    watchChild(child);
     child->show();
     m_pMdiArea->setActiveSubWindow(child);
 }
 
+void CMainFrame::watchChild(QMdiSubWindow* child)
+{
+    // Closing the active child leaves none active; the one used before it takes over.
+    connect(
+        child, &QObject::destroyed, this, &CMainFrame::activateRecentChild, Qt::QueuedConnection);
+}
+
+// The address box shows where the active window is: a browser window's address, nothing for the
+// composite view.
+void CMainFrame::showActiveAddress(QMdiSubWindow* child)
+{
+    // While a command looks for its window the address box keeps what it is sending.
+    if (!child || m_pNavigator->isChoosingTarget())
+        return;
+    auto* browser = qobject_cast<CChildFrame*>(child);
+    SetAddressText(browser && browser->view() ? browser->view()->url().toString() : QString());
+}
+
 void CMainFrame::activateRecentChild()
 {
-    if (app.isShuttingDown() || m_pMdiArea->currentSubWindow())
+    if (m_app.isShuttingDown() || m_pMdiArea->currentSubWindow())
         return;
     const QList<QMdiSubWindow*> recent
         = m_pMdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
@@ -454,7 +393,7 @@ bool CMainFrame::runCommand(int id)
         return true;
     if (frameCommand(id))
         return true;
-    return app.onCommand(id);
+    return m_app.onCommand(id);
 }
 
 bool CMainFrame::updateCommand(int id, bool& enabled, bool& checked)
@@ -469,7 +408,7 @@ bool CMainFrame::updateCommand(int id, bool& enabled, bool& checked)
         return true;
     if (frameUpdate(id, enabled, checked))
         return true;
-    return app.onUpdateCommand(id, enabled, checked);
+    return m_app.onUpdateCommand(id, enabled, checked);
 }
 
 void CMainFrame::updateCommands()
@@ -518,19 +457,19 @@ bool CMainFrame::frameCommand(int id)
         m_pFullScreen->toggle();
         return true;
     case ID_WINDOW_CASCADE:
-        cascadeInside(m_pMdiArea);
+        MdiArrangement::cascade(*m_pMdiArea);
         return true;
     case ID_WINDOW_TILE_HORZ:
-        tileInLine(m_pMdiArea, true);
+        MdiArrangement::tile(*m_pMdiArea, true);
         return true;
     case ID_WINDOW_TILE_VERT:
-        tileInLine(m_pMdiArea, false);
+        MdiArrangement::tile(*m_pMdiArea, false);
         return true;
     case ID_HELP_DOCUMENT:
-        showHelp();
+        m_pNavigator->showHelp();
         return true;
     case ID_HOME_PAGE:
-        goHome();
+        m_pNavigator->goHome();
         return true;
     case ID_APP_EXIT:
     case ID_WINDOW_CLOSE_BUTTON:
@@ -543,158 +482,43 @@ bool CMainFrame::frameCommand(int id)
         showMinimized();
         return true;
     case ID_NEW_WINDOW_NAVIGATE:
-        newWindowAndNavigate();
+        m_pNavigator->newWindowAndGo();
         return true;
     case ID_CLOSE_PAGE:
         if (QMdiSubWindow* child = activeChild())
             QMetaObject::invokeMethod(child, &QWidget::close, Qt::QueuedConnection);
         return true;
     case ID_ADDRESS_BOX:
-        pickHistoryEntry(m_pToolBar->addressBox()->currentIndex());
+        m_pNavigator->pickHistoryEntry(m_pToolBar->addressBox()->currentIndex());
         return true;
     default:
-        break;
-    }
-    CbrowserView* view = nullptr;
-    switch (id) {
-    case ID_GO_BACK:
-        if ((view = actingTarget()))
-            view->back();
-        return true;
-    case ID_GO_FORWARD:
-        if ((view = actingTarget()))
-            view->forward();
-        return true;
-    case ID_REFRESH:
-        if ((view = actingTarget()))
-            view->reload();
-        return true;
-    case ID_STOP:
-        if ((view = actingTarget()))
-            view->stop();
-        return true;
-    default:
-        return false;
+        return m_pNavigator->act(id);
     }
 }
 
-// Acting commands: nothing when the composite view is the active child; otherwise the active
-// browser window is activated again and the command acts on its view. Asking for the composite
-// view may create it, so the active child is taken first.
 CbrowserView* CMainFrame::actingTarget()
 {
-    QMdiSubWindow* active = activeChild();
-    GetEventView();
-    if (!active || active == eventViewChild)
-        return nullptr;
-    m_pMdiArea->setActiveSubWindow(active);
-    auto* browser = qobject_cast<CChildFrame*>(active);
-    return browser ? browser->view() : nullptr;
+    return m_pNavigator->actingTarget();
 }
 
-// Navigating commands: a new browser window when the composite view (or nothing) is active,
-// otherwise the active browser window, activated again.
 CbrowserView* CMainFrame::navigatingTarget()
 {
-    QMdiSubWindow* active = activeChild();
-    GetEventView();
-    if (!active || active == eventViewChild) {
-        CChildFrame* opened = app.OpenBrowserWindow();
-        return opened ? opened->view() : nullptr;
-    }
-    m_pMdiArea->setActiveSubWindow(active);
-    auto* browser = qobject_cast<CChildFrame*>(active);
-    return browser ? browser->view() : nullptr;
-}
-
-void CMainFrame::navigateTo(const QString& address, bool addToHistory)
-{
-    // What was typed has been sent; the page's own address may take its place now.
-    m_pToolBar->addressBox()->lineEdit()->setModified(false);
-    m_choosingTarget = true;
-    CbrowserView* view = navigatingTarget();
-    m_choosingTarget = false;
-    if (view)
-        view->setUrl(QUrl::fromUserInput(address));
-    if (addToHistory)
-        AddToHistory(address);
-}
-
-void CMainFrame::navigateAddressText(const QString& typed)
-{
-    const QString text = typed.trimmed();
-    if (text.isEmpty())
-        return;
-    navigateTo(text, true);
-}
-
-void CMainFrame::newWindowAndNavigate()
-{
-    const QString text = m_pToolBar->addressBox()->currentText().trimmed();
-    if (text.isEmpty())
-        return;
-    CChildFrame* opened = app.OpenBrowserWindow();
-    if (!opened)
-        return;
-    navigateTo(text, true);
-}
-
-void CMainFrame::pickHistoryEntry(int index)
-{
-    QComboBox* box = m_pToolBar->addressBox();
-    if (index < 0 || index >= box->count())
-        return;
-    const QString text = box->itemText(index);
-    navigateTo(text, true);
-}
-
-void CMainFrame::showHelp()
-{
-    const QString path = ProgramFiles::path(QStringLiteral("help.txt"));
-    CbrowserView* view = navigatingTarget();
-    if (view)
-        view->setUrl(QUrl::fromLocalFile(path));
-}
-
-void CMainFrame::goHome()
-{
-    navigateTo(ShellSettings::homePage(), true);
+    return m_pNavigator->navigatingTarget();
 }
 
 void CMainFrame::SetAddressText(const QString& text)
 {
-    QComboBox* box = m_pToolBar->addressBox();
-    // A page that finishes loading must not wipe out an address the user is typing.
-    QLineEdit* edit = box->lineEdit();
-    if (edit->hasFocus() && edit->isModified())
-        return;
-    box->setEditText(text);
-    // Show where the address begins; a long one would otherwise show only its end.
-    edit->setCursorPosition(0);
+    m_pToolBar->addressBox()->showAddress(text);
 }
 
 void CMainFrame::AddToHistory(const QString& text)
 {
-    const QString entry = text.trimmed();
-    if (entry.isEmpty())
-        return;
-    QComboBox* box = m_pToolBar->addressBox();
-    if (box->findText(entry, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
-        return;
-    const QString editText = box->currentText();
-    if (box->count() > historyLimit)
-        box->removeItem(box->count() - 1);
-    box->insertItem(0, entry);
-    box->setEditText(editText);
+    m_pToolBar->addressBox()->addToHistory(text);
 }
 
 QStringList CMainFrame::history() const
 {
-    QStringList entries;
-    QComboBox* box = m_pToolBar->addressBox();
-    for (int i = 0; i < box->count(); ++i)
-        entries.append(box->itemText(i));
-    return entries;
+    return m_pToolBar->addressBox()->history();
 }
 
 void CMainFrame::showMainMenu()
@@ -715,9 +539,9 @@ void CMainFrame::showFavouritesMenu()
 
 void CMainFrame::notifyAboutToClose()
 {
-    if (closeNotified)
+    if (m_closeNotified)
         return;
-    closeNotified = true;
+    m_closeNotified = true;
     saveWindowState();
     if (m_pWritingPanel && m_pPanelHandler)
         m_pPanelHandler->aboutToClose();
@@ -767,7 +591,7 @@ void CMainFrame::handlePostedMessage(int message, qintptr wParam, qintptr lParam
 
 void CMainFrame::reopenBrowser(qintptr wParam, qintptr lParam)
 {
-    if (!app.OpenBrowserWindow())
+    if (!m_app.OpenBrowserWindow())
         return;
     QMdiSubWindow* child = activeChild();
     if (!child)
@@ -787,14 +611,8 @@ void CMainFrame::reopenBrowser(qintptr wParam, qintptr lParam)
 
 void CMainFrame::refreshComposite()
 {
-    QWidget* view = GetEventView();
-    if (!view)
-        return;
-    if (eventViewChild)
-        m_pMdiArea->setActiveSubWindow(eventViewChild);
-    view->update();
-    if (auto* scrolled = qobject_cast<QAbstractScrollArea*>(view))
-        scrolled->viewport()->update();
+    if (!m_app.isShuttingDown())
+        m_pComposite->showAndRepaint();
 }
 
 void CMainFrame::showProgress(qintptr percent)

@@ -17,12 +17,14 @@ class CbrowserView;
 class CCancelFullDialog;
 class CDiaProgras;
 class CMsgDiaBar;
+class CompositeWindow;
 class DownloadManager;
 class FavouriteList;
 class FavouritesMenu;
 class FrameCommands;
 class FrameSizing;
 class FullScreenMode;
+class Navigator;
 class QAction;
 class QDockWidget;
 class QMdiArea;
@@ -34,8 +36,10 @@ class QScrollArea;
 // address box and menu bar. It hosts the browser windows and the composite view as MDI children,
 // docks the writing panel at its bottom, and routes every command to the writing panel first.
 // Its jobs are in classes of their own: the actions and menus (FrameCommands), the favourites
-// (FavouritesMenu), downloads (DownloadManager), its size and place (FrameSizing) and full screen
-// (FullScreenMode); the frame keeps the MDI area, the routing and the posted messages.
+// (FavouritesMenu), downloads (DownloadManager), its size and place (FrameSizing), full screen
+// (FullScreenMode), the browser commands and their target window (Navigator), the address box
+// and its history (AddressBox), the composite view's window (CompositeWindow) and the window
+// layouts (MdiArrangement); the frame keeps the layout, the routing and the posted messages.
 //
 // Hooks for the writing side (wired in app/velmora/writingside.cpp):
 // - setWritingPanel: the panel goes into the bottom dock (hidden until ID_SHOW_WRITING_PANEL) and
@@ -64,9 +68,12 @@ public:
     void setPanelVisible(bool visible);
 
     void setEventViewFactory(std::function<QWidget*()> factory);
-    // The composite view: the existing one, or a new one in a new, active MDI child made by the
-    // factory. Null when there is no factory or it made nothing.
+    // The composite view: the existing one, or a new one in a new MDI child made by the factory,
+    // hidden until UM_COMPOSITE_REFRESH asks for it. Null when there is no factory or it made
+    // nothing.
     QWidget* GetEventView();
+    // The composite view's MDI child, or null while there is none.
+    QMdiSubWindow* compositeChild() const;
 
     // The pop-ups of the menu resource, by position (POPUP_MAIN_MENU ... POPUP_WRITING_MENU).
     QMenu* popupMenu(int position) const;
@@ -132,6 +139,8 @@ private:
     bool frameUpdate(int id, bool& enabled, bool& checked);
     CommandHandler* activeChildHandler() const;
     void activateRecentChild();
+    void watchChild(QMdiSubWindow* child);
+    void showActiveAddress(QMdiSubWindow* child);
     void handlePostedMessage(int message, qintptr wParam, qintptr lParam);
 
     void closeProgram();
@@ -142,22 +151,17 @@ private:
     void showMainMenu();
     void showFavouritesMenu();
 
-    void navigateTo(const QString& address, bool addToHistory);
-    void navigateAddressText(const QString& typed);
-    void newWindowAndNavigate();
-    void pickHistoryEntry(int index);
-    void showHelp();
-    void goHome();
-
     void reopenBrowser(qintptr wParam, qintptr lParam);
     void refreshComposite();
     void showProgress(qintptr percent);
 
-    CbrowserApp& app;
+    CbrowserApp& m_app;
     FrameCommands* m_pCommands = nullptr;
     FrameSizing* m_pSizing = nullptr;
     FullScreenMode* m_pFullScreen = nullptr;
     FavouritesMenu* m_pFavourites = nullptr;
+    Navigator* m_pNavigator = nullptr;
+    CompositeWindow* m_pComposite = nullptr;
     DownloadManager* m_pDownloads = nullptr;
     BrowseToolBar* m_pToolBar = nullptr;
     QMdiArea* m_pMdiArea = nullptr;
@@ -169,9 +173,5 @@ private:
     CMsgDiaBar* m_pMessageBar = nullptr;
     CDiaProgras* m_pProgressWindow = nullptr;
     bool m_panelVisible = false;
-    bool closeNotified = false;
-    bool m_choosingTarget = false;
-    std::function<QWidget*()> eventViewFactory;
-    QPointer<QMdiSubWindow> eventViewChild;
-    QPointer<QWidget> eventView;
+    bool m_closeNotified = false;
 };

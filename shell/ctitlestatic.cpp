@@ -20,61 +20,78 @@ void CTitleStatic::mousePressEvent(QMouseEvent* event)
     QLabel::mousePressEvent(event);
     if (event->button() != Qt::LeftButton)
         return;
-    if (isSecondPress(event)) {
-        doubleClickHandled = true;
-        dragging = false;
+    const QPoint at = event->globalPosition().toPoint();
+    m_dragging = false;
+    if (isSecondPress(at)) {
+        m_pressed = false;
+        m_secondPressHandled = true;
         emit doubleClicked();
         return;
     }
+    m_pressed = true;
+    m_pressAt = at;
+}
+
+bool CTitleStatic::isSecondPress(const QPoint& globalPos)
+{
+    const bool second = m_lastPress.isValid()
+        && m_lastPress.elapsed() <= QApplication::doubleClickInterval()
+        && (globalPos - m_pressAt).manhattanLength() <= QApplication::startDragDistance();
+    if (second) {
+        m_lastPress.invalidate();
+        return true;
+    }
+    m_secondPressHandled = false;
+    m_lastPress.start();
+    return false;
+}
+
+void CTitleStatic::mouseMoveEvent(QMouseEvent* event)
+{
+    QLabel::mouseMoveEvent(event);
+    if (!(event->buttons() & Qt::LeftButton)) {
+        m_pressed = m_dragging = false;
+        return;
+    }
+    const QPoint at = event->globalPosition().toPoint();
+    if (m_dragging) {
+        window()->move(at - m_grabOffset);
+        return;
+    }
+    if (m_pressed && (at - m_pressAt).manhattanLength() >= QApplication::startDragDistance())
+        startMove(at);
+}
+
+void CTitleStatic::startMove(const QPoint& globalPos)
+{
+    m_pressed = false;
     QWidget* top = window();
     if (top->isFullScreen())
         return;
     // The window system moves the window where it can; elsewhere follow the mouse ourselves.
     if (top->windowHandle() && top->windowHandle()->startSystemMove())
         return;
-    dragging = true;
-    grabOffset = event->globalPosition().toPoint() - top->frameGeometry().topLeft();
-}
-
-void CTitleStatic::mouseMoveEvent(QMouseEvent* event)
-{
-    QLabel::mouseMoveEvent(event);
-    if (!dragging || !(event->buttons() & Qt::LeftButton))
-        return;
-    window()->move(event->globalPosition().toPoint() - grabOffset);
+    m_dragging = true;
+    m_grabOffset = m_pressAt - top->frameGeometry().topLeft();
+    top->move(globalPos - m_grabOffset);
 }
 
 void CTitleStatic::mouseReleaseEvent(QMouseEvent* event)
 {
     QLabel::mouseReleaseEvent(event);
-    dragging = false;
+    m_pressed = m_dragging = false;
 }
 
 void CTitleStatic::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QLabel::mouseDoubleClickEvent(event);
-    dragging = false;
+    m_pressed = m_dragging = false;
+    m_lastPress.invalidate();
     // The press before it has already asked for maximize or restore.
-    if (doubleClickHandled) {
-        doubleClickHandled = false;
+    if (m_secondPressHandled) {
+        m_secondPressHandled = false;
         return;
     }
     if (event->button() == Qt::LeftButton)
         emit doubleClicked();
-}
-
-bool CTitleStatic::isSecondPress(const QMouseEvent* event)
-{
-    const QPoint at = event->globalPosition().toPoint();
-    const bool second = lastPress.isValid()
-        && lastPress.elapsed() <= QApplication::doubleClickInterval()
-        && (at - lastPressAt).manhattanLength() <= QApplication::startDragDistance();
-    if (second) {
-        lastPress.invalidate();
-        return true;
-    }
-    doubleClickHandled = false;
-    lastPress.start();
-    lastPressAt = at;
-    return false;
 }

@@ -22,13 +22,18 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // Whether a press is the second one of a double click. Under a window manager the first
-    // press starts the system move, which takes the release and so the double-click event.
-    bool isSecondPress(const QMouseEvent* event);
+    // The move starts only once the mouse has moved with the button down: a window manager that
+    // moves the window takes the mouse until the button is released, and with it the second
+    // click of a double click.
+    void startMove(const QPoint& globalPos);
+    // Whether a press is the second one of a double click that came as two presses: a window
+    // manager that took the first press's release sends no double-click event.
+    bool isSecondPress(const QPoint& globalPos);
 
-    bool dragging = false;
-    QPoint grabOffset;
-    QElapsedTimer lastPress;
-    QPoint lastPressAt;
-    bool doubleClickHandled = false;
+    bool m_pressed = false;
+    bool m_dragging = false;
+    QPoint m_pressAt;
+    QPoint m_grabOffset;
+    QElapsedTimer m_lastPress;
+    bool m_secondPressHandled = false;
 };

@@ -25,6 +25,7 @@
 #include "framework/dbopenstatus.h"
 #include "framework/dbtransaction.h"
 #include "framework/devicemanager.h"
+#include "story/chapterlimit.h"
 #include "story/chapteroverview.h"
 #include "story/gbkcodec.h"
 #include "story/storymodel.h"
@@ -535,6 +536,13 @@ int CStory::LoadChapterText(std::string_view key, std::string& text)
     Tovask::DbCursor cursor(file.db(), txn.get());
     if (!cursor.get())
         return Fault(StoryError::Damaged, "文件已损坏（无法读取）");
+    // The length first, from the record's leaf: a record beyond the limit is never read.
+    const std::size_t length = RecordLength(cursor.get(), ChapterRecordKey(key));
+    if (length > ChapterLimit::Bytes())
+        return Fault(StoryError::Damaged,
+            "章节“" + GbkCodec::toUtf8(ChapterRecordKey(key)) + "”的正文有 "
+                + std::to_string(length) + " 字节，超过了 " + ChapterLimit::Text()
+                + " 的上限，视为已损坏，没有读取");
     if (!Tovask::DbOpenCheck::OverflowSound(file.db(), txn.get(), ChapterRecordKey(key)))
         return Fault(StoryError::Damaged,
             "章节“" + GbkCodec::toUtf8(ChapterRecordKey(key)) + "”的正文已损坏，无法读取（"
@@ -580,6 +588,10 @@ int CStory::SaveChapterText(std::string_view key, std::string_view text)
         return Fault(StoryError::ReadOnly, "只读：" + m_path + " 只能读取，请另存为其他文件");
     }
     const std::string_view recordKey = ChapterRecordKey(key);
+    if (text.size() > ChapterLimit::Bytes())
+        return Fault(StoryError::WriteFailed,
+            "章节“" + GbkCodec::toUtf8(recordKey) + "”的正文有 " + std::to_string(text.size())
+                + " 字节，超过了 " + ChapterLimit::Text() + " 的上限，没有保存");
     // The chapters stored under this key are marked in the same transaction as the text.
     std::vector<StoryChapter*> unmarked;
     for (int i = 0; i < m_data->partCount; ++i)

@@ -1,6 +1,7 @@
 #include <ostream>
 
 #include "app/velmora-story/arguments.h"
+#include "app/velmora-story/terminaltext.h"
 #include "app/velmora-story/versioncommands.h"
 #include "panel/core/storybackup.h"
 #include "story/story.h"
@@ -19,5 +20,5 @@ void VersionCommands::Backup(const std::vector<std::string>& words)
     std::string error;
     if (StoryBackup::Make(story.Path(), folder, StoryBackup::ConfiguredKeep(), made, error) != 0)
         throw CommandError(1, error);
-    m_out << made << "\n";
+    m_out << TerminalText::Plain(made) << "\n";
 }

@@ -3,6 +3,8 @@
 
 #include "app/velmora-story/arguments.h"
 #include "app/velmora-story/exportfolder.h"
+#include "app/velmora-story/publishoptions.h"
+#include "app/velmora-story/terminaltext.h"
 #include "app/velmora-story/versioncommands.h"
 #include "panel/core/bookexport.h"
 #include "story/story.h"
@@ -10,22 +12,25 @@
 namespace fs = std::filesystem;
 
 // The export forms beyond per-chapter GBK files: one book file (--single, or --format md|epub),
-// per-chapter UTF-8 files (--utf8), and Traditional (--traditional) or Simplified (--simplified)
-// characters.
+// per-chapter UTF-8 files (--utf8) or Word documents (--format docx), and Traditional
+// (--traditional, --variant) or Simplified (--simplified) characters.
 void VersionCommands::Export(const std::vector<std::string>& words)
 {
     const Arguments args(words,
-        { { "--single", "--utf8", "--traditional", "--simplified" }, { "--format", "--part" }, {},
-            {} });
+        { { "--single", "--utf8", "--traditional", "--simplified" },
+            { "--format", "--part", "--variant", "--author", "--cover" }, {}, {} });
     args.ExpectPositional(2, 2);
     const std::string format = args.Value("--format", "txt");
-    if (format != "txt" && format != "md" && format != "epub")
-        throw CommandError(2, "--format is txt, md or epub");
-    const bool single = args.Flag("--single") || format != "txt" || args.Has("--part");
+    if (format != "txt" && format != "md" && format != "epub" && format != "docx")
+        throw CommandError(2, "--format is txt, md, epub or docx");
+    const bool docx = format == "docx";
+    // Word documents are per chapter unless --single asks for one book.
+    const bool single
+        = args.Flag("--single") || (format != "txt" && !docx) || (!docx && args.Has("--part"));
     const bool converts = args.Flag("--traditional") || args.Flag("--simplified");
     if (args.Flag("--traditional") && args.Flag("--simplified"))
         throw CommandError(2, "--traditional and --simplified exclude each other");
-    if (!single && converts && !args.Flag("--utf8"))
+    if (!single && converts && !args.Flag("--utf8") && !docx)
         throw CommandError(
             2, "--traditional and --simplified write UTF-8 chapter files: add --utf8");
     CStory story;
@@ -37,7 +42,12 @@ void VersionCommands::Export(const std::vector<std::string>& words)
     BookExport::Options conversion;
     conversion.traditional = args.Flag("--traditional");
     conversion.simplified = args.Flag("--simplified");
+    conversion.format = docx ? BookExport::Format::Docx : BookExport::Format::Text;
+    if (args.Has("--part"))
+        conversion.part
+            = static_cast<int>(Arguments::ParseInteger(args.Value("--part"), 1, kMaxParts)) - 1;
     if (!single) {
+        PublishOptions::Apply(args, conversion);
         const int files = BookExport::ExportChaptersUtf8(story, folder, conversion, error);
         if (!error.empty())
             throw CommandError(1, error + " (" + std::to_string(files) + " files written)");
@@ -47,14 +57,14 @@ void VersionCommands::Export(const std::vector<std::string>& words)
     BookExport::Options options;
     options.format = format == "epub" ? BookExport::Format::Epub
         : format == "md"              ? BookExport::Format::Markdown
+        : docx                        ? BookExport::Format::Docx
                                       : BookExport::Format::Text;
     options.traditional = args.Flag("--traditional");
     options.simplified = args.Flag("--simplified");
-    if (args.Has("--part"))
-        options.part
-            = static_cast<int>(Arguments::ParseInteger(args.Value("--part"), 1, kMaxParts)) - 1;
+    options.part = conversion.part;
+    PublishOptions::Apply(args, options);
     std::string path;
     if (BookExport::ExportBook(story, folder, options, path, error) != 0)
         throw CommandError(1, error);
-    m_out << path << "\n";
+    m_out << TerminalText::Plain(path) << "\n";
 }

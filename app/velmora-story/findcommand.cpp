@@ -5,6 +5,7 @@
 
 #include "app/velmora-story/arguments.h"
 #include "app/velmora-story/commandcontext.h"
+#include "app/velmora-story/terminaltext.h"
 #include "panel/core/storyreplace.h"
 #include "story/gbkcodec.h"
 #include "story/story.h"
@@ -27,8 +28,8 @@ FindOptions Options(const Arguments& args)
 std::string Where(const StoryHit& hit)
 {
     const std::string where = hit.record.empty()
-        ? GbkCodec::toUtf8(hit.key)
-        : GbkCodec::toUtf8(hit.record) + "#" + std::to_string(hit.recordIndex + 1);
+        ? TerminalText::PlainGbk(hit.key)
+        : TerminalText::PlainGbk(hit.record) + "#" + std::to_string(hit.recordIndex + 1);
     return where + ":" + std::to_string(hit.line) + ":" + std::to_string(hit.column);
 }
 
@@ -56,7 +57,7 @@ void FindCommand::Find(const std::vector<std::string>& words, const CommandConte
     if (!error.empty())
         throw CommandError(1, error);
     for (const StoryHit& hit : hits)
-        context.out << Where(hit) << ": " << GbkCodec::toUtf8(hit.context) << "\n";
+        context.out << Where(hit) << ": " << TerminalText::PlainGbk(hit.context) << "\n";
 }
 
 void FindCommand::Replace(const std::vector<std::string>& words, const CommandContext& context)
@@ -74,8 +75,8 @@ void FindCommand::Replace(const std::vector<std::string>& words, const CommandCo
         throw CommandError(1, error);
     std::set<std::string> chapters;
     for (const ReplaceChange& change : plan.changes) {
-        context.out << Where(change.where) << ": " << GbkCodec::toUtf8(change.before) << " => "
-                    << GbkCodec::toUtf8(change.after) << "\n";
+        context.out << Where(change.where) << ": " << TerminalText::PlainGbk(change.before)
+                    << " => " << TerminalText::PlainGbk(change.after) << "\n";
         chapters.insert(change.where.key);
     }
     context.out << plan.changes.size() << " replacements in " << chapters.size() << " chapters"

@@ -1,6 +1,7 @@
 #include <ostream>
 
 #include "app/velmora-story/arguments.h"
+#include "app/velmora-story/terminaltext.h"
 #include "app/velmora-story/versioncommands.h"
 #include "panel/core/chapterhistory.h"
 #include "panel/core/textdiff.h"
@@ -44,14 +45,14 @@ void VersionCommands::Format(const std::vector<std::string>& words)
         std::string formatted;
         // A text that cannot be read is left as it is and named, never formatted as empty.
         if (story.LoadChapterText(key, text) != 0 && story.LastError().fault != StoryError::None) {
-            damaged += "\n  " + story.LastError().message;
+            damaged += "\n  " + TerminalText::Plain(story.LastError().message);
             continue;
         }
         if (!TextFormatter::FormatGbk(text, options, formatted))
             throw CommandError(
                 1, "the text of \"" + GbkCodec::toUtf8(key) + "\" is not GBK throughout");
         if (dryRun && chapters.size() == 1)
-            m_out << GbkCodec::toUtf8(formatted);
+            m_out << TerminalText::Body(GbkCodec::toUtf8(formatted), m_out);
         if (formatted == text)
             continue;
         ++changed;
@@ -60,7 +61,7 @@ void VersionCommands::Format(const std::vector<std::string>& words)
         TextDiff::Count(TextDiff::CompareUtf8(GbkCodec::toUtf8(text), GbkCodec::toUtf8(formatted)),
             added, removed);
         if (!(dryRun && chapters.size() == 1))
-            m_out << GbkCodec::toUtf8(key) << ": +" << added << " -" << removed << "\n";
+            m_out << TerminalText::PlainGbk(key) << ": +" << added << " -" << removed << "\n";
         if (dryRun)
             continue;
         bool kept = true;

@@ -1,9 +1,12 @@
 #include "app/velmora-story/frameworksession.h"
 
+#include <cstdio>
+
 #include <sys/stat.h>
 
 #include "app/userfolder/userfolderpath.h"
 #include "framework/config.h"
+#include "framework/journaltrust.h"
 #include "framework/myframework.h"
 
 FrameworkSession::FrameworkSession()
@@ -29,6 +32,10 @@ FrameworkSession::FrameworkSession()
     if (outputPath.empty() || outputPath.front() != '/')
         config.Set("/config/system/outputpath", folder + outputPath);
     MyFrameworkHolder::Instance().Init();
+    // The library's messages on std::cerr go to the log; what the user must read goes to the
+    // real error stream.
+    Tovask::JournalTrust::SetNoticeHandler(
+        [](const std::string& text) { std::fprintf(stderr, "velmora-story: %s\n", text.c_str()); });
 }
 
 FrameworkSession::~FrameworkSession()

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/velmora-story/arguments.h"
+#include "app/velmora-story/terminaltext.h"
 #include "app/velmora-story/versioncommands.h"
 #include "panel/core/chapterhistory.h"
 #include "panel/core/charactercount.h"
@@ -81,7 +82,7 @@ void VersionCommands::History(const std::vector<std::string>& words)
     if (history.Get(key, number, version) != 0)
         throw CommandError(1, "the chapter has no version " + args.Value(option));
     if (option == "--show") {
-        m_out << GbkCodec::toUtf8(version.text);
+        m_out << TerminalText::Body(GbkCodec::toUtf8(version.text), m_out);
         return;
     }
     if (!exists)
@@ -92,7 +93,7 @@ void VersionCommands::History(const std::vector<std::string>& words)
             throw CommandError(1, story.LastError().message);
         for (const TextDiff::Segment& segment :
             TextDiff::CompareUtf8(GbkCodec::toUtf8(version.text), GbkCodec::toUtf8(current))) {
-            const std::string text = UnicodeText::Encode(segment.text);
+            const std::string text = TerminalText::Body(UnicodeText::Encode(segment.text), m_out);
             if (segment.kind == TextDiff::Kind::Same)
                 m_out << text;
             else if (segment.kind == TextDiff::Kind::Removed)

@@ -1,12 +1,14 @@
 #include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 
 #include "app/velmora-story/arguments.h"
+#include "app/velmora-story/publishoptions.h"
+#include "app/velmora-story/terminaltext.h"
 #include "app/velmora-story/versioncommands.h"
 #include "panel/core/chapterhistory.h"
+#include "panel/core/docximport.h"
 #include "panel/core/manuscriptimport.h"
+#include "panel/core/manuscriptsource.h"
 #include "panel/core/unicodetext.h"
 #include "story/gbkcodec.h"
 #include "story/newstorybuilder.h"
@@ -19,27 +21,40 @@ namespace fs = std::filesystem;
 // split (number, name, character count) and writes nothing.
 void VersionCommands::Import(const std::vector<std::string>& words)
 {
-    const Arguments args(words, { { "--dry-run" }, { "--part", "--pattern" }, {}, {} });
+    const Arguments args(words,
+        { { "--dry-run", "--simplified" }, { "--part", "--pattern", "--title", "--variant" }, {},
+            {} });
     args.ExpectPositional(2, 2);
     const std::string path = args.Positional()[0];
     const std::string manuscript = args.Positional()[1];
-    std::ifstream in(manuscript, std::ios::binary);
-    if (!in)
-        throw CommandError(1, "cannot read " + manuscript);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
+    const std::string pattern = args.Value("--pattern");
+    std::error_code fsError;
+    if (fs::is_directory(manuscript, fsError))
+        throw CommandError(1, "cannot read " + manuscript + ": it is a folder, not a file");
 
+    // A text manuscript is read a line at a time: here for the preview and the checks, then
+    // again to store the texts, one chapter in memory at a time. A Word document, or a text
+    // brought to Simplified characters first, is split in memory.
+    ManuscriptSource::Options reading;
+    reading.pattern = pattern;
+    reading.simplified = args.Flag("--simplified");
+    reading.variant = PublishOptions::Variant(args);
+    const bool inMemory = reading.simplified || DocxImport::IsDocx(manuscript);
     ManuscriptImport::Split split;
     std::string error;
-    if (!ManuscriptImport::SplitText(bytes.str(), args.Value("--pattern"), split, error))
+    const ManuscriptImport::Take previewOnly
+        = [](ManuscriptImport::Chapter&, std::string&) { return true; };
+    if (inMemory ? !ManuscriptSource::Split(manuscript, reading, split, error)
+                 : !ManuscriptImport::SplitFile(manuscript, pattern, split, error, previewOnly))
         throw CommandError(1, error.rfind("line ", 0) == 0 ? manuscript + ", " + error : error);
     if (split.headings == 0)
         throw CommandError(1,
             "no heading lines found in " + manuscript
                 + (args.Has("--pattern") ? " (the pattern must match a whole heading line)" : ""));
 
-    std::error_code fsError;
     const bool exists = fs::exists(path, fsError);
+    if (exists && args.Has("--title"))
+        throw CommandError(2, "--title names a new story; " + path + " exists");
     CStory story;
     if (exists)
         Open(story, path, args.Flag("--dry-run"));
@@ -56,17 +71,14 @@ void VersionCommands::Import(const std::vector<std::string>& words)
 
     m_out << "encoding: " << split.encoding << "\n";
     for (std::size_t i = 0; i < split.chapters.size(); ++i)
-        m_out << i + 1 << "  " << GbkCodec::toUtf8(split.chapters[i].name) << "  "
+        m_out << i + 1 << "  " << TerminalText::PlainGbk(split.chapters[i].name) << "  "
               << split.chapters[i].count << "\n";
     if (args.Flag("--dry-run"))
         return;
 
     if (!exists) {
         NewStoryAnswers answers;
-        std::string title;
-        if (!GbkCodec::fromUtf8(fs::path(manuscript).stem().string(), title))
-            title.clear();
-        answers.title = std::string(UnicodeText::CutGbk(title, 62));
+        answers.title = PublishOptions::Title(args, manuscript);
         answers.parts = 1;
         answers.chaptersPerPart = 0;
         NewStoryBuilder::Build(answers, story.Data());
@@ -76,7 +88,10 @@ void VersionCommands::Import(const std::vector<std::string>& words)
             throw CommandError(1, "cannot create the story file " + path);
         }
     }
-    if (ManuscriptImport::Append(story, part, split, error) != 0) {
+    const int stored = inMemory
+        ? ManuscriptImport::Append(story, part, split, error)
+        : ManuscriptImport::AppendFile(story, part, manuscript, pattern, split, error);
+    if (stored != 0) {
         if (!exists)
             fs::remove(path, fsError);
         throw CommandError(1, error);

@@ -11,6 +11,7 @@
 #include "app/velmora-story/arguments.h"
 #include "app/velmora-story/frameworksession.h"
 #include "app/velmora-story/storycommand.h"
+#include "app/velmora-story/terminaltext.h"
 
 int main(int argc, char** argv)
 {
@@ -43,13 +44,13 @@ int main(int argc, char** argv)
             restore();
         } catch (const CommandError& error) {
             restore();
-            std::cerr << "velmora-story: " << error.what() << "\n";
+            std::cerr << "velmora-story: " << TerminalText::Lines(error.what()) << "\n";
             if (error.ExitCode() == 2)
                 std::cerr << StoryCommand::Usage();
             code = error.ExitCode();
         } catch (const std::exception& error) {
             restore();
-            std::cerr << "velmora-story: " << error.what() << "\n";
+            std::cerr << "velmora-story: " << TerminalText::Lines(error.what()) << "\n";
             code = 1;
         }
     }

@@ -18,6 +18,8 @@
 #include "app/velmora-story/commandcontext.h"
 #include "app/velmora-story/exportfolder.h"
 #include "app/velmora-story/splitcommands.h"
+#include "app/velmora-story/synccommand.h"
+#include "app/velmora-story/terminaltext.h"
 #include "app/velmora-story/versioncommands.h"
 #include "app/velmora-story/writingtoolcommands.h"
 #include "framework/dbenvironment.h"
@@ -28,6 +30,7 @@
 #include "panel/core/livecount.h"
 #include "panel/core/storyexport.h"
 #include "panel/core/writingsettings.h"
+#include "story/chapterlimit.h"
 #include "story/gbkcodec.h"
 #include "story/newstorybuilder.h"
 #include "story/story.h"
@@ -42,11 +45,29 @@ bool IsFile(const std::string& path)
     return fs::is_regular_file(path, error);
 }
 
+// The most UTF-8 a chapter text may take (a GBK character takes at most half as many bytes
+// again as UTF-8), with a byte-order mark: a longer file cannot be a chapter and is not read on.
+std::size_t MaxTextFileBytes()
+{
+    return ChapterLimit::Bytes() / 2 * 3 + 3;
+}
+
+void CheckTextFileSize(std::size_t size, const std::string& name)
+{
+    if (size > MaxTextFileBytes())
+        throw CommandError(
+            1, name + " 超过了一章正文 " + ChapterLimit::Text() + " 的上限，没有读取");
+}
+
 std::string ReadAll(std::istream& in)
 {
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+        CheckTextFileSize(text.size(), "standard input");
+    }
+    return text;
 }
 
 // The whole file, or an error naming it and the reason.
@@ -59,6 +80,10 @@ std::string ReadFileBytes(const std::string& path)
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(fd);
         throw CommandError(1, "cannot read " + path + ": it is a folder, not a file");
+    }
+    if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > MaxTextFileBytes()) {
+        ::close(fd);
+        CheckTextFileSize(static_cast<std::size_t>(info.st_size), path);
     }
     std::string bytes;
     char buffer[65536];
@@ -74,6 +99,10 @@ std::string ReadFileBytes(const std::string& path)
             throw CommandError(1, "cannot read " + path + ": " + std::strerror(error));
         }
         bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() > MaxTextFileBytes()) {
+            ::close(fd);
+            CheckTextFileSize(bytes.size(), path);
+        }
     }
     ::close(fd);
     return bytes;
@@ -150,7 +179,7 @@ const char* StoryCommand::Usage()
         std::string text = BaseUsage();
         const std::size_t note = text.rfind("KEY is");
         text.insert(note == std::string::npos ? text.size() : note,
-            std::string(VersionCommands::Usage()) + NotesCommands::Usage()
+            std::string(VersionCommands::Usage()) + SyncCommand::Usage() + NotesCommands::Usage()
                 + SplitCommands::Usage());
         return text;
     }();
@@ -224,6 +253,8 @@ int StoryCommand::Run(const std::vector<std::string>& words)
     }
     if (VersionCommands(m_out, m_in).Run(command, rest))
         return 0;
+    if (command == "sync")
+        return SyncCommand(m_out).Run(rest);
     if (command == "new")
         New(rest);
     else if (command == "info")
@@ -363,8 +394,9 @@ void StoryCommand::Info(const std::vector<std::string>& words)
         for (int i = 0; i < data.partCount; ++i) {
             for (int j = 0; j < data.parts[i].chapterCount; ++j) {
                 const StoryChapter& chapter = data.parts[i].chapters[j];
-                m_out << i + 1 << "\t" << j + 1 << "\t" << Utf8(chapter.key) << "\t"
-                      << Utf8(chapter.name) << "\n";
+                m_out << i + 1 << "\t" << j + 1 << "\t"
+                      << TerminalText::PlainGbk(chapter.key.view()) << "\t"
+                      << TerminalText::PlainGbk(chapter.name.view()) << "\n";
             }
         }
         return;
@@ -372,7 +404,7 @@ void StoryCommand::Info(const std::vector<std::string>& words)
     int custom = 0;
     for (int i = 0; i < data.eventCount; ++i)
         custom += data.events[i].kind != kEventSystem;
-    m_out << "title: " << Utf8(data.title) << "\n"
+    m_out << "title: " << TerminalText::PlainGbk(data.title.view()) << "\n"
           << "span: " << ShowStamp(data.span.start) << " " << ShowStamp(data.span.end) << "\n"
           << "places: " << data.spaceCount << "\n"
           << "people: " << data.roleCount << "\n"
@@ -382,7 +414,7 @@ void StoryCommand::Info(const std::vector<std::string>& words)
           << "numbering: " << (data.relativeNumbering ? "relative" : "absolute") << "\n"
           << "parts: " << data.partCount << "\n";
     for (int i = 0; i < data.partCount; ++i)
-        m_out << "  " << i + 1 << " " << Utf8(data.parts[i].name) << ": "
+        m_out << "  " << i + 1 << " " << TerminalText::PlainGbk(data.parts[i].name.view()) << ": "
               << data.parts[i].chapterCount << " chapters\n";
 }
 
@@ -432,7 +464,7 @@ void StoryCommand::Overview(const std::vector<std::string>& words)
     std::string text;
     if (m_story->BuildChapterOverview(key, text) != 0)
         throw CommandError(1, "no chapter has the key \"" + args.Positional()[1] + "\"");
-    m_out << GbkCodec::toUtf8(text);
+    m_out << TerminalText::Body(GbkCodec::toUtf8(text), m_out);
 }
 
 void StoryCommand::Text(const std::vector<std::string>& words)
@@ -446,7 +478,7 @@ void StoryCommand::Text(const std::vector<std::string>& words)
     if (!set) {
         std::string text;
         LoadText(key, text);
-        m_out << GbkCodec::toUtf8(text);
+        m_out << TerminalText::Body(GbkCodec::toUtf8(text), m_out);
         return;
     }
     const std::string text = ReadTextFile(args.Value("--set"), m_in);
@@ -523,7 +555,7 @@ void StoryCommand::Export(const std::vector<std::string>& words)
     for (const std::string& name : result.failed) {
         const bool unreadable = std::find(result.unreadable.begin(), result.unreadable.end(), name)
             != result.unreadable.end();
-        names += "\n  " + name
+        names += "\n  " + TerminalText::Plain(name)
             + (unreadable ? " (its stored text is damaged)" : " (the file could not be written)");
     }
     throw CommandError(1,

@@ -4,6 +4,7 @@
 
 #include "app/velmora-story/arguments.h"
 #include "app/velmora-story/commandcontext.h"
+#include "app/velmora-story/terminaltext.h"
 #include "panel/core/storystructure.h"
 #include "story/gbkcodec.h"
 #include "story/story.h"
@@ -56,8 +57,8 @@ void StructureCommand::AddChapter(
     int index = -1;
     Check(edit.AddChapter(part, after, name, index));
     context.save();
-    context.out << index + 1 << " " << GbkCodec::toUtf8(data.parts[part].chapters[index].key.view())
-                << "\n";
+    context.out << index + 1 << " "
+                << TerminalText::PlainGbk(data.parts[part].chapters[index].key.view()) << "\n";
 }
 
 void StructureCommand::AddPart(const std::vector<std::string>& words, const CommandContext& context)

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/velmora-story/arguments.h"
+#include "app/velmora-story/publishcommands.h"
 #include "story/story.h"
 
 namespace fs = std::filesystem;
@@ -15,17 +16,25 @@ VersionCommands::VersionCommands(std::ostream& out, std::istream& in)
 
 const char* VersionCommands::Usage()
 {
-    return "  velmora-story history FILE KEY [--show N | --diff N | --restore N]\n"
-           "  velmora-story backup FILE [DIR]          (DIR: $VELMORA_HOME/backups)\n"
-           "  velmora-story import FILE MANUSCRIPT [--part N] [--pattern REGEX] [--dry-run]\n"
-           "  velmora-story export FILE DIR [--format txt|md|epub] [--single] [--part N] "
-           "[--utf8]\n"
-           "                        [--traditional | --simplified]\n"
-           "  velmora-story format FILE [KEY] [--dry-run]\n";
+    static const std::string usage
+        = "  velmora-story history FILE KEY [--show N | --diff N | --restore N]\n"
+          "  velmora-story backup FILE [DIR]          (DIR: $VELMORA_HOME/backups)\n"
+          "  velmora-story import FILE MANUSCRIPT [--part N] [--pattern REGEX] [--dry-run]\n"
+          "                        [--title T] [--simplified [--variant tw|twp|hk]]\n"
+          "                        (MANUSCRIPT: a text file or a Word document, .docx)\n"
+          "  velmora-story export FILE DIR [--format txt|md|epub|docx] [--single] [--part N] "
+          "[--utf8]\n"
+          "                        [--traditional | --simplified] [--variant tw|twp|hk]\n"
+          "                        [--author A] [--cover IMAGE]   (EPUB)\n"
+          "  velmora-story format FILE [KEY] [--dry-run]\n"
+        + std::string(PublishCommands::Usage());
+    return usage.c_str();
 }
 
 bool VersionCommands::Run(const std::string& command, const std::vector<std::string>& words)
 {
+    if (PublishCommands::Run(command, words, m_out))
+        return true;
     if (command == "history")
         History(words);
     else if (command == "backup")

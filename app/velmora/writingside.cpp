@@ -3,10 +3,13 @@
 #include "commands/commandids.h"
 #include "commands/postedmessage.h"
 #include "eventview/ceventviewview.h"
+#include "framework/journaltrust.h"
 #include "panel/cstorydiabar.h"
+#include "panel/panelprompts.h"
 #include "panel/printedprompts.h"
 #include "shell/cmainframe.h"
 
+#include <QCoreApplication>
 #include <QMenu>
 #include <QPointer>
 
@@ -24,6 +27,17 @@ void attachWritingSide(CMainFrame& frame, const WritingSideOptions& options)
 
     const QPointer<CStoryDiaBar> guardedPanel(panel);
     const QPointer<CMainFrame> guardedFrame(&frame);
+    // What the database device tells the user (a journal from elsewhere set aside) comes while it
+    // holds its lock, maybe on a worker thread: shown afterwards, on the GUI thread.
+    Tovask::JournalTrust::SetNoticeHandler([guardedPanel](const std::string& text) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [guardedPanel, text]() {
+                if (guardedPanel)
+                    guardedPanel->prompts().message(guardedPanel, QString::fromStdString(text));
+            },
+            Qt::QueuedConnection);
+    });
     frame.setEventViewFactory([guardedPanel, guardedFrame]() -> QWidget* {
         const auto story = [guardedPanel]() -> const StoryData* {
             return guardedPanel ? &guardedPanel->data() : nullptr;

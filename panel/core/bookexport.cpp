@@ -5,8 +5,11 @@
 #include <set>
 
 #include "panel/core/chineseconverter.h"
+#include "panel/core/docxwriter.h"
 #include "panel/core/epubwriter.h"
 #include "panel/core/filewriter.h"
+#include "panel/core/markdownescaper.h"
+#include "panel/core/portablefilename.h"
 #include "panel/core/storyexport.h"
 #include "story/gbkcodec.h"
 #include "story/story.h"
@@ -21,11 +24,11 @@ public:
         , m_options(options)
     {
         if (options.traditional)
-            m_converter
-                = std::make_unique<ChineseConverter>(ChineseConverter::Direction::ToTraditional);
+            m_converter = std::make_unique<ChineseConverter>(
+                ChineseConverter::Direction::ToTraditional, options.variant);
         else if (options.simplified)
-            m_converter
-                = std::make_unique<ChineseConverter>(ChineseConverter::Direction::ToSimplified);
+            m_converter = std::make_unique<ChineseConverter>(
+                ChineseConverter::Direction::ToSimplified, options.variant);
     }
 
     bool ready(std::string& error) const
@@ -85,62 +88,52 @@ private:
     std::unique_ptr<ChineseConverter> m_converter;
 };
 
-std::string SafeFileName(std::string name)
+std::string SafeFileName(std::string name, std::string_view extension)
 {
-    std::replace(name.begin(), name.end(), '/', '_');
     std::replace(name.begin(), name.end(), ' ', '_');
     if (name.empty() || name == "." || name == "..")
         name = "story";
-    return name;
+    return PortableFileName::Of(name, extension);
 }
 
-bool EscapedInline(char c)
+int WriteDocxBook(
+    CStory& story, const BookReader& reader, const std::string& target, std::string& error)
 {
-    return c == '\\' || c == '`' || c == '*' || c == '_' || c == '[' || c == ']' || c == '<'
-        || c == '&';
-}
-
-// A line of text as a Markdown paragraph that reads the same: marks that Markdown would take
-// as formatting get a backslash ("# x" a heading, "1. x" a list, "*x*" emphasis).
-std::string MarkdownLine(const std::string& line)
-{
-    std::size_t listMark = std::string::npos;
-    std::size_t digits = 0;
-    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9')
-        ++digits;
-    if (digits > 0 && digits < line.size() && (line[digits] == '.' || line[digits] == ')'))
-        listMark = digits;
-    std::string out;
-    const char first = line.empty() ? '\0' : line[0];
-    if (first == '#' || first == '>' || first == '-' || first == '+' || first == '='
-        || first == '|')
-        out.push_back('\\');
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (EscapedInline(line[i]) || i == listMark)
-            out.push_back('\\');
-        out.push_back(line[i]);
+    const StoryData& data = story.Data();
+    DocxWriter document;
+    std::string title;
+    if (!reader.name(data.title, title, error))
+        return -1;
+    document.title(title);
+    for (int i = reader.firstPart(); i < reader.endPart(); ++i) {
+        std::string name;
+        if (!reader.name(data.parts[i].name, name, error))
+            return -1;
+        document.heading(1, name);
+        for (int j = 0; j < data.parts[i].chapterCount; ++j) {
+            const StoryChapter& chapter = data.parts[i].chapters[j];
+            if (chapter.hasText != 1)
+                continue;
+            std::string body;
+            if (!reader.name(chapter.name, name, error) || !reader.text(chapter, body, error))
+                return -1;
+            document.heading(2, name);
+            document.paragraphs(body);
+        }
     }
-    return out;
+    return document.write(target, error) ? 0 : -1;
 }
 
-std::string Markdown(const std::string& text)
+bool WriteDocxChapter(const BookReader& reader, const StoryChapter& chapter,
+    const std::string& text, const std::string& path, std::string& error)
 {
-    std::string out;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (line.find_first_not_of(" \t") == std::string::npos)
-            continue;
-        // Each line is a paragraph of its own: Markdown joins lines that no blank line parts.
-        if (!out.empty())
-            out += "\n";
-        out += MarkdownLine(line) + "\n";
-    }
-    return out;
+    std::string name;
+    if (!reader.name(chapter.name, name, error))
+        return false;
+    DocxWriter document;
+    document.heading(1, name);
+    document.paragraphs(text);
+    return document.write(path, error);
 }
 
 } // namespace
@@ -178,13 +171,13 @@ bool BookExport::BookText(
     std::string title;
     if (!reader.name(data.title, title, error))
         return false;
-    text += markdown ? "# " + MarkdownLine(title) + "\n" : title + "\n";
+    text += markdown ? "# " + MarkdownEscaper::Line(title) + "\n" : title + "\n";
     for (int i = reader.firstPart(); i < reader.endPart(); ++i) {
         const StoryPart& part = data.parts[i];
         std::string name;
         if (!reader.name(part.name, name, error))
             return false;
-        text += markdown ? "\n## " + MarkdownLine(name) + "\n" : "\n" + name + "\n";
+        text += markdown ? "\n## " + MarkdownEscaper::Line(name) + "\n" : "\n" + name + "\n";
         for (int j = 0; j < part.chapterCount; ++j) {
             const StoryChapter& chapter = part.chapters[j];
             if (chapter.hasText != 1)
@@ -195,7 +188,8 @@ bool BookExport::BookText(
                 || !reader.text(chapter, body, error))
                 return false;
             if (markdown)
-                text += "\n### " + MarkdownLine(chapterName) + "\n\n" + Markdown(body);
+                text += "\n### " + MarkdownEscaper::Line(chapterName) + "\n\n"
+                    + MarkdownEscaper::Paragraphs(body);
             else
                 text += "\n" + chapterName + "\n" + body;
         }
@@ -216,10 +210,16 @@ int BookExport::ExportBook(CStory& story, const std::string& folder, const Optio
         name += "-" + GbkCodec::toUtf8(data.parts[options.part].name.view());
     const char* extension = options.format == Format::Epub ? ".epub"
         : options.format == Format::Markdown               ? ".md"
+        : options.format == Format::Docx                   ? ".docx"
                                                            : ".txt";
-    const std::string target
-        = StoryExport::NormaliseFolder(folder) + SafeFileName(name) + extension;
+    const std::string target = StoryExport::NormaliseFolder(folder) + SafeFileName(name, extension);
 
+    if (options.format == Format::Docx) {
+        if (WriteDocxBook(story, reader, target, error) != 0)
+            return -1;
+        path = target;
+        return 0;
+    }
     if (options.format != Format::Epub) {
         std::string text;
         if (!BookText(story, options, text, error) || !FileWriter::Replace(target, text, error))
@@ -248,7 +248,10 @@ int BookExport::ExportBook(CStory& story, const std::string& folder, const Optio
         }
         parts.push_back(std::move(part));
     }
-    if (!EpubWriter::Write(target, title, parts, error, options.compress))
+    EpubWriter::Metadata metadata;
+    metadata.author = options.author;
+    metadata.cover = options.cover;
+    if (!EpubWriter::Write(target, title, parts, error, options.compress, metadata))
         return -1;
     path = target;
     return 0;
@@ -264,21 +267,22 @@ int BookExport::ExportChaptersUtf8(
     const StoryData& data = story.Data();
     std::set<std::string> used;
     int files = 0;
-    for (int i = 0; i < data.partCount; ++i) {
+    const bool docx = options.format == Format::Docx;
+    const std::string extension = docx ? ".docx" : ".txt";
+    for (int i = reader.firstPart(); i < reader.endPart(); ++i) {
         for (int j = 0; j < data.parts[i].chapterCount; ++j) {
             const StoryChapter& chapter = data.parts[i].chapters[j];
             if (chapter.hasText != 1)
                 continue;
             const std::string path
                 = StoryExport::ChapterFilePath(normalised, i + 1, chapter.name.view());
-            std::string candidate = path;
-            const std::string stem = path.substr(0, path.size() - 4);
-            for (int copy = 2; !used.insert(candidate).second; ++copy)
-                candidate = stem + "(" + std::to_string(copy) + ").txt";
+            const std::string candidate = PortableFileName::Unused(
+                path.substr(0, path.size() - 4) + extension, extension, used);
             std::string text;
             std::string failure;
             if (!reader.text(chapter, text, failure)
-                || !FileWriter::Replace(candidate, text, failure)) {
+                || !(docx ? WriteDocxChapter(reader, chapter, text, candidate, failure)
+                          : FileWriter::Replace(candidate, text, failure))) {
                 error += (error.empty() ? "" : "\n") + failure;
                 continue;
             }

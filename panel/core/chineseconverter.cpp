@@ -2,13 +2,42 @@
 
 #include <opencc/opencc.h>
 
-ChineseConverter::ChineseConverter(Direction direction)
+ChineseConverter::ChineseConverter(Direction direction, Variant variant)
 {
-    const opencc_t handle
-        = opencc_open(direction == Direction::ToTraditional ? OPENCC_DEFAULT_CONFIG_SIMP_TO_TRAD
-                                                            : OPENCC_DEFAULT_CONFIG_TRAD_TO_SIMP);
+    const opencc_t handle = opencc_open(ConfigFile(direction, variant));
     if (handle != reinterpret_cast<opencc_t>(-1))
         m_handle = handle;
+}
+
+const char* ChineseConverter::ConfigFile(Direction direction, Variant variant)
+{
+    const bool traditional = direction == Direction::ToTraditional;
+    switch (variant) {
+    case Variant::Taiwan:
+        return traditional ? "s2tw.json" : "tw2s.json";
+    case Variant::TaiwanPhrases:
+        return traditional ? "s2twp.json" : "tw2sp.json";
+    case Variant::HongKong:
+        return traditional ? "s2hk.json" : "hk2s.json";
+    case Variant::Standard:
+        break;
+    }
+    return traditional ? "s2t.json" : "t2s.json";
+}
+
+bool ChineseConverter::ParseVariant(std::string_view name, Variant& variant)
+{
+    if (name.empty())
+        variant = Variant::Standard;
+    else if (name == "tw")
+        variant = Variant::Taiwan;
+    else if (name == "twp")
+        variant = Variant::TaiwanPhrases;
+    else if (name == "hk")
+        variant = Variant::HongKong;
+    else
+        return false;
+    return true;
 }
 
 ChineseConverter::~ChineseConverter()

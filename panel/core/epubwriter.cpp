@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 
@@ -99,6 +100,45 @@ private:
     zip_t* m_archive;
 };
 
+// The cover page: the image alone, scaled to the screen.
+std::string CoverDocument(const std::string& image)
+{
+    std::string page = kHead;
+    page += "<head>\n<meta charset=\"UTF-8\"/>\n<title>封面</title>\n"
+            "<style>body{margin:0;text-align:center}img{max-width:100%;max-height:100%}</style>\n"
+            "</head>\n<body>\n<section epub:type=\"cover\">\n<img src=\""
+        + image + "\" alt=\"封面\"/>\n</section>\n</body>\n</html>\n";
+    return page;
+}
+
+// Cover images bigger than this are refused: a book's cover is a few hundred kilobytes.
+constexpr std::uintmax_t kMaxCoverBytes = 32 * 1024 * 1024;
+
+bool ReadCover(const std::string& path, std::string& image, std::string& error)
+{
+    std::error_code sizeError;
+    const std::uintmax_t size = fs::file_size(path, sizeError);
+    std::ifstream in(path, std::ios::binary);
+    if (sizeError || !in) {
+        error = "cannot read the cover image " + path;
+        return false;
+    }
+    if (size > kMaxCoverBytes) {
+        error = "the cover image " + path + " is larger than 32 MB";
+        return false;
+    }
+    image.assign(static_cast<std::size_t>(size), '\0');
+    if (!in.read(image.data(), static_cast<std::streamsize>(size))) {
+        error = "cannot read the cover image " + path;
+        return false;
+    }
+    if (EpubWriter::ImageType(image).empty()) {
+        error = "the cover image " + path + " is not PNG, JPEG or GIF";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string EpubWriter::Escape(const std::string& text)
@@ -162,8 +202,19 @@ std::string EpubWriter::ChapterDocument(
     return page;
 }
 
+std::string EpubWriter::ImageType(const std::string& bytes)
+{
+    if (bytes.compare(0, 8, "\x89PNG\r\n\x1A\n") == 0)
+        return "image/png";
+    if (bytes.compare(0, 3, "\xFF\xD8\xFF") == 0)
+        return "image/jpeg";
+    if (bytes.compare(0, 6, "GIF87a") == 0 || bytes.compare(0, 6, "GIF89a") == 0)
+        return "image/gif";
+    return std::string();
+}
+
 bool EpubWriter::Write(const std::string& path, const std::string& title,
-    const std::vector<Part>& parts, std::string& error, bool compress)
+    const std::vector<Part>& parts, std::string& error, bool compress, const Metadata& metadata)
 {
     std::vector<Entry> entries;
     entries.push_back({ "mimetype", "application/epub+zip", false });
@@ -172,7 +223,25 @@ bool EpubWriter::Write(const std::string& path, const std::string& title,
     std::string manifest
         = "    <item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" "
           "properties=\"nav\"/>\n";
-    std::string spine = "    <itemref idref=\"nav\"/>\n";
+    std::string spine;
+    std::string coverMeta;
+    if (!metadata.cover.empty()) {
+        std::string image;
+        if (!ReadCover(metadata.cover, image, error))
+            return false;
+        const std::string type = ImageType(image);
+        const std::string file = "images/cover." + type.substr(6);
+        entries.push_back({ "OEBPS/" + file, std::move(image), false });
+        entries.push_back({ "OEBPS/text/cover.xhtml", CoverDocument("../" + file), compress });
+        manifest += "    <item id=\"cover-image\" href=\"" + file + "\" media-type=\"" + type
+            + "\" properties=\"cover-image\"/>\n"
+              "    <item id=\"cover\" href=\"text/cover.xhtml\" "
+              "media-type=\"application/xhtml+xml\"/>\n";
+        spine += "    <itemref idref=\"cover\"/>\n";
+        // Readers of EPUB 2 find the cover by this.
+        coverMeta = "    <meta name=\"cover\" content=\"cover-image\"/>\n";
+    }
+    spine += "    <itemref idref=\"nav\"/>\n";
     std::string toc;
     for (std::size_t p = 0; p < parts.size(); ++p) {
         const Part& part = parts[p];
@@ -224,9 +293,12 @@ bool EpubWriter::Write(const std::string& path, const std::string& title,
                       "    <dc:identifier id=\"bookid\">urn:uuid:"
         + RandomUuid() + "</dc:identifier>\n    <dc:title>" + escapedTitle
         + "</dc:title>\n    <dc:language>zh-CN</dc:language>\n"
-          "    <meta property=\"dcterms:modified\">"
-        + ModifiedStamp() + "</meta>\n  </metadata>\n  <manifest>\n" + manifest
-        + "  </manifest>\n  <spine>\n" + spine + "  </spine>\n</package>\n";
+        + (metadata.author.empty()
+                ? std::string()
+                : "    <dc:creator>" + Escape(metadata.author) + "</dc:creator>\n")
+        + coverMeta + "    <meta property=\"dcterms:modified\">" + ModifiedStamp()
+        + "</meta>\n  </metadata>\n  <manifest>\n" + manifest + "  </manifest>\n  <spine>\n" + spine
+        + "  </spine>\n</package>\n";
     entries.push_back({ "OEBPS/content.opf", opf, true });
 
     // The archive is made in a private folder beside the target and then renamed over it.

@@ -17,11 +17,20 @@ public:
         std::vector<Chapter> chapters;
     };
 
+    struct Metadata {
+        std::string author; // dc:creator, left out when empty
+        std::string cover; // an image file (PNG, JPEG or GIF) for the cover; empty for none
+    };
+
     // Writes the book to path, replacing a file there (never writing through a link). With
     // compress false the chapter files are stored, which is several times faster for a long
     // book. False with a reason in error; nothing is left behind then.
     static bool Write(const std::string& path, const std::string& title,
-        const std::vector<Part>& parts, std::string& error, bool compress = true);
+        const std::vector<Part>& parts, std::string& error, bool compress = true,
+        const Metadata& metadata = {});
+    // The media type of an image by its first bytes; empty when it is none EPUB readers must
+    // show.
+    static std::string ImageType(const std::string& bytes);
 
     // text with &, <, > and " as entities and the characters XML does not allow left out.
     static std::string Escape(const std::string& text);

@@ -10,9 +10,11 @@
 #include "framework/dbtransaction.h"
 #include "framework/devicemanager.h"
 #include "panel/core/charactercount.h"
+#include "panel/core/manuscriptfile.h"
 #include "panel/core/textrefusal.h"
 #include "panel/core/unicodetext.h"
 #include "panel/core/userpattern.h"
+#include "story/chapterlimit.h"
 #include "story/gbkcodec.h"
 #include "story/story.h"
 
@@ -168,12 +170,6 @@ bool IsHeadingLine(const std::u32string& line)
         || next == U'\u3001' || next == U'-' || next == U'\u2014' || next == U'\u00B7';
 }
 
-struct Pending {
-    std::string name; // UTF-8
-    std::string text; // UTF-8, "\r\n" line ends
-    bool preface = false;
-};
-
 bool IsBlank(const std::string& utf8)
 {
     for (const char c : utf8)
@@ -213,6 +209,120 @@ std::string FreeKey(const StoryData& data, int part, int chapter, std::set<std::
         key = base + "-" + std::to_string(n);
     used.insert(key);
     return key;
+}
+
+std::string TooLarge(const std::string& name)
+{
+    return "章节“" + name + "”的正文超过了 " + ChapterLimit::Text() + " 的上限，没有导入";
+}
+
+// Turns lines into chapters: a heading line starts one, the lines after it are its text. Each
+// chapter is handed on when the next heading (or the end) completes it, so that only one
+// chapter's text is held.
+class Splitter {
+public:
+    Splitter(const UserPattern* custom, ManuscriptImport::Split& split,
+        const ManuscriptImport::Take& take)
+        : m_custom(custom)
+        , m_split(split)
+        , m_take(take)
+    {
+    }
+
+    // One line (UTF-8) without its line feed. False with a reason when the chapter it belongs
+    // to cannot be taken.
+    bool Line(std::string_view line, std::string& error)
+    {
+        ++m_line;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (IsHeading(line)) {
+            if (!Flush(error))
+                return false;
+            m_nameLine = m_line;
+            m_name = UnicodeText::Encode(TrimmedLine(UnicodeText::Decode(line)));
+            m_preface = false;
+            ++m_split.headings;
+            return true;
+        }
+        std::string gbk;
+        GbkCodec::Failure failure;
+        if (!GbkCodec::fromUtf8(line, gbk, &failure)) {
+            error = TextRefusal::Describe(line, failure, "", m_line);
+            return false;
+        }
+        // The text and its line end must fit the limit of a stored chapter.
+        if (m_text.size() + gbk.size() + 2 > ChapterLimit::Bytes()) {
+            error = TooLarge(Name());
+            return false;
+        }
+        m_text += gbk;
+        m_text += "\r\n";
+        return true;
+    }
+    bool Finish(std::string& error) { return Flush(error); }
+    // The chapter being read: its heading, or "前言" before the first.
+    std::string Name() const { return m_preface ? "前言" : m_name; }
+
+private:
+    bool IsHeading(std::string_view line) const
+    {
+        if (m_custom)
+            return m_custom->FullMatch(line);
+        // Cheap test first: every built-in heading starts with "第" or "C"/"c" after spaces.
+        std::size_t first = line.find_first_not_of(" \t");
+        while (first != std::string_view::npos && line.substr(first, 3) == "\xE3\x80\x80")
+            first = line.find_first_not_of(" \t", first + 3);
+        return first != std::string_view::npos
+            && (line.substr(first, 3) == "第" || line[first] == 'C' || line[first] == 'c')
+            && ManuscriptImport::IsHeading(line);
+    }
+
+    bool Flush(std::string& error)
+    {
+        // Blank lines around a text are no part of it (spaces, tabs and line ends are single
+        // bytes in GBK, never the second byte of a character).
+        std::string text = WithoutOuterBlankLines(std::move(m_text));
+        m_text.clear();
+        if (m_preface && IsBlank(text))
+            return true;
+        ManuscriptImport::Chapter out;
+        std::string name;
+        GbkCodec::Failure failure;
+        if (!GbkCodec::fromUtf8(Name(), name, &failure)) {
+            error = TextRefusal::Describe(Name(), failure, "", m_nameLine);
+            return false;
+        }
+        out.name = std::string(UnicodeText::CutGbk(name, 62));
+        out.text = std::move(text);
+        out.count = CharacterCount::Count(out.text);
+        if (!m_take) {
+            m_split.chapters.push_back(std::move(out));
+            return true;
+        }
+        m_split.chapters.push_back({ out.name, {}, out.count });
+        return m_take(out, error);
+    }
+
+    const UserPattern* m_custom;
+    ManuscriptImport::Split& m_split;
+    const ManuscriptImport::Take& m_take;
+    std::string m_name; // UTF-8
+    std::string m_text; // GBK, "\r\n" line ends
+    bool m_preface = true;
+    std::size_t m_line = 0; // lines read, for refusals
+    std::size_t m_nameLine = 0; // the heading's line
+};
+
+bool Compile(const std::string& pattern, std::unique_ptr<UserPattern>& custom, std::string& error)
+{
+    if (pattern.empty())
+        return true;
+    custom = std::make_unique<UserPattern>(pattern);
+    if (custom->ok())
+        return true;
+    error = custom->error();
+    return false;
 }
 
 } // namespace
@@ -281,74 +391,82 @@ bool ManuscriptImport::SplitText(
     if (!Decode(bytes, utf8, split.encoding, error))
         return false;
     std::unique_ptr<UserPattern> custom;
-    if (!pattern.empty()) {
-        custom = std::make_unique<UserPattern>(pattern);
-        if (!custom->ok()) {
-            error = custom->error();
-            return false;
-        }
-    }
-
-    std::vector<Pending> pending(1);
-    pending[0].preface = true;
+    if (!Compile(pattern, custom, error))
+        return false;
+    const Take keep;
+    Splitter splitter(custom.get(), split, keep);
     std::size_t start = 0;
     while (start < utf8.size()) {
         std::size_t end = utf8.find('\n', start);
         if (end == std::string::npos)
             end = utf8.size();
-        std::string_view line(utf8.data() + start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+        if (!splitter.Line(std::string_view(utf8.data() + start, end - start), error))
+            return false;
         start = end + 1;
-        // Cheap test first: every built-in heading starts with "第" or "C"/"c" after spaces.
-        bool heading = false;
-        if (custom) {
-            heading = custom->FullMatch(line);
-        } else {
-            std::size_t first = line.find_first_not_of(" \t");
-            while (first != std::string_view::npos && line.substr(first, 3) == "\xE3\x80\x80")
-                first = line.find_first_not_of(" \t", first + 3);
-            if (first != std::string_view::npos
-                && (line.substr(first, 3) == "第" || line[first] == 'C' || line[first] == 'c'))
-                heading = IsHeading(line);
-        }
-        if (heading) {
-            Pending next;
-            next.name = UnicodeText::Encode(TrimmedLine(UnicodeText::Decode(line)));
-            pending.push_back(std::move(next));
-            ++split.headings;
-            continue;
-        }
-        pending.back().text.append(line);
-        pending.back().text.append("\r\n");
     }
+    return splitter.Finish(error);
+}
 
-    for (Pending& chapter : pending) {
-        chapter.text = WithoutOuterBlankLines(std::move(chapter.text));
-        if (chapter.preface) {
-            if (IsBlank(chapter.text))
-                continue;
-            chapter.name = "前言";
-        }
-        Chapter out;
-        std::string name;
-        if (!GbkCodec::fromUtf8(chapter.name, name)
-            || !GbkCodec::fromUtf8(chapter.text, out.text)) {
-            // Rare: find the first character that cannot be stored in the whole manuscript.
-            GbkCodec::Failure failure;
-            std::string ignored;
-            GbkCodec::fromUtf8(utf8, ignored, &failure);
-            error = TextRefusal::Describe(utf8, failure, "");
+bool ManuscriptImport::SplitFile(const std::string& path, const std::string& pattern, Split& split,
+    std::string& error, const Take& take)
+{
+    split = Split();
+    std::unique_ptr<UserPattern> custom;
+    if (!Compile(pattern, custom, error))
+        return false;
+    // A UTF-8 line takes at most half as many bytes again as in GBK: a longer one cannot fit.
+    ManuscriptFile file(path, ChapterLimit::Bytes() / 2 * 3 + 2);
+    if (!file.Open(error))
+        return false;
+    split.encoding = file.Encoding();
+    Splitter splitter(custom.get(), split, take);
+    std::string line;
+    for (;;) {
+        switch (file.Next(line, error)) {
+        case ManuscriptFile::Line:
+            if (!splitter.Line(line, error))
+                return false;
+            continue;
+        case ManuscriptFile::End:
+            return splitter.Finish(error);
+        case ManuscriptFile::TooLong:
+            error = TooLarge(splitter.Name());
+            return false;
+        case ManuscriptFile::Failed:
             return false;
         }
-        out.name = std::string(UnicodeText::CutGbk(name, 62));
-        out.count = CharacterCount::Count(out.text);
-        split.chapters.push_back(std::move(out));
     }
-    return true;
 }
 
 int ManuscriptImport::Append(CStory& story, int part, const Split& split, std::string& error)
+{
+    return Store(
+        story, part, split,
+        [&split](const Take& put, std::string& failure) {
+            for (const Chapter& chapter : split.chapters) {
+                Chapter copy = chapter;
+                if (!put(copy, failure))
+                    return false;
+            }
+            return true;
+        },
+        error);
+}
+
+int ManuscriptImport::AppendFile(CStory& story, int part, const std::string& path,
+    const std::string& pattern, const Split& split, std::string& error)
+{
+    return Store(
+        story, part, split,
+        [&](const Take& put, std::string& failure) {
+            Split again;
+            return SplitFile(path, pattern, again, failure, put);
+        },
+        error);
+}
+
+int ManuscriptImport::Store(
+    CStory& story, int part, const Split& split, const Produce& produce, std::string& error)
 {
     StoryData& data = story.Data();
     if (part < 0 || part >= data.partCount) {
@@ -393,14 +511,27 @@ int ManuscriptImport::Append(CStory& story, int part, const Split& split, std::s
     }
     {
         Tovask::DbTransaction txn(file->m_pEnv);
-        for (std::size_t n = 0; n < split.chapters.size(); ++n) {
-            Dbt key(keys[n].data(), static_cast<u_int32_t>(keys[n].size()));
-            const std::string& text = split.chapters[n].text;
-            Dbt value(const_cast<char*>(text.data()), static_cast<u_int32_t>(text.size()));
-            if (file->m_pDb->put(txn.get(), &key, &value, 0) != 0) {
-                error = "cannot store the chapter texts in " + story.Path();
-                return -1;
+        std::size_t n = 0;
+        // Each text is stored as it comes, so that only one is held at a time.
+        const Take put = [&](Chapter& chapter, std::string& failure) {
+            if (n >= keys.size() || chapter.name != split.chapters[n].name) {
+                failure = "the manuscript changed while it was imported";
+                return false;
             }
+            Dbt key(keys[n].data(), static_cast<u_int32_t>(keys[n].size()));
+            Dbt value(chapter.text.data(), static_cast<u_int32_t>(chapter.text.size()));
+            if (file->m_pDb->put(txn.get(), &key, &value, 0) != 0) {
+                failure = "cannot store the chapter texts in " + story.Path();
+                return false;
+            }
+            ++n;
+            return true;
+        };
+        if (!produce(put, error))
+            return -1;
+        if (n != keys.size()) {
+            error = "the manuscript changed while it was imported";
+            return -1;
         }
         if (txn.Commit() != 0 || (!file->m_pEnv && file->m_pDb->sync(0) != 0)) {
             error = "cannot store the chapter texts in " + story.Path();

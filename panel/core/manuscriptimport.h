@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,10 +27,19 @@ public:
 
     // Finds the encoding and splits. pattern: a regular expression (UTF-8, RE2 syntax) that a
     // whole heading line must match; empty for the built-in headings. False with a reason when
-    // the pattern is bad, or "line L, column C: …" naming the byte where the bytes stop being in
-    // any known encoding, or the character that cannot be stored (U+FFFD).
+    // the pattern is bad, a chapter is longer than a stored chapter may be (ChapterLimit), or
+    // "line L, column C: …" naming the byte where the bytes stop being in any known encoding, or
+    // the character that cannot be stored (U+FFFD).
     static bool SplitText(
         std::string_view bytes, const std::string& pattern, Split& split, std::string& error);
+    // Receives each chapter when it is complete; false, with a reason, stops the split.
+    using Take = std::function<bool(Chapter& chapter, std::string& error)>;
+    // As SplitText, but reads the file a line at a time, never whole: each chapter goes to take
+    // as soon as it is complete, and split keeps the chapters without their texts (all of them
+    // when take is empty). A chapter whose text is longer than a stored chapter may be is refused,
+    // its heading named, before it is read further.
+    static bool SplitFile(const std::string& path, const std::string& pattern, Split& split,
+        std::string& error, const Take& take = nullptr);
     // The manuscript as UTF-8 without a byte-order mark; encoding as above.
     static bool Decode(
         std::string_view bytes, std::string& utf8, std::string& encoding, std::string& error);
@@ -40,4 +50,14 @@ public:
     // names of the split, texts stored first in one transaction, then the story saved. 0, or -1
     // with a reason (the part does not exist, it cannot take that many chapters, a write failed).
     static int Append(CStory& story, int part, const Split& split, std::string& error);
+    // As Append with the split that SplitFile made of path: the texts are read from the file
+    // again and stored one at a time. Refused when the file no longer splits the same way.
+    static int AppendFile(CStory& story, int part, const std::string& path,
+        const std::string& pattern, const Split& split, std::string& error);
+
+private:
+    // Hands each chapter's text to put, in the order of split; false with a reason stops.
+    using Produce = std::function<bool(const Take& put, std::string& error)>;
+    static int Store(
+        CStory& story, int part, const Split& split, const Produce& produce, std::string& error);
 };

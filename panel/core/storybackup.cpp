@@ -19,6 +19,8 @@
 #include "framework/newfile.h"
 #include "panel/core/filewriter.h"
 #include "panel/core/storynotes.h"
+#include "story/chapterlimit.h"
+#include "story/gbkcodec.h"
 #include "story/story.h"
 
 namespace fs = std::filesystem;
@@ -83,13 +85,38 @@ int CopyRecords(const std::string& storyPath, const std::string& target, std::st
         return -1;
     }
     int result = 0;
+    std::string tooLarge;
     for (;;) {
         Dbt key;
-        Dbt value;
         key.set_flags(DB_DBT_MALLOC);
-        value.set_flags(DB_DBT_MALLOC);
-        result = cursor->get(&key, &value, DB_NEXT);
+        // The key and the length first: a record beyond the chapter limit is damage and is
+        // never read into memory.
+        char none = 0;
+        Dbt length(&none, 0);
+        length.set_flags(DB_DBT_USERMEM | DB_DBT_PARTIAL);
+        length.set_ulen(0);
+        result = cursor->get(&key, &length, DB_NEXT);
         std::unique_ptr<void, void (*)(void*)> ownedKey(key.get_data(), std::free);
+        if (result != 0)
+            break;
+        Dbt probe;
+        probe.set_flags(DB_DBT_USERMEM);
+        probe.set_ulen(0);
+        Dbt again(key.get_data(), key.get_size());
+        result = cursor->get(&again, &probe, DB_SET);
+        if (result != 0 && result != DB_BUFFER_SMALL)
+            break;
+        // The story block has a size of its own, checked when it is read.
+        const bool block
+            = std::string_view(static_cast<const char*>(key.get_data()), key.get_size())
+            == CStory::kBlockKey;
+        if (probe.get_size() > (block ? kStoryDataSize : ChapterLimit::Bytes())) {
+            tooLarge.assign(static_cast<const char*>(key.get_data()), key.get_size());
+            break;
+        }
+        Dbt value;
+        value.set_flags(DB_DBT_MALLOC);
+        result = cursor->get(&again, &value, DB_SET);
         std::unique_ptr<void, void (*)(void*)> ownedValue(value.get_data(), std::free);
         if (result != 0)
             break;
@@ -99,6 +126,11 @@ int CopyRecords(const std::string& storyPath, const std::string& target, std::st
     }
     cursor->close();
     txn.Commit();
+    if (!tooLarge.empty()) {
+        error = "章节“" + GbkCodec::toUtf8(tooLarge) + "”的正文超过了 " + ChapterLimit::Text()
+            + " 的上限，视为已损坏，没有备份";
+        return -1;
+    }
     if (result != DB_NOTFOUND) {
         error = "cannot copy the records of " + storyPath;
         return -1;

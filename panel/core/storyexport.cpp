@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "panel/core/portablefilename.h"
 #include "story/gbkcodec.h"
 #include "story/story.h"
 
@@ -44,17 +45,6 @@ bool WriteWhole(const std::string& path, const std::string& bytes)
     return true;
 }
 
-// Two chapters of a part may share a name; the later one gets "(2)", "(3)", ... before ".txt" so
-// that it does not replace the earlier one's file.
-std::string UnusedPath(const std::string& path, std::set<std::string>& used)
-{
-    std::string candidate = path;
-    const std::string stem = path.substr(0, path.size() - 4); // without ".txt"
-    for (int copy = 2; !used.insert(candidate).second; ++copy)
-        candidate = stem + "(" + std::to_string(copy) + ").txt";
-    return candidate;
-}
-
 } // namespace
 
 std::string StoryExport::NormaliseFolder(std::string folder)
@@ -69,9 +59,8 @@ std::string StoryExport::ChapterFilePath(
     std::string_view folder, int partNumber, std::string_view chapterNameGbk)
 {
     std::string name = "第" + std::to_string(partNumber) + "部" + GbkCodec::toUtf8(chapterNameGbk);
-    std::replace(name.begin(), name.end(), '/', '_');
     std::replace(name.begin(), name.end(), ' ', '_');
-    return std::string(folder) + name + ".txt";
+    return std::string(folder) + PortableFileName::Of(name, ".txt");
 }
 
 StoryExport::TextSource StoryExport::StoredTexts(CStory& story)
@@ -112,8 +101,8 @@ StoryExport::Result StoryExport::Export(
                 continue;
             // One chapter's text in memory at a time.
             text.clear();
-            const std::string path
-                = UnusedPath(ChapterFilePath(folder, i + 1, chapter.name.view()), usedPaths);
+            const std::string path = PortableFileName::Unused(
+                ChapterFilePath(folder, i + 1, chapter.name.view()), ".txt", usedPaths);
             const std::string name
                 = "第" + std::to_string(i + 1) + "部" + GbkCodec::toUtf8(chapter.name.view());
             if (!texts(chapter.key.view(), text)) {

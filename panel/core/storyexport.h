@@ -36,15 +36,16 @@ public:
 
     // folder: UTF-8 path; "\" become "/" and a final "/" is added. Writes the stored bytes
     // unchanged, each file replaced atomically; a file that cannot be written is skipped. A chapter
-    // whose file name an earlier chapter of this export took gets "(2)", "(3)", ... before ".txt".
+    // whose file name an earlier chapter of this export took (in any letter case) gets "(2)",
+    // "(3)", ... before ".txt".
     // A chapter whose stored text cannot be read (a damaged record) gets no file; its name
     // ("第N部NAME", UTF-8) goes to damaged when given. Returns the number of files written.
     static int ExportChapters(CStory& story, std::string folder, const Progress& progress = nullptr,
         std::vector<std::string>* damaged = nullptr);
 
     // The UTF-8 file path of a chapter: folder (already normalised) + "第%d部" + the chapter name
-    // as UTF-8 + ".txt", with every space and every "/" of the chapter name turned into "_" (a
-    // name must not reach another folder); the folder is kept as it is.
+    // as UTF-8 + ".txt", with every space of the chapter name turned into "_" and the name made
+    // portable (PortableFileName: a name never reaches another folder); the folder is kept.
     static std::string ChapterFilePath(
         std::string_view folder, int partNumber, std::string_view chapterNameGbk);
     // "\" to "/", and a final "/" appended when missing.

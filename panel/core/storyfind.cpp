@@ -229,8 +229,15 @@ bool StoryFind::FindInChapters(CStory& story, std::string_view needle, const Fin
     for (int p = 0; p < data.partCount; ++p) {
         for (int c = 0; c < data.parts[p].chapterCount; ++c) {
             const StoryChapter& chapter = data.parts[p].chapters[c];
-            if (story.LoadChapterText(chapter.key.view(), text) != 0)
-                continue;
+            if (story.LoadChapterText(chapter.key.view(), text) != 0) {
+                // A text never stored has nothing to find; a damaged one stops the walk, so
+                // that no find or replace claims to have covered it.
+                if (story.LastError().fault == StoryError::None)
+                    continue;
+                if (error)
+                    *error = story.LastError().message;
+                return false;
+            }
             std::string failure;
             const std::vector<TextHit> found = FindInText(text, needle, options, &failure);
             if (!failure.empty()) {

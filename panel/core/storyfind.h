@@ -54,8 +54,9 @@ public:
     // Line, column and context of each hit of one text, in place.
     static void Locate(std::string_view text, std::vector<StoryHit>& hits);
     // Calls visit with the text and the located hits of every chapter text (chapter order) that
-    // holds a hit; chapters whose text cannot be read are passed over. False, with error set and
-    // the walk stopped, when the needle does not compile.
+    // holds a hit; chapters without a stored text are passed over. False, with error set and
+    // the walk stopped, when the needle does not compile or a chapter's text cannot be read
+    // (a damaged record: error names the chapter).
     using ChapterVisit = std::function<void(
         const StoryChapter& chapter, const std::string& text, std::vector<StoryHit>& hits)>;
     static bool FindInChapters(CStory& story, std::string_view needle, const FindOptions& options,

@@ -37,11 +37,32 @@ std::string TextRefusal::CharacterAt(std::string_view utf8, std::size_t offset, 
     return character;
 }
 
-std::string TextRefusal::Describe(
-    std::string_view utf8, const GbkCodec::Failure& failure, const std::string& source)
+std::string TextRefusal::DescribeStored(
+    std::string_view gbk, std::size_t line, const std::string& why)
+{
+    for (std::size_t at = 0; at < gbk.size();) {
+        const std::size_t length = GbkCodec::characterLength(gbk, at);
+        if (!GbkCodec::isCleanGbk(gbk.substr(at, length))) {
+            std::size_t ignored = 0, column = 0;
+            const std::string before = GbkCodec::toUtf8(gbk.substr(0, at));
+            Locate(before, before.size(), ignored, column);
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02X",
+                static_cast<unsigned>(static_cast<unsigned char>(gbk[at])));
+            return "line " + std::to_string(line) + ", column " + std::to_string(column)
+                + ": the byte " + byte + " " + why;
+        }
+        at += length;
+    }
+    return std::string();
+}
+
+std::string TextRefusal::Describe(std::string_view utf8, const GbkCodec::Failure& failure,
+    const std::string& source, std::size_t firstLine)
 {
     std::size_t line = 0, column = 0;
     Locate(utf8, failure.offset, line, column);
+    line += firstLine - 1;
     const std::string where = (source.empty() ? "" : source + ", ") + "line " + std::to_string(line)
         + ", column " + std::to_string(column) + ": ";
     if (failure.invalidUtf8) {

@@ -18,6 +18,11 @@ public:
     // "SOURCE, line L, column C: the character "X" (U+XXXX) cannot be stored (…)" or "SOURCE,
     // line L, column C: the byte 0xFF is not part of a UTF-8 character", from the failure of
     // GbkCodec::fromUtf8 on utf8; without "SOURCE, " when source is empty.
-    static std::string Describe(
-        std::string_view utf8, const GbkCodec::Failure& failure, const std::string& source);
+    // firstLine: the line number of utf8's first line (a line of a longer text).
+    static std::string Describe(std::string_view utf8, const GbkCodec::Failure& failure,
+        const std::string& source, std::size_t firstLine = 1);
+    // "line L, column C: the byte 0xXX (offset N) WHY" for the first byte of stored text
+    // (line number line of a longer text) that is part of no character; empty when none is.
+    static std::string DescribeStored(
+        std::string_view gbk, std::size_t line, const std::string& why);
 };

@@ -17,6 +17,7 @@
 #include "story/story.h"
 #include "tests/common/accessiblewalk.h"
 #include "tests/common/storytestutil.h"
+#include "tests/panel/panelparts.h"
 #include "tests/shell/shellfixture.h"
 
 #include <QAccessible>
@@ -81,7 +82,7 @@ void AccessibilityTest::everyFocusableControlHasAChineseName()
     QVERIFY(!path.isEmpty());
     QVERIFY(writing->openStory(path));
     frame->setPanelVisible(true);
-    writing->tree()->expandAll();
+    treeOf(writing)->expandAll();
     // The composite view comes up as an MDI child when the panel asks for a refresh.
     QVERIFY(QTest::qWaitFor([this] { return frame->GetEventView() != nullptr; }, loadTimeout));
     // A floating panel shows the dock's own title buttons.

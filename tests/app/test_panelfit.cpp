@@ -8,6 +8,7 @@
 #include "story/newstorybuilder.h"
 #include "story/story.h"
 #include "tests/common/storytestutil.h"
+#include "tests/panel/panelparts.h"
 #include "tests/shell/shellfixture.h"
 
 #include <QAbstractButton>
@@ -96,8 +97,8 @@ void PanelFitTest::everyPageFitsTheSmallestWindow()
     frame->setPanelVisible(true);
     QTRY_VERIFY(frame->writingDock()->isVisible());
     // The editor with everything it can show under and above it.
-    writing->limitLabel()->setText(QStringLiteral("还可输入 10 字"));
-    writing->limitLabel()->show();
+    limitLabelOf(writing)->setText(QStringLiteral("还可输入 10 字"));
+    limitLabelOf(writing)->show();
     const QList<FindBar*> findBars = writing->findChildren<FindBar*>();
     QCOMPARE(findBars.size(), 1);
     findBars.first()->activate();
@@ -107,10 +108,10 @@ void PanelFitTest::everyPageFitsTheSmallestWindow()
     QWidget* viewport = scroller->viewport();
     QVERIFY2(
         frame->mdiArea()->height() >= 160, qPrintable(QString::number(frame->mdiArea()->height())));
-    for (int tab = 0; tab < writing->tabs()->count(); ++tab) {
-        writing->tabs()->setCurrentIndex(tab);
+    for (int tab = 0; tab < tabsOf(writing)->count(); ++tab) {
+        tabsOf(writing)->setCurrentIndex(tab);
         QCoreApplication::processEvents();
-        const QString page = writing->tabs()->tabText(tab);
+        const QString page = tabsOf(writing)->tabText(tab);
         QStringList outside;
         for (QWidget* widget : writing->findChildren<QWidget*>()) {
             if (!widget->isVisible() || !isControl(widget))

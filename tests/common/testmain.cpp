@@ -5,6 +5,10 @@
 //                                 ($VELMORA_HOME) in a folder of the process's own
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #ifdef VELMORA_TEST_DATABASE_DEVICE
 #include "tests/common/databasedeviceenvironment.h"
 #endif
@@ -24,6 +28,23 @@ int main(int argc, char** argv)
         return RUN_ALL_TESTS();
 #ifdef VELMORA_TEST_DATABASE_DEVICE
     ::testing::AddGlobalTestEnvironment(new DatabaseDeviceEnvironment);
+#endif
+#ifndef VELMORA_TEST_QAPPLICATION
+    // The user folder (which keeps the journals' key) is the process's own, never the user's.
+    std::string userFolder;
+    if (const char* named = std::getenv("VELMORA_HOME"); !named || !*named) {
+        userFolder = (std::filesystem::temp_directory_path() / "velmora-home-XXXXXX").string();
+        if (::mkdtemp(userFolder.data()))
+            ::setenv("VELMORA_HOME", userFolder.c_str(), 1);
+        else
+            userFolder.clear();
+    }
+    const int result = RUN_ALL_TESTS();
+    if (!userFolder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(userFolder, ignored);
+    }
+    return result;
 #endif
 #ifdef VELMORA_TEST_QAPPLICATION
     // ctest runs cases of one program side by side: each process gets settings of its own.

@@ -237,6 +237,11 @@ TEST_F(ViewTest, WithoutSelectionOnlyTheBackgroundShowsAndTheCaptionNamesTheStor
     settle();
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("\"新书\"综合视图"));
     EXPECT_FALSE(allWhite(grab(*view)));
+
+    // No title (no story yet): the plain name, not a pair of empty quotes.
+    f.story->title.assign("");
+    view->refresh();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("综合视图"));
 }
 
 TEST_F(ViewTest, PrintingProducesAPageWithTheTimeLine)

@@ -99,8 +99,8 @@ TEST(LogTest, FileNameAndLineFormat)
     ASSERT_TRUE(log->IsOpen());
     const std::string prefix = dir.path() + "/out\\log_app_";
     ASSERT_EQ(prefix, log->FileName().substr(0, prefix.size()));
-    EXPECT_TRUE(std::regex_match(log->FileName().substr(prefix.size()),
-        std::regex(R"(\d{4}_\d\d_\d\d\.txt)")));
+    EXPECT_TRUE(std::regex_match(
+        log->FileName().substr(prefix.size()), std::regex(R"(\d{4}_\d\d_\d\d\.txt)")));
 
     log->Write("acceptor.open fail");
     log->Write(static_cast<const char*>(nullptr));

@@ -37,7 +37,7 @@ QAccessibleInterface* treeCell(QTreeWidget* tree, const QString& name)
 TEST_F(PanelAccessibilityTest, TreeItemsSayWhichPartTheyAreIn)
 {
     createSmallStory(file("tree.db"));
-    QTreeWidget* tree = panel->tree();
+    QTreeWidget* tree = treeOf(panel);
     EXPECT_EQ(accessible(tree)->text(QAccessible::Name), QStringLiteral("部和章节"));
     QTreeWidgetItem* secondPart = tree->topLevelItem(1);
     tree->expandItem(secondPart);
@@ -76,21 +76,21 @@ TEST_F(PanelAccessibilityTest, FieldsAreNamedAndLabelledByTheCaptionBesideThem)
         // Qt's list views report no label at all).
         bool labelled;
     } cases[] = {
-        { panel->spacePage(), "name", "地名", true },
-        { panel->spacePage(), "desc", "描述", true },
-        { panel->rolePage(), "ability", "能力", true },
-        { panel->rolePage(), "wealth", "财富", true },
-        { panel->rolePage(), "birthday", "生日", true },
-        { panel->rolePage(), "lifeStart", "生存期起", true },
-        { panel->rolePage(), "lifeEnd", "生存期止", false },
-        { panel->groupPage(), "hq", "地点(总部)", true },
-        { panel->groupPage(), "members", "人物", false },
-        { panel->eventPage(), "members", "人物/组织", false },
-        { panel->eventPage(), "place", "地点", true },
-        { panel->eventPage(), "end", "生存期止", false },
-        { panel->timePage(), "start", "开始时间", false },
-        { panel->timePage(), "end", "结束时间", false },
-        { panel->eventPage(), "list", "事件列表", false },
+        { spacePageOf(panel), "name", "地名", true },
+        { spacePageOf(panel), "desc", "描述", true },
+        { rolePageOf(panel), "ability", "能力", true },
+        { rolePageOf(panel), "wealth", "财富", true },
+        { rolePageOf(panel), "birthday", "生日", true },
+        { rolePageOf(panel), "lifeStart", "生存期起", true },
+        { rolePageOf(panel), "lifeEnd", "生存期止", false },
+        { groupPageOf(panel), "hq", "地点(总部)", true },
+        { groupPageOf(panel), "members", "人物", false },
+        { eventPageOf(panel), "members", "人物/组织", false },
+        { eventPageOf(panel), "place", "地点", true },
+        { eventPageOf(panel), "end", "生存期止", false },
+        { timePageOf(panel), "start", "开始时间", false },
+        { timePageOf(panel), "end", "结束时间", false },
+        { eventPageOf(panel), "list", "事件列表", false },
     };
     for (const auto& c : cases) {
         auto* field = c.page->findChild<QWidget*>(QString::fromLatin1(c.field));
@@ -103,8 +103,8 @@ TEST_F(PanelAccessibilityTest, FieldsAreNamedAndLabelledByTheCaptionBesideThem)
             EXPECT_EQ(qobject_cast<QLabel*>(labels.first().first->object())->buddy(), field);
         }
     }
-    EXPECT_EQ(accessible(panel->editor())->text(QAccessible::Name), QStringLiteral("章节文字"));
-    EXPECT_EQ(accessible(panel->overview())->text(QAccessible::Name), QStringLiteral("章节概况"));
+    EXPECT_EQ(accessible(editorOf(panel))->text(QAccessible::Name), QStringLiteral("章节文字"));
+    EXPECT_EQ(accessible(overviewOf(panel))->text(QAccessible::Name), QStringLiteral("章节概况"));
 }
 
 } // namespace

@@ -56,9 +56,9 @@ protected:
 
     void addPlace(const QString& name)
     {
-        panel->tabs()->setCurrentIndex(CStoryDiaBar::TabSpace);
-        setText(panel->spacePage()->findChild<QLineEdit*>(QStringLiteral("name")), name);
-        click("add", panel->spacePage());
+        tabsOf(panel)->setCurrentIndex(CStoryDiaBar::TabSpace);
+        setText(spacePageOf(panel)->findChild<QLineEdit*>(QStringLiteral("name")), name);
+        click("add", spacePageOf(panel));
     }
 };
 
@@ -67,11 +67,11 @@ TEST_F(BackgroundSaveTest, AChangeIsSavedOnTheWorkerAndThePanelSaysWhenTheFileIs
     createSmallStory(file("worker.db"));
     settle();
     addPlace(QStringLiteral("京城"));
-    EXPECT_EQ(QStringLiteral("正在保存…"), panel->saveStatus()->text());
+    EXPECT_EQ(QStringLiteral("正在保存…"), saveStatusOf(panel)->text());
     settle();
-    EXPECT_TRUE(panel->saveStatus()->text().startsWith(QStringLiteral("已保存")))
-        << panel->saveStatus()->text().toStdString();
-    EXPECT_TRUE(panel->saveStatus()->text().contains(QStringLiteral("文件已完整")));
+    EXPECT_TRUE(saveStatusOf(panel)->text().startsWith(QStringLiteral("已保存")))
+        << saveStatusOf(panel)->text().toStdString();
+    EXPECT_TRUE(saveStatusOf(panel)->text().contains(QStringLiteral("文件已完整")));
     EXPECT_TRUE(prompts->messages.empty());
     // Whole: a copy of the file alone, without its journal, is that save.
     ASSERT_TRUE(QFile::copy(file("worker.db"), file("copy.db")));
@@ -90,7 +90,7 @@ TEST_F(BackgroundSaveTest, AFailedSaveOnTheWorkerIsShownWithItsReason)
     ASSERT_EQ(1u, prompts->messages.size());
     EXPECT_TRUE(prompts->messages[0].contains(QStringLiteral("不存在")))
         << prompts->messages[0].toStdString();
-    EXPECT_TRUE(panel->saveStatus()->text().startsWith(QStringLiteral("保存失败")));
+    EXPECT_TRUE(saveStatusOf(panel)->text().startsWith(QStringLiteral("保存失败")));
     EXPECT_TRUE(panel->session().dirty());
 }
 
@@ -100,7 +100,7 @@ TEST_F(BackgroundSaveTest, QuittingWaitsForTheSaveAndWritesNothingUnedited)
     createSmallStory(file("quit.db"));
     settle();
     select(chapterItem(0, 0));
-    typeText(panel->editor(), QStringLiteral("最后的话"));
+    typeText(editorOf(panel), QStringLiteral("最后的话"));
     click("save");
     panel->aboutToClose();
     EXPECT_FALSE(panel->session().saving());
@@ -116,7 +116,7 @@ TEST_F(BackgroundSaveTest, QuittingWaitsForTheSaveAndWritesNothingUnedited)
     CStoryDiaBar reader;
     reader.setPrompts(std::make_unique<FakePrompts>());
     ASSERT_TRUE(reader.openStory(file("quit.db")));
-    reader.tree()->setCurrentItem(expandedPart(reader.tree(), 1)->child(0));
+    treeOf(reader)->setCurrentItem(expandedPart(treeOf(reader), 1)->child(0));
     reader.aboutToClose();
     EXPECT_TRUE(sameTime(before, modified(file("quit.db"))));
 }
@@ -131,14 +131,14 @@ TEST_F(BackgroundSaveTest, AStoryThatMayOnlyBeReadSaysSoAndSavesElsewhere)
         file("locked.db"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     newPanel();
     ASSERT_TRUE(panel->openStory(file("locked.db")));
-    EXPECT_FALSE(panel->readOnlyNotice()->isHidden());
-    EXPECT_EQ(QStringLiteral("只读"), panel->readOnlyNotice()->text());
+    EXPECT_FALSE(readOnlyNoticeOf(panel)->isHidden());
+    EXPECT_EQ(QStringLiteral("只读"), readOnlyNoticeOf(panel)->text());
 
     prompts->savePath = file("mine.db");
     addPlace(QStringLiteral("京城"));
     settle();
     EXPECT_EQ(1, prompts->saveAsks);
-    EXPECT_TRUE(panel->readOnlyNotice()->isHidden());
+    EXPECT_TRUE(readOnlyNoticeOf(panel)->isHidden());
     EXPECT_EQ(file("mine.db").toStdString(), panel->story().Path());
     CStory reread;
     ASSERT_EQ(0, reread.LoadStory(file("mine.db").toStdString()));
@@ -151,10 +151,10 @@ TEST_F(BackgroundSaveTest, AChapterThatCannotBeReadStaysReadOnlyInTheEditor)
     const QString marker(24000, QLatin1Char('D'));
     createSmallStory(file("damaged.db"));
     select(chapterItem(0, 0));
-    typeText(panel->editor(), marker.left(10));
-    panel->editor()->setPlainText(marker);
+    typeText(editorOf(panel), marker.left(10));
+    editorOf(panel)->setPlainText(marker);
     select(chapterItem(0, 1));
-    typeText(panel->editor(), QStringLiteral("完好"));
+    typeText(editorOf(panel), QStringLiteral("完好"));
     select(chapterItem(0, 2));
     settle();
     panel.reset();
@@ -167,12 +167,12 @@ TEST_F(BackgroundSaveTest, AChapterThatCannotBeReadStaysReadOnlyInTheEditor)
     ASSERT_EQ(1u, prompts->messages.size());
     EXPECT_TRUE(prompts->messages[0].contains(QStringLiteral("无法读取")))
         << prompts->messages[0].toStdString();
-    EXPECT_TRUE(panel->editor()->isReadOnly());
-    EXPECT_TRUE(panel->editor()->toPlainText().isEmpty());
+    EXPECT_TRUE(editorOf(panel)->isReadOnly());
+    EXPECT_TRUE(editorOf(panel)->toPlainText().isEmpty());
     click("save");
     select(chapterItem(0, 1));
-    EXPECT_FALSE(panel->editor()->isReadOnly());
-    EXPECT_EQ(QStringLiteral("完好"), panel->editor()->toPlainText());
+    EXPECT_FALSE(editorOf(panel)->isReadOnly());
+    EXPECT_EQ(QStringLiteral("完好"), editorOf(panel)->toPlainText());
     settle();
 
     std::string text;
@@ -188,13 +188,13 @@ TEST_F(BackgroundSaveTest, AHistoryThatCannotBeWrittenIsShownOnceAndTheTextIsSav
     createSmallStory(file("nohistory.db"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("nohistory.db.history")));
     select(chapterItem(0, 0));
-    typeText(panel->editor(), QStringLiteral("初稿"));
+    typeText(editorOf(panel), QStringLiteral("初稿"));
     click("save");
     settle();
     EXPECT_TRUE(prompts->messages.empty()) << "nothing was replaced yet";
 
-    panel->editor()->selectAll();
-    typeText(panel->editor(), QStringLiteral("二稿"));
+    editorOf(panel)->selectAll();
+    typeText(editorOf(panel), QStringLiteral("二稿"));
     click("save");
     settle();
     ASSERT_EQ(1u, prompts->messages.size());
@@ -202,7 +202,7 @@ TEST_F(BackgroundSaveTest, AHistoryThatCannotBeWrittenIsShownOnceAndTheTextIsSav
         << prompts->messages[0].toStdString();
     EXPECT_TRUE(prompts->messages[0].contains(QStringLiteral("文件夹")));
     EXPECT_TRUE(prompts->messages[0].contains(QStringLiteral("章节文字已保存")));
-    EXPECT_TRUE(panel->saveStatus()->text().startsWith(QStringLiteral("已保存")));
+    EXPECT_TRUE(saveStatusOf(panel)->text().startsWith(QStringLiteral("已保存")));
     std::string text;
     ASSERT_EQ(
         0, panel->story().LoadChapterText(panel->data().parts[0].chapters[0].key.str(), text));

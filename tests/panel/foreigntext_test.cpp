@@ -136,37 +136,38 @@ TEST_F(PanelTest, AForeignStorySurvivesAnEditingSessionByteForByte)
     const QString replacement = Ucs(0xFFFD);
 
     // Shown, with a visible mark for each half character, and nothing refused.
-    EXPECT_EQ(QStringLiteral("第1部") + Ucs(0xE001), panel->tree()->topLevelItem(0)->text(0));
+    EXPECT_EQ(QStringLiteral("第1部") + Ucs(0xE001), treeOf(panel)->topLevelItem(0)->text(0));
     EXPECT_EQ(QStringLiteral("序章") + replacement, chapterItem(0, 0)->text(0));
     select(chapterItem(0, 0));
     EXPECT_EQ(Ucs(0xE000) + Ucs(0xE001) + Ucs(0xE234) + QStringLiteral("\n文") + replacement,
-        panel->editor()->toPlainText());
+        editorOf(panel)->toPlainText());
     EXPECT_TRUE(panel->onCommand(ID_COUNT_CHAPTER));
-    select(panel->tree()->topLevelItem(0));
-    EXPECT_EQ(QStringLiteral("序章开始") + replacement, panel->editor()->toPlainText());
+    select(treeOf(panel)->topLevelItem(0));
+    EXPECT_EQ(QStringLiteral("序章开始") + replacement, editorOf(panel)->toPlainText());
     select(chapterItem(0, 1));
     select(chapterItem(0, 0));
 
     // A label opened for editing and left as it was renames nothing.
-    panel->tree()->editItem(chapterItem(0, 0));
-    auto* label = panel->tree()->findChild<QLineEdit*>();
+    treeOf(panel)->editItem(chapterItem(0, 0));
+    auto* label = treeOf(panel)->findChild<QLineEdit*>();
     ASSERT_NE(nullptr, label);
     EXPECT_EQ(QStringLiteral("序章") + replacement, label->text());
     QTest::keyClick(label, Qt::Key_Return);
     flush();
 
     // The place saved as it is, and one field of the person edited.
-    panel->spacePage()->list()->item(0)->setSelected(true);
-    auto* desc = panel->spacePage()->findChild<QPlainTextEdit*>(QStringLiteral("desc"));
+    spacePageOf(panel)->list()->item(0)->setSelected(true);
+    auto* desc = spacePageOf(panel)->findChild<QPlainTextEdit*>(QStringLiteral("desc"));
     EXPECT_EQ(QStringLiteral("城在山") + replacement, desc->toPlainText());
-    click("save", panel->spacePage());
-    panel->rolePage()->list()->item(0)->setSelected(true);
-    auto* ability = panel->rolePage()->findChild<QLineEdit*>(QStringLiteral("ability"));
+    click("save", spacePageOf(panel));
+    rolePageOf(panel)->list()->item(0)->setSelected(true);
+    auto* ability = rolePageOf(panel)->findChild<QLineEdit*>(QStringLiteral("ability"));
     PanelTest::setText(ability, QStringLiteral("8"));
-    click("save", panel->rolePage());
+    click("save", rolePageOf(panel));
     click("save");
     flush();
-    ASSERT_EQ(1u, prompts->messages.size()) << prompts->messages.back().toStdString();
+    ASSERT_EQ(1u, prompts->messages.size())
+        << (prompts->messages.empty() ? std::string() : prompts->messages.back().toStdString());
     EXPECT_EQ(QStringLiteral("本章字数共%1汉字").arg(CharacterCount::Count(kChapterText)),
         prompts->messages[0]);
     EXPECT_EQ(5, CharacterCount::Count(kChapterText));
@@ -191,20 +192,20 @@ TEST_F(PanelTest, AnEditedTextThatCannotBeStoredIsRefusedNotEmptied)
     const QString path = file("refuse.db");
     WriteForeignStory(path.toStdString(), block);
     ASSERT_TRUE(panel->openStory(path));
-    panel->spacePage()->list()->item(0)->setSelected(true);
-    auto* desc = panel->spacePage()->findChild<QPlainTextEdit*>(QStringLiteral("desc"));
+    spacePageOf(panel)->list()->item(0)->setSelected(true);
+    auto* desc = spacePageOf(panel)->findChild<QPlainTextEdit*>(QStringLiteral("desc"));
     desc->moveCursor(QTextCursor::Start);
     typeText(desc, QStringLiteral("新"));
-    click("save", panel->spacePage());
+    click("save", spacePageOf(panel));
     ASSERT_EQ(1u, prompts->messages.size());
     EXPECT_EQ(GbkText::unencodableSaveMessage(Ucs(0xFFFD)), prompts->messages[0]);
     EXPECT_EQ(0, std::memcmp(panel->data().spaces[0].desc.bytes, block.data() + kSpaces + 64, 64));
 
     select(chapterItem(0, 0));
-    typeText(panel->editor(), QStringLiteral("加"));
+    typeText(editorOf(panel), QStringLiteral("加"));
     select(chapterItem(0, 1)); // the text cannot be stored: its chapter stays selected
     ASSERT_EQ(2u, prompts->messages.size());
-    EXPECT_EQ(chapterItem(0, 0), panel->tree()->currentItem());
+    EXPECT_EQ(chapterItem(0, 0), treeOf(panel)->currentItem());
     std::string text;
     ASSERT_EQ(0, panel->story().LoadChapterText(kKey0, text));
     EXPECT_EQ(kChapterText, text);
@@ -215,7 +216,7 @@ TEST_F(PanelTest, AnEditedTextThatCannotBeStoredIsRefusedNotEmptied)
 TEST_F(PanelTest, PastesKeepWhatCanBeStored)
 {
     createSmallStory(file("paste.db"));
-    auto* name = panel->spacePage()->findChild<QLineEdit*>(QStringLiteral("name"));
+    auto* name = spacePageOf(panel)->findChild<QLineEdit*>(QStringLiteral("name"));
     name->clear();
     prompts->messages.clear();
     name->insert(QString::fromUtf8("好\xEF\xBF\xBD文字\xEF\xBF\xBD"));

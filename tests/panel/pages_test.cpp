@@ -93,13 +93,13 @@ protected:
 
     void addPlace(const QString& name)
     {
-        type(panel->spacePage(), "name", name);
-        click("add", panel->spacePage());
+        type(spacePageOf(panel), "name", name);
+        click("add", spacePageOf(panel));
     }
 
     void addPerson(const QString& name, const QDateTime& from, const QDateTime& to)
     {
-        QWidget* page = panel->rolePage();
+        QWidget* page = rolePageOf(panel);
         type(page, "name", name);
         pickDate(page, "lifeStart", from);
         pickDate(page, "lifeEnd", to);
@@ -136,8 +136,8 @@ TEST_P(PageRefusalTest, RefusesWithItsMessageAndChangesNothing)
         ASSERT_EQ(ModelResult::Ok, setup.AddEvent(event));
     }
     panel->RefreshStoryTree();
-    panel->tabs()->setCurrentIndex(refusal.tab);
-    QWidget* page = panel->currentPage();
+    tabsOf(panel)->setCurrentIndex(refusal.tab);
+    QWidget* page = currentPageOf(panel);
     refusal.setUp(*this, *panel);
     prompts->messages.clear();
 
@@ -155,19 +155,19 @@ void none(PageTest&, CStoryDiaBar&) { }
 
 void clearSelection(CStoryDiaBar& panel, int tab)
 {
-    auto* page = static_cast<EditorPage*>(panel.currentPage());
+    auto* page = static_cast<EditorPage*>(currentPageOf(panel));
     (void)tab;
     page->list()->clearSelection();
 }
 
 const RefusalCase kRefusals[] = {
     { "PlaceAddEmpty", CStoryDiaBar::TabSpace,
-        [](PageTest&, CStoryDiaBar& p) { type(p.spacePage(), "name", QString()); }, "add",
+        [](PageTest&, CStoryDiaBar& p) { type(spacePageOf(p), "name", QString()); }, "add",
         QStringLiteral("请输入地点名称") },
     { "PlaceSaveEmptyBeforeSelection", CStoryDiaBar::TabSpace,
         [](PageTest&, CStoryDiaBar& p) {
             clearSelection(p, 0);
-            type(p.spacePage(), "name", QString());
+            type(spacePageOf(p), "name", QString());
         },
         "save", QStringLiteral("请输入地点名称") },
     { "PlaceDeleteNothing", CStoryDiaBar::TabSpace,
@@ -177,15 +177,15 @@ const RefusalCase kRefusals[] = {
         [](PageTest&, CStoryDiaBar& p) { clearSelection(p, 0); }, "save",
         QStringLiteral("没有选中地点，无法保存") },
     { "PlaceSaveRenamed", CStoryDiaBar::TabSpace,
-        [](PageTest&, CStoryDiaBar& p) { type(p.spacePage(), "name", QStringLiteral("白城")); },
+        [](PageTest&, CStoryDiaBar& p) { type(spacePageOf(p), "name", QStringLiteral("白城")); },
         "save", QStringLiteral("当前地点与选中地点名不同，无法保存") },
 
     { "PersonAddEmpty", CStoryDiaBar::TabRole,
-        [](PageTest&, CStoryDiaBar& p) { type(p.rolePage(), "name", QString()); }, "add",
+        [](PageTest&, CStoryDiaBar& p) { type(rolePageOf(p), "name", QString()); }, "add",
         QStringLiteral("人物名为空") },
     { "PersonAddExisting", CStoryDiaBar::TabRole, none, "add", QStringLiteral("此人物名已经存在") },
     { "PersonAddOrganisationName", CStoryDiaBar::TabRole,
-        [](PageTest&, CStoryDiaBar& p) { type(p.rolePage(), "name", QStringLiteral("天门")); },
+        [](PageTest&, CStoryDiaBar& p) { type(rolePageOf(p), "name", QStringLiteral("天门")); },
         "add", QStringLiteral("此人物名已经作为组织名存在") },
     { "PersonDeleteNothing", CStoryDiaBar::TabRole,
         [](PageTest&, CStoryDiaBar& p) { clearSelection(p, 0); }, "remove",
@@ -194,25 +194,25 @@ const RefusalCase kRefusals[] = {
         [](PageTest&, CStoryDiaBar& p) { clearSelection(p, 0); }, "save",
         QStringLiteral("没有选中人物，无法保存") },
     { "PersonSaveRenamed", CStoryDiaBar::TabRole,
-        [](PageTest&, CStoryDiaBar& p) { type(p.rolePage(), "name", QStringLiteral("林雨")); },
+        [](PageTest&, CStoryDiaBar& p) { type(rolePageOf(p), "name", QStringLiteral("林雨")); },
         "save", QStringLiteral("当前名字与选中人物名不同，无法保存") },
 
     { "OrganisationAddEmpty", CStoryDiaBar::TabGroup,
-        [](PageTest&, CStoryDiaBar& p) { type(p.groupPage(), "name", QString()); }, "add",
+        [](PageTest&, CStoryDiaBar& p) { type(groupPageOf(p), "name", QString()); }, "add",
         QStringLiteral("组织名为空") },
     { "OrganisationAddExisting", CStoryDiaBar::TabGroup, none, "add",
         QStringLiteral("此组织名已经存在") },
     { "OrganisationAddPersonName", CStoryDiaBar::TabGroup,
-        [](PageTest&, CStoryDiaBar& p) { type(p.groupPage(), "name", QStringLiteral("林风")); },
+        [](PageTest&, CStoryDiaBar& p) { type(groupPageOf(p), "name", QStringLiteral("林风")); },
         "add", QStringLiteral("此组织名已经作为人物名存在") },
     { "OrganisationAddNoHeadquarters", CStoryDiaBar::TabGroup,
         [](PageTest&, CStoryDiaBar& p) {
-            type(p.groupPage(), "name", QStringLiteral("地门"));
-            type(p.groupPage(), "hq", QString());
+            type(groupPageOf(p), "name", QStringLiteral("地门"));
+            type(groupPageOf(p), "hq", QString());
         },
         "add", QStringLiteral("此地点名不存在") },
     { "OrganisationSaveUnknownHeadquarters", CStoryDiaBar::TabGroup,
-        [](PageTest&, CStoryDiaBar& p) { type(p.groupPage(), "hq", QStringLiteral("白城")); },
+        [](PageTest&, CStoryDiaBar& p) { type(groupPageOf(p), "hq", QStringLiteral("白城")); },
         "save", QStringLiteral("此地点名不存在") },
     { "OrganisationDeleteNothing", CStoryDiaBar::TabGroup,
         [](PageTest&, CStoryDiaBar& p) { clearSelection(p, 0); }, "remove",
@@ -221,23 +221,23 @@ const RefusalCase kRefusals[] = {
         [](PageTest&, CStoryDiaBar& p) { clearSelection(p, 0); }, "save",
         QStringLiteral("没有选中组织，无法保存") },
     { "OrganisationSaveRenamed", CStoryDiaBar::TabGroup,
-        [](PageTest&, CStoryDiaBar& p) { type(p.groupPage(), "name", QStringLiteral("地门")); },
+        [](PageTest&, CStoryDiaBar& p) { type(groupPageOf(p), "name", QStringLiteral("地门")); },
         "save", QStringLiteral("当前名字与选中组织名不同，无法保存") },
     { "OrganisationRemoveNoMember", CStoryDiaBar::TabGroup, none, "removeMember",
         QStringLiteral("没有选中人物，无法删除") },
 
     { "EventAddEmpty", CStoryDiaBar::TabEvent,
-        [](PageTest&, CStoryDiaBar& p) { type(p.eventPage(), "name", QString()); }, "add",
+        [](PageTest&, CStoryDiaBar& p) { type(eventPageOf(p), "name", QString()); }, "add",
         QStringLiteral("事件名为空") },
     { "EventAddSystemEventName", CStoryDiaBar::TabEvent,
         [](PageTest&, CStoryDiaBar& p) {
-            type(p.eventPage(), "name", QStringLiteral("林风进入剧情"));
+            type(eventPageOf(p), "name", QStringLiteral("林风进入剧情"));
         },
         "add", pageText(PageMessage::EventNameExists) },
     { "EventAddNoPlace", CStoryDiaBar::TabEvent,
         [](PageTest&, CStoryDiaBar& p) {
-            type(p.eventPage(), "name", QStringLiteral("论剑"));
-            type(p.eventPage(), "place", QString());
+            type(eventPageOf(p), "name", QStringLiteral("论剑"));
+            type(eventPageOf(p), "place", QString());
         },
         "add", QStringLiteral("此地点名不存在") },
     { "EventDeleteNothing", CStoryDiaBar::TabEvent,
@@ -247,7 +247,7 @@ const RefusalCase kRefusals[] = {
         [](PageTest&, CStoryDiaBar& p) { clearSelection(p, 0); }, "save",
         pageText(PageMessage::EventSaveNoSel) },
     { "EventSaveRenamed", CStoryDiaBar::TabEvent,
-        [](PageTest&, CStoryDiaBar& p) { type(p.eventPage(), "name", QStringLiteral("论剑")); },
+        [](PageTest&, CStoryDiaBar& p) { type(eventPageOf(p), "name", QStringLiteral("论剑")); },
         "save", pageText(PageMessage::EventNameChanged) },
     { "EventRemoveNoParticipant", CStoryDiaBar::TabEvent, none, "removeMember",
         QStringLiteral("没有选中人物或者组织，无法删除") },
@@ -256,8 +256,8 @@ const RefusalCase kRefusals[] = {
         QStringLiteral("没有选中部或者章节") },
     { "TimesEndBeforeStart", CStoryDiaBar::TabTime,
         [](PageTest& test, CStoryDiaBar& p) {
-            test.select(expandedPart(p.tree(), 0)->child(1));
-            pickDate(p.timePage(), "end", day(2019, 6, 1));
+            test.select(expandedPart(treeOf(p), 0)->child(1));
+            pickDate(timePageOf(p), "end", day(2019, 6, 1));
         },
         "save", QStringLiteral("结束时间小于开始时间") },
 };
@@ -275,26 +275,26 @@ TEST_F(PageTest, PlacesAreAddedOnceAndTheirRemovalClearsReferences)
     addPlace(QStringLiteral("京城"));
     EXPECT_TRUE(prompts->messages.empty());
     EXPECT_EQ(2, panel->data().spaceCount);
-    QListWidget* places = panel->spacePage()->list();
+    QListWidget* places = spacePageOf(panel)->list();
     ASSERT_EQ(2, places->count());
     // After an add the first place stays selected and the typed name stays in the field.
     EXPECT_TRUE(places->item(0)->isSelected());
-    EXPECT_EQ(QStringLiteral("京城"), child<QLineEdit>(panel->spacePage(), "name")->text());
+    EXPECT_EQ(QStringLiteral("京城"), child<QLineEdit>(spacePageOf(panel), "name")->text());
 
     // An organisation based in 京城 and an event there; removing 京城 empties both references.
-    panel->tabs()->setCurrentIndex(CStoryDiaBar::TabGroup);
-    QWidget* groups = panel->groupPage();
+    tabsOf(panel)->setCurrentIndex(CStoryDiaBar::TabGroup);
+    QWidget* groups = groupPageOf(panel);
     type(groups, "name", QStringLiteral("天门"));
     type(groups, "hq", QStringLiteral("京城"));
     click("add", groups);
-    QWidget* events = panel->eventPage();
+    QWidget* events = eventPageOf(panel);
     type(events, "name", QStringLiteral("论剑"));
     type(events, "place", QStringLiteral("京城"));
     click("add", events);
     ASSERT_TRUE(prompts->messages.empty());
 
     selectRow(places, 1);
-    click("remove", panel->spacePage());
+    click("remove", spacePageOf(panel));
     EXPECT_EQ(1, panel->data().spaceCount);
     EXPECT_EQ(1, places->count());
     EXPECT_TRUE(panel->data().groups[0].hq.empty());
@@ -327,22 +327,22 @@ TEST_F(PageTest, APlaceChangeSavesWithoutRedrawingTheCompositeView)
 
 TEST_F(PageTest, PlaceDescriptionIsSavedAndShown)
 {
-    QWidget* page = panel->spacePage();
+    QWidget* page = spacePageOf(panel);
     auto* desc = child<QPlainTextEdit>(page, "desc");
     desc->clear();
     typeText(desc, QStringLiteral("山中小城"));
     click("save", page);
     EXPECT_EQ(QStringLiteral("山中小城"), fieldText(panel->data().spaces[0].desc));
     desc->clear();
-    selectRow(panel->spacePage()->list(), -1);
-    selectRow(panel->spacePage()->list(), 0);
+    selectRow(spacePageOf(panel)->list(), -1);
+    selectRow(spacePageOf(panel)->list(), 0);
     EXPECT_EQ(QStringLiteral("山中小城"), desc->toPlainText());
 }
 
 TEST_F(PageTest, PeopleComeWithSystemEventsThatFollowTheirLife)
 {
     recorder.compositeRefreshes = 0;
-    QWidget* page = panel->rolePage();
+    QWidget* page = rolePageOf(panel);
     type(page, "ability", QStringLiteral("12abc"));
     type(page, "wealth", QStringLiteral("-5000000000"));
     child<QRadioButton>(page, "female")->setChecked(true);
@@ -367,9 +367,9 @@ TEST_F(PageTest, PeopleComeWithSystemEventsThatFollowTheirLife)
     EXPECT_EQ("20501231000000", story.events[leave].span.end.str());
     EXPECT_EQ(QStringLiteral("张三"), fieldText(story.events[enter].members[0]));
     // The new person is selected and loaded; system events never reach the event list.
-    EXPECT_TRUE(panel->rolePage()->list()->item(1)->isSelected());
+    EXPECT_TRUE(rolePageOf(panel)->list()->item(1)->isSelected());
     EXPECT_TRUE(child<QRadioButton>(page, "enemy")->isChecked());
-    EXPECT_EQ(0, panel->eventPage()->list()->count());
+    EXPECT_EQ(0, eventPageOf(panel)->list()->count());
     EXPECT_EQ(1, recorder.compositeRefreshes);
 
     pickDate(page, "lifeStart", day(2010, 5, 1));
@@ -382,9 +382,9 @@ TEST_F(PageTest, PeopleComeWithSystemEventsThatFollowTheirLife)
     EXPECT_EQ(kSexMale, story.roles[1].sex);
 
     // Reloading shows the stored values.
-    selectRow(panel->rolePage()->list(), 0);
+    selectRow(rolePageOf(panel)->list(), 0);
     EXPECT_TRUE(child<QCheckBox>(page, "lead")->isChecked());
-    selectRow(panel->rolePage()->list(), 1);
+    selectRow(rolePageOf(panel)->list(), 1);
     EXPECT_FALSE(child<QCheckBox>(page, "lead")->isChecked());
     EXPECT_EQ(QStringLiteral("12"), child<QLineEdit>(page, "ability")->text());
     // The whole 64-bit value comes back, not its low 32 bits.
@@ -398,8 +398,8 @@ TEST_F(PageTest, OrganisationsTakePickedMembersAndAskAboutLivesThatDoNotMeet)
     addPerson(QStringLiteral("古人"), day(1800, 1, 1), day(1850, 1, 1));
     ASSERT_TRUE(prompts->messages.empty());
 
-    QWidget* page = panel->groupPage();
-    panel->tabs()->setCurrentIndex(CStoryDiaBar::TabGroup);
+    QWidget* page = groupPageOf(panel);
+    tabsOf(panel)->setCurrentIndex(CStoryDiaBar::TabGroup);
     type(page, "name", QStringLiteral("天门"));
     prompts->dialogs.push_back(pickRows({ 0 }));
     click("pickHq", page);
@@ -409,7 +409,7 @@ TEST_F(PageTest, OrganisationsTakePickedMembersAndAskAboutLivesThatDoNotMeet)
     // Without a selected organisation a picked member is not taken.
     prompts->dialogs.push_back(pickRows({ 1 }));
     click("addMember", page);
-    EXPECT_EQ(0, panel->groupPage()->memberList()->count());
+    EXPECT_EQ(0, groupPageOf(panel)->memberList()->count());
 
     click("add", page);
     ASSERT_TRUE(prompts->messages.empty());
@@ -434,19 +434,19 @@ TEST_F(PageTest, OrganisationsTakePickedMembersAndAskAboutLivesThatDoNotMeet)
     ASSERT_EQ(2, group.memberCount);
     EXPECT_EQ(QStringLiteral("林风"), fieldText(group.members[0]));
     EXPECT_EQ(QStringLiteral("张三"), fieldText(group.members[1]));
-    EXPECT_EQ(2, panel->groupPage()->memberList()->count());
+    EXPECT_EQ(2, groupPageOf(panel)->memberList()->count());
 
     // Removing 张三 from the story removes the membership; the page shows it.
-    panel->tabs()->setCurrentIndex(CStoryDiaBar::TabRole);
-    selectRow(panel->rolePage()->list(), 1);
-    click("remove", panel->rolePage());
+    tabsOf(panel)->setCurrentIndex(CStoryDiaBar::TabRole);
+    selectRow(rolePageOf(panel)->list(), 1);
+    click("remove", rolePageOf(panel));
     EXPECT_EQ(1, panel->data().groups[0].memberCount);
-    EXPECT_EQ(1, panel->groupPage()->memberList()->count());
+    EXPECT_EQ(1, groupPageOf(panel)->memberList()->count());
 }
 
 TEST_F(PageTest, AddingAnOrganisationStoresItsListedMembersThenEmptiesTheList)
 {
-    QWidget* page = panel->groupPage();
+    QWidget* page = groupPageOf(panel);
     type(page, "name", QStringLiteral("天门"));
     type(page, "hq", QStringLiteral("青城"));
     pickDate(page, "lifeStart", day(2020, 1, 1));
@@ -463,30 +463,30 @@ TEST_F(PageTest, AddingAnOrganisationStoresItsListedMembersThenEmptiesTheList)
     ASSERT_TRUE(prompts->messages.empty());
     ASSERT_EQ(2, panel->data().groupCount);
     EXPECT_EQ(1, panel->data().groups[1].memberCount);
-    EXPECT_EQ(0, panel->groupPage()->memberList()->count());
-    selectRow(panel->groupPage()->list(), 0);
-    selectRow(panel->groupPage()->list(), 1);
-    EXPECT_EQ(1, panel->groupPage()->memberList()->count());
+    EXPECT_EQ(0, groupPageOf(panel)->memberList()->count());
+    selectRow(groupPageOf(panel)->list(), 0);
+    selectRow(groupPageOf(panel)->list(), 1);
+    EXPECT_EQ(1, groupPageOf(panel)->memberList()->count());
 }
 
 TEST_F(PageTest, EventsKeepTheirParticipantsAndShowInTheOverview)
 {
-    panel->tabs()->setCurrentIndex(CStoryDiaBar::TabEvent);
-    QWidget* page = panel->eventPage();
+    tabsOf(panel)->setCurrentIndex(CStoryDiaBar::TabEvent);
+    QWidget* page = eventPageOf(panel);
     type(page, "name", QStringLiteral("比武"));
     prompts->dialogs.push_back(pickRows({ 0 }));
     click("pickPlace", page);
     pickDate(page, "start", day(2020, 1, 1));
     pickDate(page, "end", day(2020, 1, 3));
     // Participants listed before the add are not stored.
-    panel->eventPage()->participantList()->addItem(QStringLiteral("林风"));
+    eventPageOf(panel)->participantList()->addItem(QStringLiteral("林风"));
     click("add", page);
     ASSERT_TRUE(prompts->messages.empty());
     const int index = panel->story().FindEventByName(gbk(QStringLiteral("比武")));
     ASSERT_GE(index, 0);
     EXPECT_EQ(kEventCustom, panel->data().events[index].kind);
     EXPECT_EQ(0, panel->data().events[index].memberCount);
-    EXPECT_EQ(0, panel->eventPage()->participantList()->count());
+    EXPECT_EQ(0, eventPageOf(panel)->participantList()->count());
     EXPECT_TRUE(child<QRadioButton>(page, "custom")->isChecked());
 
     prompts->dialogs.push_back(pickRows({ 0 }));
@@ -496,20 +496,20 @@ TEST_F(PageTest, EventsKeepTheirParticipantsAndShowInTheOverview)
 
     // The first chapter covers the event: its overview names it.
     select(chapterItem(0, 0));
-    EXPECT_TRUE(panel->overview()->toPlainText().contains(QStringLiteral("比武")))
-        << panel->overview()->toPlainText().toStdString();
+    EXPECT_TRUE(overviewOf(panel)->toPlainText().contains(QStringLiteral("比武")))
+        << overviewOf(panel)->toPlainText().toStdString();
 
     // A second custom event; deleting the first leaves the second and the system events.
     type(page, "name", QStringLiteral("论剑"));
     click("add", page);
-    ASSERT_EQ(2, panel->eventPage()->list()->count());
+    ASSERT_EQ(2, eventPageOf(panel)->list()->count());
     const int events = panel->data().eventCount;
-    selectRow(panel->eventPage()->list(), 0);
-    EXPECT_EQ(1, panel->eventPage()->participantList()->count());
+    selectRow(eventPageOf(panel)->list(), 0);
+    EXPECT_EQ(1, eventPageOf(panel)->participantList()->count());
     click("remove", page);
     EXPECT_EQ(events - 1, panel->data().eventCount);
-    ASSERT_EQ(1, panel->eventPage()->list()->count());
-    EXPECT_EQ(QStringLiteral("论剑"), panel->eventPage()->list()->item(0)->text());
+    ASSERT_EQ(1, eventPageOf(panel)->list()->count());
+    EXPECT_EQ(QStringLiteral("论剑"), eventPageOf(panel)->list()->item(0)->text());
     EXPECT_GE(panel->story().FindEventByName(gbk(QStringLiteral("林风进入剧情"))), 0);
 }
 
@@ -526,7 +526,7 @@ TEST_F(PageTest, ListsHoldAtMost32MembersOrParticipants)
         ASSERT_EQ(ModelResult::Ok, setup.AddRole(person));
     }
     panel->RefreshStoryTree();
-    QWidget* page = panel->groupPage();
+    QWidget* page = groupPageOf(panel);
     type(page, "name", QStringLiteral("天门"));
     type(page, "hq", QStringLiteral("青城"));
     pickDate(page, "lifeStart", day(2020, 1, 1));
@@ -537,7 +537,7 @@ TEST_F(PageTest, ListsHoldAtMost32MembersOrParticipants)
         click("addMember", page);
     }
     EXPECT_EQ(32, panel->data().groups[0].memberCount);
-    EXPECT_EQ(32, panel->groupPage()->memberList()->count());
+    EXPECT_EQ(32, groupPageOf(panel)->memberList()->count());
     ASSERT_EQ(1u, prompts->messages.size());
     EXPECT_EQ(pageText(PageMessage::GroupTooManyMembers), prompts->messages[0]);
     EXPECT_TRUE(prompts->questions.empty());
@@ -546,13 +546,13 @@ TEST_F(PageTest, ListsHoldAtMost32MembersOrParticipants)
 TEST_F(PageTest, SavingAPartsTimeMovesTheNextPartAndRespreadsTheChapters)
 {
     recorder.compositeRefreshes = 0;
-    select(panel->tree()->topLevelItem(0));
-    panel->tabs()->setCurrentIndex(CStoryDiaBar::TabTime);
-    auto* start = child<QDateTimeEdit>(panel->timePage(), "start");
+    select(treeOf(panel)->topLevelItem(0));
+    tabsOf(panel)->setCurrentIndex(CStoryDiaBar::TabTime);
+    auto* start = child<QDateTimeEdit>(timePageOf(panel), "start");
     EXPECT_FALSE(start->isEnabled());
     EXPECT_EQ(QStringLiteral("2020-01-01"), start->text());
-    pickDate(panel->timePage(), "end", day(2020, 9, 29));
-    click("save", panel->timePage());
+    pickDate(timePageOf(panel), "end", day(2020, 9, 29));
+    click("save", timePageOf(panel));
     flush();
     ASSERT_TRUE(prompts->messages.empty());
 
@@ -569,21 +569,53 @@ TEST_F(PageTest, SavingAPartsTimeMovesTheNextPartAndRespreadsTheChapters)
 
     // A chapter: the next chapter starts the day after its new end.
     select(chapterItem(1, 0));
-    pickDate(panel->timePage(), "end", day(2020, 10, 10));
-    click("save", panel->timePage());
+    pickDate(timePageOf(panel), "end", day(2020, 10, 10));
+    click("save", timePageOf(panel));
     EXPECT_EQ("20201010000000", story.parts[1].chapters[0].span.end.str());
     EXPECT_EQ("20201011000000", story.parts[1].chapters[1].span.start.str());
-    EXPECT_EQ(QStringLiteral("2020-10-10"), child<QDateTimeEdit>(panel->timePage(), "end")->text());
+    EXPECT_EQ(QStringLiteral("2020-10-10"), child<QDateTimeEdit>(timePageOf(panel), "end")->text());
 }
 
 TEST_F(PageTest, ACompositeClickSelectsOnTheMatchingPage)
 {
     addPerson(QStringLiteral("张三"), day(2020, 1, 1), day(2020, 6, 30));
     panel->selectFromComposite(1, 0);
-    EXPECT_EQ(CStoryDiaBar::TabRole, panel->tabs()->currentIndex());
-    EXPECT_TRUE(panel->rolePage()->list()->item(0)->isSelected());
-    EXPECT_FALSE(panel->rolePage()->list()->item(1)->isSelected());
-    EXPECT_EQ(QStringLiteral("林风"), child<QLineEdit>(panel->rolePage(), "name")->text());
+    EXPECT_EQ(CStoryDiaBar::TabRole, tabsOf(panel)->currentIndex());
+    EXPECT_TRUE(rolePageOf(panel)->list()->item(0)->isSelected());
+    EXPECT_FALSE(rolePageOf(panel)->list()->item(1)->isSelected());
+    EXPECT_EQ(QStringLiteral("林风"), child<QLineEdit>(rolePageOf(panel), "name")->text());
+}
+
+// The keyboard reaches a page's controls row by row, the page's own buttons among its fields.
+TEST_F(PageTest, TheKeyboardGoesThroughEachPageRowByRow)
+{
+    const std::pair<QWidget*, QStringList> pages[] = {
+        { spacePageOf(panel), { "list", "name", "desc", "add", "remove", "save", "card" } },
+        { rolePageOf(panel),
+            { "list", "name", "male", "female", "birthday", "ability", "wealth", "friend", "enemy",
+                "unknown", "lifeStart", "lifeEnd", "desc", "add", "remove", "save", "card" } },
+        { groupPageOf(panel),
+            { "list", "name", "hq", "lifeStart", "lifeEnd", "members", "desc", "pickHq",
+                "addMember", "removeMember", "add", "remove", "save", "card" } },
+        { eventPageOf(panel),
+            { "list", "name", "place", "start", "end", "members", "desc", "pickPlace", "addPerson",
+                "addOrganisation", "removeMember", "add", "remove", "save", "card" } },
+    };
+    for (const auto& [page, expected] : pages) {
+        QWidget* first = page->findChild<QWidget*>(QStringLiteral("list"));
+        ASSERT_NE(nullptr, first);
+        QStringList order;
+        QWidget* widget = first;
+        do {
+            const QString name = widget->objectName();
+            if (page->isAncestorOf(widget) && widget->isEnabled()
+                && (widget->focusPolicy() & Qt::TabFocus) && !name.isEmpty()
+                && !name.startsWith(QLatin1String("qt_")))
+                order << name;
+            widget = widget->nextInFocusChain();
+        } while (widget != first);
+        EXPECT_EQ(expected, order) << page->objectName().toStdString();
+    }
 }
 
 TEST(PickDialogTest, PicksTheFirstSelectedNameOrNothing)

@@ -42,9 +42,9 @@ TEST_F(PanelTest, NewStoryWithTheDefaultsBuildsItsTreeAndSaves)
     EXPECT_EQ(QStringLiteral("必填"), fieldText(story.title));
     EXPECT_EQ(QStringLiteral("必填，最大地域名"), fieldText(story.spaces[0].name));
     EXPECT_EQ(QStringLiteral("必填"), fieldText(story.roles[0].name));
-    ASSERT_EQ(3, panel->tree()->topLevelItemCount());
-    EXPECT_EQ(QStringLiteral("第1部"), panel->tree()->topLevelItem(0)->text(0));
-    EXPECT_EQ(1024, expandedPart(panel->tree(), 2)->childCount());
+    ASSERT_EQ(3, treeOf(panel)->topLevelItemCount());
+    EXPECT_EQ(QStringLiteral("第1部"), treeOf(panel)->topLevelItem(0)->text(0));
+    EXPECT_EQ(1024, expandedPart(treeOf(panel), 2)->childCount());
     EXPECT_EQ(QStringLiteral("第1024章"), chapterItem(2, 1023)->text(0));
     // The suggested file name is the title; the story reached that file.
     ASSERT_EQ(1u, prompts->suggestedNames.size());
@@ -52,9 +52,9 @@ TEST_F(PanelTest, NewStoryWithTheDefaultsBuildsItsTreeAndSaves)
     EXPECT_TRUE(QFile::exists(file("default.db")));
     EXPECT_EQ(file("default.db").toStdString(), panel->story().Path());
     // The lists: one place, one person, no custom events; the composite view follows.
-    EXPECT_EQ(1, panel->spacePage()->list()->count());
-    EXPECT_EQ(1, panel->rolePage()->list()->count());
-    EXPECT_EQ(0, panel->eventPage()->list()->count());
+    EXPECT_EQ(1, spacePageOf(panel)->list()->count());
+    EXPECT_EQ(1, rolePageOf(panel)->list()->count());
+    EXPECT_EQ(0, eventPageOf(panel)->list()->count());
     EXPECT_NE(nullptr, panel->activeSelection());
     EXPECT_GE(recorder.compositeRefreshes, 1);
 }
@@ -63,7 +63,7 @@ TEST_F(PanelTest, CancelledNewStoryChangesNothingAfterSavingTheOldOne)
 {
     createSmallStory(file("old.db"));
     select(chapterItem(0, 0));
-    typeText(panel->editor(), QStringLiteral("旧的文字"));
+    typeText(editorOf(panel), QStringLiteral("旧的文字"));
     flush();
     const int refreshes = recorder.compositeRefreshes;
     const CompositeSelection* selection = panel->activeSelection();
@@ -72,26 +72,26 @@ TEST_F(PanelTest, CancelledNewStoryChangesNothingAfterSavingTheOldOne)
     click("new");
     flush();
 
-    EXPECT_EQ(2, panel->tree()->topLevelItemCount());
+    EXPECT_EQ(2, treeOf(panel)->topLevelItemCount());
     EXPECT_EQ(file("old.db").toStdString(), panel->story().Path());
     EXPECT_EQ(selection, panel->activeSelection());
     EXPECT_EQ(refreshes, recorder.compositeRefreshes) << "no composite refresh";
     // The typed text was committed to the old file before the question.
     ASSERT_TRUE(panel->openStory(file("old.db")));
     select(chapterItem(0, 0));
-    EXPECT_EQ(QStringLiteral("旧的文字"), panel->editor()->toPlainText());
+    EXPECT_EQ(QStringLiteral("旧的文字"), editorOf(panel)->toPlainText());
 }
 
 TEST_F(PanelTest, ChapterTextsAreStoredPerChapterAndSurviveReopening)
 {
     createSmallStory(file("texts.db"));
     select(chapterItem(0, 0));
-    typeText(panel->editor(), QStringLiteral("第一章的开头"));
-    QTest::keyClick(panel->editor(), Qt::Key_Return);
-    typeText(panel->editor(), QStringLiteral("第二行"));
+    typeText(editorOf(panel), QStringLiteral("第一章的开头"));
+    QTest::keyClick(editorOf(panel), Qt::Key_Return);
+    typeText(editorOf(panel), QStringLiteral("第二行"));
     select(chapterItem(1, 2));
-    EXPECT_TRUE(panel->editor()->toPlainText().isEmpty());
-    typeText(panel->editor(), QStringLiteral("尾声"));
+    EXPECT_TRUE(editorOf(panel)->toPlainText().isEmpty());
+    typeText(editorOf(panel), QStringLiteral("尾声"));
     click("save");
     flush();
     EXPECT_EQ(std::vector<int>({ 0, 20, 90, 100 }),
@@ -99,7 +99,7 @@ TEST_F(PanelTest, ChapterTextsAreStoredPerChapterAndSurviveReopening)
 
     EXPECT_FALSE(panel->textDirty());
     select(chapterItem(0, 0));
-    EXPECT_EQ(QStringLiteral("第一章的开头\n第二行"), panel->editor()->toPlainText());
+    EXPECT_EQ(QStringLiteral("第一章的开头\n第二行"), editorOf(panel)->toPlainText());
     EXPECT_FALSE(panel->textDirty());
 
     // A second panel reads the same file: both texts, with CR LF line breaks in the file.
@@ -107,10 +107,10 @@ TEST_F(PanelTest, ChapterTextsAreStoredPerChapterAndSurviveReopening)
     auto fake = std::make_unique<FakePrompts>();
     reader.setPrompts(std::move(fake));
     ASSERT_TRUE(reader.openStory(file("texts.db")));
-    reader.tree()->setCurrentItem(expandedPart(reader.tree(), 0)->child(0));
-    EXPECT_EQ(QStringLiteral("第一章的开头\n第二行"), reader.editor()->toPlainText());
-    reader.tree()->setCurrentItem(expandedPart(reader.tree(), 1)->child(2));
-    EXPECT_EQ(QStringLiteral("尾声"), reader.editor()->toPlainText());
+    treeOf(reader)->setCurrentItem(expandedPart(treeOf(reader), 0)->child(0));
+    EXPECT_EQ(QStringLiteral("第一章的开头\n第二行"), editorOf(reader)->toPlainText());
+    treeOf(reader)->setCurrentItem(expandedPart(treeOf(reader), 1)->child(2));
+    EXPECT_EQ(QStringLiteral("尾声"), editorOf(reader)->toPlainText());
     std::string stored;
     reader.story().LoadChapterText(reader.data().parts[0].chapters[0].key.str(), stored);
     EXPECT_NE(std::string::npos, stored.find("\r\n"));
@@ -121,21 +121,21 @@ TEST_F(PanelTest, ChapterTextsAreStoredPerChapterAndSurviveReopening)
 TEST_F(PanelTest, APartTakesAShortTextWithinItsLimit)
 {
     createSmallStory(file("part.db"));
-    select(panel->tree()->topLevelItem(0));
+    select(treeOf(panel)->topLevelItem(0));
     EXPECT_EQ(QString::fromUtf8("部涉及的元素太多，不显示。点击章节，可以查看章节概况"),
-        panel->overview()->toPlainText());
-    EXPECT_FALSE(panel->limitLabel()->isHidden());
+        overviewOf(panel)->toPlainText());
+    EXPECT_FALSE(limitLabelOf(panel)->isHidden());
 
     // 40 characters are typed; the editor keeps the 31 that fit into 62 bytes.
-    typeText(panel->editor(), QString(40, QChar(0x5B57)));
-    EXPECT_EQ(31, panel->editor()->toPlainText().size());
+    typeText(editorOf(panel), QString(40, QChar(0x5B57)));
+    EXPECT_EQ(31, editorOf(panel)->toPlainText().size());
     select(chapterItem(0, 0));
-    EXPECT_TRUE(panel->limitLabel()->isHidden());
+    EXPECT_TRUE(limitLabelOf(panel)->isHidden());
     EXPECT_EQ(62u, panel->data().parts[0].text.str().size());
 
     // Selecting the part again shows its text; the change was saved with the story.
-    select(panel->tree()->topLevelItem(0));
-    EXPECT_EQ(QString(31, QChar(0x5B57)), panel->editor()->toPlainText());
+    select(treeOf(panel)->topLevelItem(0));
+    EXPECT_EQ(QString(31, QChar(0x5B57)), editorOf(panel)->toPlainText());
     CStory reread;
     ASSERT_EQ(0, reread.LoadStory(file("part.db").toStdString()));
     EXPECT_EQ(62u, reread.Data().parts[0].text.str().size());
@@ -144,21 +144,21 @@ TEST_F(PanelTest, APartTakesAShortTextWithinItsLimit)
 TEST_F(PanelTest, NothingSelectedMeansTheEditorTakesNoText)
 {
     createSmallStory(file("none.db"));
-    EXPECT_TRUE(panel->editor()->isReadOnly());
+    EXPECT_TRUE(editorOf(panel)->isReadOnly());
     select(chapterItem(0, 1));
-    EXPECT_FALSE(panel->editor()->isReadOnly());
+    EXPECT_FALSE(editorOf(panel)->isReadOnly());
 }
 
 TEST_F(PanelTest, RenamingInTheTreeKeepsTheTextReachable)
 {
     createSmallStory(file("rename.db"));
     select(chapterItem(0, 1));
-    typeText(panel->editor(), QStringLiteral("内容"));
+    typeText(editorOf(panel), QStringLiteral("内容"));
     select(chapterItem(0, 0));
 
     QTreeWidgetItem* item = chapterItem(0, 1);
-    panel->tree()->editItem(item);
-    auto* editor = panel->tree()->findChild<QLineEdit*>();
+    treeOf(panel)->editItem(item);
+    auto* editor = treeOf(panel)->findChild<QLineEdit*>();
     ASSERT_NE(nullptr, editor);
     editor->selectAll();
     // 40 characters typed; a name holds 31.
@@ -174,20 +174,20 @@ TEST_F(PanelTest, RenamingInTheTreeKeepsTheTextReachable)
     EXPECT_EQ(expected, fieldText(reread.Data().parts[0].chapters[1].name));
 
     select(item);
-    EXPECT_EQ(QStringLiteral("内容"), panel->editor()->toPlainText());
+    EXPECT_EQ(QStringLiteral("内容"), editorOf(panel)->toPlainText());
 }
 
 TEST_F(PanelTest, CharactersThatCannotBeStoredAreRefusedWithAMessage)
 {
     createSmallStory(file("mark.db"));
     select(chapterItem(0, 0));
-    typeText(panel->editor(), QStringLiteral("开始"));
-    panel->editor()->insertPlainText(QString(QChar(0xFFFD)));
-    EXPECT_EQ(QStringLiteral("开始"), panel->editor()->toPlainText());
+    typeText(editorOf(panel), QStringLiteral("开始"));
+    editorOf(panel)->insertPlainText(QString(QChar(0xFFFD)));
+    EXPECT_EQ(QStringLiteral("开始"), editorOf(panel)->toPlainText());
     ASSERT_EQ(1u, prompts->messages.size());
     EXPECT_EQ(GbkFieldGuard::droppedMessage(QString(QChar(0xFFFD))), prompts->messages[0]);
 
-    auto* name = panel->spacePage()->findChild<QLineEdit*>(QStringLiteral("name"));
+    auto* name = spacePageOf(panel)->findChild<QLineEdit*>(QStringLiteral("name"));
     name->setText(QStringLiteral("城"));
     name->insert(QString(QChar(0xFFFD)));
     EXPECT_EQ(QStringLiteral("城"), name->text());
@@ -204,7 +204,7 @@ TEST_F(PanelTest, OpeningAMissingOrDamagedFileKeepsTheCurrentStory)
     ASSERT_EQ(1u, prompts->messages.size());
     EXPECT_EQ(QStringLiteral("无法打开数据库，可能数据库文件不存在"), prompts->messages[0]);
     EXPECT_EQ(std::vector<int>({ 0, 50, 100 }), recorder.progress);
-    EXPECT_EQ(2, panel->tree()->topLevelItemCount());
+    EXPECT_EQ(2, treeOf(panel)->topLevelItemCount());
 
     QFile damaged(file("damaged.db"));
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
@@ -217,10 +217,11 @@ TEST_F(PanelTest, OpeningAMissingOrDamagedFileKeepsTheCurrentStory)
     ASSERT_EQ(2u, prompts->messages.size());
     EXPECT_EQ(
         QStringLiteral("无法打开数据库，可能数据库损坏或者不是有效的类型"), prompts->messages[1]);
+    ASSERT_FALSE(recorder.progress.empty());
     EXPECT_EQ(100, recorder.progress.back());
     EXPECT_EQ(QStringLiteral("山河"), fieldText(panel->data().title));
     EXPECT_EQ(file("keep.db").toStdString(), panel->story().Path());
-    EXPECT_EQ(2, panel->tree()->topLevelItemCount());
+    EXPECT_EQ(2, treeOf(panel)->topLevelItemCount());
 }
 
 TEST_F(PanelTest, OpenThroughTheDialogShowsTheStoryAndItsProgress)
@@ -233,7 +234,7 @@ TEST_F(PanelTest, OpenThroughTheDialogShowsTheStoryAndItsProgress)
     flush();
     EXPECT_TRUE(prompts->messages.empty());
     EXPECT_EQ(QStringLiteral("山河"), fieldText(panel->data().title));
-    EXPECT_EQ(2, panel->tree()->topLevelItemCount());
+    EXPECT_EQ(2, treeOf(panel)->topLevelItemCount());
     EXPECT_EQ(std::vector<int>({ 0, 50, 90, 95, 100 }), recorder.progress);
 }
 
@@ -241,21 +242,22 @@ TEST_F(PanelTest, AFailedSaveSaysWhyAndTheNextSaveTriesAgain)
 {
     createSmallStory(file("fine.db"));
     select(chapterItem(0, 0));
-    typeText(panel->editor(), QStringLiteral("不能丢"));
+    typeText(editorOf(panel), QStringLiteral("不能丢"));
     const QString folder = file("later");
     panel->story().SetPath((folder + QStringLiteral("/story.db")).toStdString());
     click("save");
     flush();
     ASSERT_FALSE(prompts->messages.empty());
     EXPECT_TRUE(prompts->messages.back().contains(QStringLiteral("不存在")));
-    EXPECT_EQ(QStringLiteral("不能丢"), panel->editor()->toPlainText());
+    EXPECT_EQ(QStringLiteral("不能丢"), editorOf(panel)->toPlainText());
+    ASSERT_FALSE(recorder.progress.empty());
     EXPECT_EQ(100, recorder.progress.back());
 
     // 新建 would drop a story that cannot be saved: it asks, and No keeps everything.
     prompts->confirmAnswers.push_back(false);
     click("new");
     EXPECT_EQ(1u, prompts->questions.size());
-    EXPECT_EQ(2, panel->tree()->topLevelItemCount());
+    EXPECT_EQ(2, treeOf(panel)->topLevelItemCount());
     EXPECT_EQ(QStringLiteral("山河"), fieldText(panel->data().title));
 
     prompts->messages.clear();
@@ -265,15 +267,15 @@ TEST_F(PanelTest, AFailedSaveSaysWhyAndTheNextSaveTriesAgain)
     CStoryDiaBar reader;
     reader.setPrompts(std::make_unique<FakePrompts>());
     ASSERT_TRUE(reader.openStory(folder + QStringLiteral("/story.db")));
-    reader.tree()->setCurrentItem(expandedPart(reader.tree(), 0)->child(0));
-    EXPECT_EQ(QStringLiteral("不能丢"), reader.editor()->toPlainText());
+    treeOf(reader)->setCurrentItem(expandedPart(treeOf(reader), 0)->child(0));
+    EXPECT_EQ(QStringLiteral("不能丢"), editorOf(reader)->toPlainText());
 }
 
 TEST_F(PanelTest, ClosingCommitsTheTypedText)
 {
     createSmallStory(file("close.db"));
     select(chapterItem(1, 1));
-    typeText(panel->editor(), QStringLiteral("最后一句"));
+    typeText(editorOf(panel), QStringLiteral("最后一句"));
     panel->aboutToClose();
 
     CStory reread;
@@ -292,10 +294,10 @@ TEST_F(PanelTest, ATextTypedBeforeTheStoryHasAFileIsKeptUntilItGetsOne)
     });
     ASSERT_TRUE(panel->story().Path().empty());
     select(chapterItem(0, 0));
-    typeText(panel->editor(), QStringLiteral("草稿"));
+    typeText(editorOf(panel), QStringLiteral("草稿"));
     select(chapterItem(0, 1));
     select(chapterItem(0, 0));
-    EXPECT_EQ(QStringLiteral("草稿"), panel->editor()->toPlainText());
+    EXPECT_EQ(QStringLiteral("草稿"), editorOf(panel)->toPlainText());
 
     prompts->savePath = file("late.db");
     click("save");
@@ -309,11 +311,11 @@ TEST_F(PanelTest, ATextTypedBeforeTheStoryHasAFileIsKeptUntilItGetsOne)
 TEST_F(PanelTest, TheTabStripShowsOnePageAtATime)
 {
     for (int tab = 0; tab < CStoryDiaBar::TabCount; ++tab) {
-        panel->tabs()->setCurrentIndex(tab);
+        tabsOf(panel)->setCurrentIndex(tab);
         QWidget* expected[]
-            = { panel->editor()->parentWidget(), panel->overview(), panel->timePage(),
-                  panel->spacePage(), panel->rolePage(), panel->groupPage(), panel->eventPage() };
-        EXPECT_EQ(expected[tab], panel->currentPage()) << tab;
+            = { editorOf(panel)->parentWidget(), overviewOf(panel), timePageOf(panel),
+                  spacePageOf(panel), rolePageOf(panel), groupPageOf(panel), eventPageOf(panel) };
+        EXPECT_EQ(expected[tab], currentPageOf(panel)) << tab;
         EXPECT_TRUE(expected[tab]->isVisible()) << tab;
     }
 }
@@ -323,7 +325,7 @@ TEST_F(PanelTest, TheTabStripShowsOnePageAtATime)
 TEST_F(PanelTest, NoPageMakesThePanelChangeItsHeight)
 {
     for (int tab = 0; tab < CStoryDiaBar::TabCount; ++tab) {
-        panel->tabs()->setCurrentIndex(tab);
+        tabsOf(panel)->setCurrentIndex(tab);
         EXPECT_FALSE(panel->hasHeightForWidth()) << tab;
     }
 }
@@ -333,7 +335,7 @@ TEST_F(PanelTest, TheSaveCommandCommitsTheTextAndWritesTheStory)
 {
     createSmallStory(file("ctrls.db"));
     select(chapterItem(1, 0));
-    typeText(panel->editor(), QStringLiteral("按下保存键"));
+    typeText(editorOf(panel), QStringLiteral("按下保存键"));
     bool enabled = false;
     bool checked = true;
     EXPECT_TRUE(panel->onUpdateCommand(ID_FILE_SAVE, enabled, checked));
@@ -381,7 +383,7 @@ TEST_F(PanelTest, CountShowsTheNumberOfChineseCharacters)
 {
     createSmallStory(file("count.db"));
     select(chapterItem(0, 0));
-    typeText(panel->editor(), QStringLiteral("你好，世界！abc"));
+    typeText(editorOf(panel), QStringLiteral("你好，世界！abc"));
     EXPECT_TRUE(panel->onCommand(ID_COUNT_CHAPTER));
     ASSERT_EQ(1u, prompts->messages.size());
     EXPECT_EQ(QStringLiteral("本章字数共4汉字"), prompts->messages[0]);
@@ -391,9 +393,9 @@ TEST_F(PanelTest, ExportWritesAFilePerChapterWithText)
 {
     createSmallStory(file("export.db"));
     select(chapterItem(1, 0));
-    typeText(panel->editor(), QStringLiteral("第二部开篇"));
+    typeText(editorOf(panel), QStringLiteral("第二部开篇"));
     select(chapterItem(0, 2));
-    typeText(panel->editor(), QStringLiteral("还没提交"));
+    typeText(editorOf(panel), QStringLiteral("还没提交"));
 
     const QString folder = file("out");
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -409,6 +411,7 @@ TEST_F(PanelTest, ExportWritesAFilePerChapterWithText)
         readFile(folder + QStringLiteral("/第1部第3章.txt")).toStdString());
     EXPECT_EQ(2u, QDir(folder).entryList(QDir::Files).size());
     EXPECT_TRUE(prompts->messages.empty());
+    ASSERT_FALSE(recorder.progress.empty());
     EXPECT_EQ(0, recorder.progress.front());
     EXPECT_EQ(100, recorder.progress.back());
 }
@@ -417,7 +420,7 @@ TEST_F(PanelTest, ExportIntoAFolderThatCannotTakeTheFilesSaysSo)
 {
     createSmallStory(file("nowhere.db"));
     select(chapterItem(0, 0));
-    typeText(panel->editor(), QStringLiteral("文字"));
+    typeText(editorOf(panel), QStringLiteral("文字"));
     prompts->folder = file("does/not/exist");
     panel->onCommand(ID_EXPORT_STORY);
     ASSERT_EQ(1u, prompts->messages.size());
@@ -431,7 +434,7 @@ TEST_F(PanelTest, ExportNeedsASavedStoryAndCancelCancels)
 {
     createSmallStory(file("cancel.db"));
     select(chapterItem(0, 0));
-    typeText(panel->editor(), QStringLiteral("文字"));
+    typeText(editorOf(panel), QStringLiteral("文字"));
     prompts->messages.clear();
     prompts->folder.clear(); // Cancel
     recorder.progress.clear();
@@ -450,7 +453,7 @@ TEST_F(PanelTest, ExportNeedsASavedStoryAndCancelCancels)
     flush();
     ASSERT_TRUE(panel->story().Path().empty());
     select(chapterItem(0, 0));
-    typeText(panel->editor(), QStringLiteral("文字"));
+    typeText(editorOf(panel), QStringLiteral("文字"));
     prompts->messages.clear();
     prompts->folder = file("out");
     ASSERT_TRUE(QDir().mkpath(prompts->folder));

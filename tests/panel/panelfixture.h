@@ -5,6 +5,7 @@
 #include "panel/cdiastorynew.h"
 #include "panel/cstorydiabar.h"
 #include "panel/panelprompts.h"
+#include "tests/panel/panelparts.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -187,11 +188,11 @@ protected:
 
     QTreeWidgetItem* chapterItem(int part, int chapter) const
     {
-        return expandedPart(panel->tree(), part)->child(chapter);
+        return expandedPart(treeOf(panel), part)->child(chapter);
     }
 
 public:
-    void select(QTreeWidgetItem* item) { panel->tree()->setCurrentItem(item); }
+    void select(QTreeWidgetItem* item) { treeOf(panel)->setCurrentItem(item); }
 
 protected:
     static void flush() { QCoreApplication::sendPostedEvents(); }

@@ -33,8 +33,8 @@ protected:
     }
     void writeAndSave(const QString& text)
     {
-        panel->editor()->selectAll();
-        typeText(panel->editor(), text);
+        editorOf(panel)->selectAll();
+        typeText(editorOf(panel), text);
         panel->SaveAll();
         panel->session().finishSaves();
     }
@@ -63,12 +63,12 @@ TEST_F(VersionsPanelTest, HistoryDialogShowsTheDifferenceAndRestoresAsANewVersio
         dialog.accept();
         return int(QDialog::Accepted);
     });
-    panel->versions()->showHistory();
+    versionsOf(panel)->showHistory();
     // Removed "走" and added "跑" are marked apart from the unchanged characters.
     EXPECT_TRUE(shown.contains(QStringLiteral("line-through")));
     EXPECT_TRUE(shown.contains(QStringLiteral("走")));
     EXPECT_TRUE(shown.contains(QStringLiteral("跑")));
-    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("他走了。"));
+    EXPECT_EQ(editorOf(panel)->toPlainText(), QStringLiteral("他走了。"));
     const auto kept = versions();
     ASSERT_EQ(kept.size(), 2u) << "the text the restore replaced is a version too";
     EXPECT_EQ(GbkText::decodeLines(kept[1].text), QStringLiteral("他跑了。"));
@@ -82,24 +82,24 @@ TEST_F(VersionsPanelTest, FormattingIsOneUndoStepAndLeavesAHistoryVersion)
         dialog.accept();
         return int(QDialog::Accepted);
     });
-    panel->versions()->formatChapter();
-    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("　　他说，好。\n　　走吧！"));
+    versionsOf(panel)->formatChapter();
+    EXPECT_EQ(editorOf(panel)->toPlainText(), QStringLiteral("　　他说，好。\n　　走吧！"));
     ASSERT_EQ(versions().size(), 1u);
     EXPECT_EQ(GbkText::decodeLines(versions()[0].text), QStringLiteral("他说,好.\n\n\n走吧!"));
-    panel->editor()->undo();
-    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("他说,好.\n\n\n走吧!"));
+    editorOf(panel)->undo();
+    EXPECT_EQ(editorOf(panel)->toPlainText(), QStringLiteral("他说,好.\n\n\n走吧!"));
 
     // Cancelled in the preview: nothing changes.
     prompts->dialogs.push_back([](QDialog&) { return int(QDialog::Rejected); });
-    panel->versions()->formatChapter();
-    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("他说,好.\n\n\n走吧!"));
+    versionsOf(panel)->formatChapter();
+    EXPECT_EQ(editorOf(panel)->toPlainText(), QStringLiteral("他说,好.\n\n\n走吧!"));
 }
 
 TEST_F(VersionsPanelTest, RemovalAsksNamingWhatGoesWithIt)
 {
-    panel->spacePage()->list()->setCurrentRow(0);
+    spacePageOf(panel)->list()->setCurrentRow(0);
     prompts->confirmAnswers.push_back(false);
-    click("remove", panel->spacePage());
+    click("remove", spacePageOf(panel));
     ASSERT_FALSE(prompts->questions.empty());
     const QString question = prompts->questions.back();
     EXPECT_TRUE(question.contains(QStringLiteral("青城"))) << question.toStdString();
@@ -110,8 +110,8 @@ TEST_F(VersionsPanelTest, RemovalAsksNamingWhatGoesWithIt)
 TEST_F(VersionsPanelTest, FocusModeShowsTheTextAndItsCountAndHandsItBack)
 {
     writeAndSave(QStringLiteral("开头"));
-    QTest::keyClick(panel->editor(), Qt::Key_F11);
-    CFocusWriter* focus = panel->versions()->focusWriter();
+    QTest::keyClick(editorOf(panel), Qt::Key_F11);
+    CFocusWriter* focus = versionsOf(panel)->focusWriter();
     ASSERT_NE(focus, nullptr);
     EXPECT_EQ(focus->text(), QStringLiteral("开头"));
     focus->editor()->moveCursor(QTextCursor::End);
@@ -119,8 +119,8 @@ TEST_F(VersionsPanelTest, FocusModeShowsTheTextAndItsCountAndHandsItBack)
     focus->updateCount();
     EXPECT_TRUE(focus->countLabel()->text().startsWith(QStringLiteral("本章5字")));
     QTest::keyClick(focus->editor(), Qt::Key_Escape);
-    EXPECT_EQ(panel->versions()->focusWriter(), nullptr);
-    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("开头三个字"));
+    EXPECT_EQ(versionsOf(panel)->focusWriter(), nullptr);
+    EXPECT_EQ(editorOf(panel)->toPlainText(), QStringLiteral("开头三个字"));
 }
 
 // Today's count in the mode is the status line's, with what the mode adds, against the goal.
@@ -128,8 +128,8 @@ TEST_F(VersionsPanelTest, FocusModeCountsTodayAgainstTheDailyGoalAsTheStatusLine
 {
     Tovask::ConfigHolder::Instance().Set("/config/writing/dailygoal", "10");
     writeAndSave(QStringLiteral("开头"));
-    QTest::keyClick(panel->editor(), Qt::Key_F11);
-    CFocusWriter* focus = panel->versions()->focusWriter();
+    QTest::keyClick(editorOf(panel), Qt::Key_F11);
+    CFocusWriter* focus = versionsOf(panel)->focusWriter();
     ASSERT_NE(focus, nullptr);
     EXPECT_TRUE(focus->countLabel()->text().contains(QStringLiteral("今日2/10字")))
         << focus->countLabel()->text().toStdString();
@@ -140,12 +140,12 @@ TEST_F(VersionsPanelTest, FocusModeCountsTodayAgainstTheDailyGoalAsTheStatusLine
         << focus->countLabel()->text().toStdString();
     QTest::keyClick(focus->editor(), Qt::Key_Escape);
     QCoreApplication::processEvents();
-    const QString status = panel->writingTools()->statusLine()->text();
+    const QString status = writingToolsOf(panel)->statusLine()->text();
     EXPECT_TRUE(status.contains(QStringLiteral("今日5字"))) << status.toStdString();
 
     Tovask::ConfigHolder::Instance().Set("/config/writing/dailygoal", "");
-    QTest::keyClick(panel->editor(), Qt::Key_F11);
-    focus = panel->versions()->focusWriter();
+    QTest::keyClick(editorOf(panel), Qt::Key_F11);
+    focus = versionsOf(panel)->focusWriter();
     ASSERT_NE(focus, nullptr);
     const QString line = focus->countLabel()->text();
     EXPECT_TRUE(line.contains(QStringLiteral("今日5字"))) << line.toStdString();
@@ -155,13 +155,13 @@ TEST_F(VersionsPanelTest, FocusModeCountsTodayAgainstTheDailyGoalAsTheStatusLine
 
 TEST_F(VersionsPanelTest, FontSizeKeysAreRememberedAndABackupFollowsAChangedClose)
 {
-    const int start = panel->editor()->font().pointSize();
-    QTest::keyClick(panel->editor(), Qt::Key_Equal, Qt::ControlModifier);
-    QTest::keyClick(panel->editor(), Qt::Key_Equal, Qt::ControlModifier);
-    EXPECT_EQ(panel->editor()->font().pointSize(), start + 2);
+    const int start = editorOf(panel)->font().pointSize();
+    QTest::keyClick(editorOf(panel), Qt::Key_Equal, Qt::ControlModifier);
+    QTest::keyClick(editorOf(panel), Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(editorOf(panel)->font().pointSize(), start + 2);
     EXPECT_EQ(QSettings().value(QStringLiteral("editor/fontSize")).toInt(), start + 2);
-    QTest::keyClick(panel->editor(), Qt::Key_0, Qt::ControlModifier);
-    EXPECT_EQ(panel->editor()->font().pointSize(), EditorAppearance::kDefaultPointSize);
+    QTest::keyClick(editorOf(panel), Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(editorOf(panel)->font().pointSize(), EditorAppearance::kDefaultPointSize);
 
     const QByteArray savedHome = qgetenv("VELMORA_HOME");
     qputenv("VELMORA_HOME", dir.filePath(QStringLiteral("home")).toLocal8Bit());
@@ -178,7 +178,7 @@ TEST_F(VersionsPanelTest, FontSizeKeysAreRememberedAndABackupFollowsAChangedClos
 // paragraph only. Both are remembered and reach the chapter editor at once.
 TEST_F(VersionsPanelTest, SpacingSettingsChangeTheChapterEditorsLineHeight)
 {
-    QPlainTextEdit* editor = panel->editor();
+    QPlainTextEdit* editor = editorOf(panel);
     editor->setPlainText(QStringLiteral("第一段\n") + QString(400, QChar(0x5b57)));
     editor->resize(300, 400);
     const auto top = [editor](int block, int line) {
@@ -187,8 +187,8 @@ TEST_F(VersionsPanelTest, SpacingSettingsChangeTheChapterEditorsLineHeight)
             cursor.block().position() + cursor.block().layout()->lineAt(line).textStart());
         return editor->cursorRect(cursor).top();
     };
-    panel->versions()->setLineSpacing(100);
-    panel->versions()->setParagraphSpacing(0);
+    versionsOf(panel)->setLineSpacing(100);
+    versionsOf(panel)->setParagraphSpacing(0);
     const int plain = top(1, 0) - top(0, 0);
     ASSERT_GT(plain, 0);
     ASSERT_GT(editor->document()->findBlockByNumber(1).layout()->lineCount(), 1);
@@ -199,16 +199,16 @@ TEST_F(VersionsPanelTest, SpacingSettingsChangeTheChapterEditorsLineHeight)
         int pixels;
     };
     for (const Case& c : { Case { 200, 0 }, Case { 150, 20 }, Case { 100, 12 } }) {
-        panel->versions()->setLineSpacing(c.percent);
-        panel->versions()->setParagraphSpacing(c.pixels);
+        versionsOf(panel)->setLineSpacing(c.percent);
+        versionsOf(panel)->setParagraphSpacing(c.pixels);
         const int line = plain * c.percent / 100;
         EXPECT_NEAR(top(1, 0) - top(0, 0), line + c.pixels, 1) << c.percent << " " << c.pixels;
         EXPECT_NEAR(top(1, 1) - top(1, 0), line, 1) << c.percent << " " << c.pixels;
     }
     EXPECT_EQ(QSettings().value(QStringLiteral("editor/lineSpacing")).toInt(), 100);
     EXPECT_EQ(QSettings().value(QStringLiteral("editor/paragraphSpacing")).toInt(), 12);
-    panel->versions()->setLineSpacing(150);
-    panel->versions()->setParagraphSpacing(8);
+    versionsOf(panel)->setLineSpacing(150);
+    versionsOf(panel)->setParagraphSpacing(8);
 }
 
 TEST_F(VersionsPanelTest, ImportAppendsThePreviewedChaptersToAPart)
@@ -224,11 +224,11 @@ TEST_F(VersionsPanelTest, ImportAppendsThePreviewedChaptersToAPart)
         dialog.accept();
         return int(QDialog::Accepted);
     });
-    panel->versions()->importManuscript();
-    ASSERT_EQ(expandedPart(panel->tree(), 1)->childCount(), 5);
+    versionsOf(panel)->importManuscript();
+    ASSERT_EQ(expandedPart(treeOf(panel), 1)->childCount(), 5);
     EXPECT_EQ(chapterItem(1, 4)->text(0), QStringLiteral("第二章 发展"));
     select(chapterItem(1, 4));
-    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("更多正文"));
+    EXPECT_EQ(editorOf(panel)->toPlainText(), QStringLiteral("更多正文"));
 }
 
 TEST(ImportDialog, PreviewsTheSplitBeforeAnythingIsWritten)

@@ -34,7 +34,7 @@ namespace {
 
 class WritingToolsTest : public PanelTest {
 protected:
-    WritingTools& tools() { return *panel->writingTools(); }
+    WritingTools& tools() { return *writingToolsOf(panel); }
 
     std::string stored(int part, int chapter)
     {
@@ -57,7 +57,7 @@ protected:
     void typeInto(int part, int chapter, const QString& text)
     {
         select(chapterItem(part, chapter));
-        typeText(panel->editor(), text);
+        typeText(editorOf(panel), text);
     }
 };
 
@@ -71,7 +71,7 @@ TEST_F(WritingToolsTest, TheStatusLineCountsAsTheCountCommandWhileTyping)
     createSmallStory(file("count.db"));
     typeInto(0, 1, QStringLiteral("旧文，"));
     select(chapterItem(0, 0));
-    QPlainTextEdit* editor = panel->editor();
+    QPlainTextEdit* editor = editorOf(panel);
     typeText(editor, QStringLiteral("你好，世界！\nabc 第一章——开始"));
     EXPECT_EQ(tools().chapterCount(), 11);
 
@@ -106,11 +106,11 @@ TEST_F(WritingToolsTest, TheStatusLineCountsAsTheCountCommandWhileTyping)
 
     typeInto(1, 0, QStringLiteral("第二部"));
     select(chapterItem(0, 0));
-    panel->tree()->topLevelItem(1)->setExpanded(false);
+    treeOf(panel)->topLevelItem(1)->setExpanded(false);
     tools().setTreeCounts(true);
     EXPECT_EQ(chapterItem(0, 1)->text(1), QStringLiteral("2"));
-    EXPECT_EQ(panel->tree()->topLevelItem(1)->text(1), QStringLiteral("3"));
-    EXPECT_EQ(panel->tree()->topLevelItem(0)->text(1), QString::number(partOne));
+    EXPECT_EQ(treeOf(panel)->topLevelItem(1)->text(1), QStringLiteral("3"));
+    EXPECT_EQ(treeOf(panel)->topLevelItem(0)->text(1), QString::number(partOne));
 }
 
 TEST_F(WritingToolsTest, TheFindBarFindsAsYouTypeAndReplacesWithAPreview)
@@ -118,17 +118,17 @@ TEST_F(WritingToolsTest, TheFindBarFindsAsYouTypeAndReplacesWithAPreview)
     createSmallStory(file("findbar.db"));
     typeInto(0, 0, QStringLiteral("Lin说：林风来了。lin走了，林风笑了，林风"));
     QApplication::setActiveWindow(panel.get());
-    QTest::keyClick(panel->editor(), Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(editorOf(panel), Qt::Key_F, Qt::ControlModifier);
     FindBar* bar = tools().findBar();
     ASSERT_TRUE(bar->isVisible());
     typeText(bar->findEdit(), QStringLiteral("林风"));
     EXPECT_EQ(bar->hitCount(), 3);
-    EXPECT_EQ(panel->editor()->extraSelections().size(), 3);
-    EXPECT_EQ(panel->editor()->textCursor().selectionStart(), 5);
+    EXPECT_EQ(editorOf(panel)->extraSelections().size(), 3);
+    EXPECT_EQ(editorOf(panel)->textCursor().selectionStart(), 5);
     bar->findNext();
-    EXPECT_EQ(panel->editor()->textCursor().selectionStart(), 16);
+    EXPECT_EQ(editorOf(panel)->textCursor().selectionStart(), 16);
     bar->findPrevious();
-    EXPECT_EQ(panel->editor()->textCursor().selectionStart(), 5);
+    EXPECT_EQ(editorOf(panel)->textCursor().selectionStart(), 5);
 
     PanelTest::setText(bar->findEdit(), QStringLiteral("lin"));
     EXPECT_EQ(bar->hitCount(), 2);
@@ -140,10 +140,10 @@ TEST_F(WritingToolsTest, TheFindBarFindsAsYouTypeAndReplacesWithAPreview)
     answerPreview({ 1 });
     EXPECT_EQ(bar->replaceAll(), 2);
     EXPECT_EQ(
-        panel->editor()->toPlainText(), QStringLiteral("Lin说：小风来了。lin走了，林风笑了，小风"));
-    panel->editor()->undo();
+        editorOf(panel)->toPlainText(), QStringLiteral("Lin说：小风来了。lin走了，林风笑了，小风"));
+    editorOf(panel)->undo();
     EXPECT_EQ(
-        panel->editor()->toPlainText(), QStringLiteral("Lin说：林风来了。lin走了，林风笑了，林风"))
+        editorOf(panel)->toPlainText(), QStringLiteral("Lin说：林风来了。lin走了，林风笑了，林风"))
         << "one step of the editor's undo";
 }
 
@@ -154,7 +154,7 @@ TEST_F(WritingToolsTest, StoryWideFindListsHitsByChapterAndOpensTheHit)
     // Typed but not saved yet: the find commits it first.
     typeInto(1, 1, QStringLiteral("第一行\n中林风，又见林风"));
     QApplication::setActiveWindow(panel.get());
-    QTest::keyClick(panel->editor(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(editorOf(panel), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     StoryFindPanel* find = tools().storyFind();
     ASSERT_TRUE(find->isVisible());
     PanelTest::setText(find->findEdit(), QStringLiteral("林风"));
@@ -171,11 +171,11 @@ TEST_F(WritingToolsTest, StoryWideFindListsHitsByChapterAndOpensTheHit)
     emit results->itemClicked(hit, 0);
     EXPECT_EQ(panel->selectedPart(), 1);
     EXPECT_EQ(panel->selectedChapter(), 1);
-    EXPECT_EQ(panel->editor()->textCursor().selectionStart(), 10);
-    EXPECT_EQ(panel->editor()->textCursor().selectedText(), QStringLiteral("林风"));
+    EXPECT_EQ(editorOf(panel)->textCursor().selectionStart(), 10);
+    EXPECT_EQ(editorOf(panel)->textCursor().selectedText(), QStringLiteral("林风"));
 
     emit results->itemClicked(results->topLevelItem(2)->child(0), 0);
-    EXPECT_EQ(panel->tabs()->currentIndex(), int(CStoryDiaBar::TabRole));
+    EXPECT_EQ(tabsOf(panel)->currentIndex(), int(CStoryDiaBar::TabRole));
 }
 
 TEST_F(WritingToolsTest, StoryWideReplaceIsOneStepThatUndoReverses)
@@ -190,7 +190,7 @@ TEST_F(WritingToolsTest, StoryWideReplaceIsOneStepThatUndoReverses)
     EXPECT_EQ(find->replaceAll(), 2);
     EXPECT_EQ(GbkText::decodeLines(stored(0, 0)), QStringLiteral("林峰来了。林风走了。"));
     EXPECT_EQ(GbkText::decodeLines(stored(1, 2)), QStringLiteral("又是林峰"));
-    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("又是林峰"))
+    EXPECT_EQ(editorOf(panel)->toPlainText(), QStringLiteral("又是林峰"))
         << "the open chapter shows the replaced text";
     EXPECT_EQ(panel->data().parts[1].chapters[2].hasText, 1);
 
@@ -200,7 +200,7 @@ TEST_F(WritingToolsTest, StoryWideReplaceIsOneStepThatUndoReverses)
     find->results()->setFocus();
     QTest::keyClick(find->results(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(GbkText::decodeLines(stored(0, 0)), QStringLiteral("林风来了。林风走了。"));
-    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("又是林风"));
+    EXPECT_EQ(editorOf(panel)->toPlainText(), QStringLiteral("又是林风"));
     EXPECT_FALSE(find->canUndo());
 }
 
@@ -211,6 +211,7 @@ TEST_F(WritingToolsTest, RenamingOffersToReplaceTheOldNameInEveryText)
     typeInto(1, 0, QStringLiteral("林风收剑，林风"));
     answerPreview();
     EXPECT_EQ(tools().offerRenameThroughTexts(QStringLiteral("林风"), QStringLiteral("林枫")), 3);
+    ASSERT_FALSE(prompts->questions.empty());
     EXPECT_EQ(
         prompts->questions.back(), QStringLiteral("是否把各章节文字中的“林风”替换为“林枫”？"));
     EXPECT_EQ(GbkText::decodeLines(stored(0, 1)), QStringLiteral("林枫拔剑"));
@@ -224,9 +225,9 @@ TEST_F(WritingToolsTest, RenamingAPersonOnItsPageRenamesThroughTheTexts)
 {
     createSmallStory(file("renameperson.db"));
     typeInto(0, 0, QStringLiteral("林风拔剑"));
-    panel->tabs()->setCurrentIndex(CStoryDiaBar::TabRole);
-    ASSERT_EQ(panel->rolePage()->list()->selectedItems().size(), 1);
-    ASSERT_EQ(panel->rolePage()->list()->selectedItems().front()->text(), QStringLiteral("林风"));
+    tabsOf(panel)->setCurrentIndex(CStoryDiaBar::TabRole);
+    ASSERT_EQ(rolePageOf(panel)->list()->selectedItems().size(), 1);
+    ASSERT_EQ(rolePageOf(panel)->list()->selectedItems().front()->text(), QStringLiteral("林风"));
     prompts->dialogs.push_back([](QDialog& dialog) {
         auto& rename = dynamic_cast<RenameDialog&>(dialog);
         rename.nameEdit()->setText(QStringLiteral("林枫"));
@@ -237,8 +238,8 @@ TEST_F(WritingToolsTest, RenamingAPersonOnItsPageRenamesThroughTheTexts)
     EXPECT_EQ(GbkText::decodeField(panel->data().roles[0].name), QStringLiteral("林枫"));
     EXPECT_GE(
         panel->story().FindEventByName(GbkText::encode(QStringLiteral("林枫进入剧情")).value()), 0);
-    ASSERT_EQ(panel->rolePage()->list()->selectedItems().size(), 1);
-    EXPECT_EQ(panel->rolePage()->list()->selectedItems().front()->text(), QStringLiteral("林枫"));
+    ASSERT_EQ(rolePageOf(panel)->list()->selectedItems().size(), 1);
+    EXPECT_EQ(rolePageOf(panel)->list()->selectedItems().front()->text(), QStringLiteral("林枫"));
     EXPECT_EQ(GbkText::decodeLines(stored(0, 0)), QStringLiteral("林枫拔剑"));
 
     CStory reader;
@@ -256,9 +257,9 @@ TEST_F(WritingToolsTest, StructureEditsKeepTextsWithTheirChaptersAfterReopening)
     select(chapterItem(0, 0));
     ASSERT_TRUE(tools().addChapterAfterSelection());
     EXPECT_EQ(panel->selectedChapter(), 1) << "the new chapter is selected";
-    typeText(panel->editor(), QStringLiteral("新"));
+    typeText(editorOf(panel), QStringLiteral("新"));
     ASSERT_TRUE(tools().addPart());
-    EXPECT_EQ(panel->tree()->topLevelItemCount(), 3);
+    EXPECT_EQ(treeOf(panel)->topLevelItemCount(), 3);
     select(chapterItem(0, 0));
     ASSERT_TRUE(tools().moveSelectedChapter(-1) == false) << "nothing before the first part";
     select(chapterItem(1, 0));
@@ -268,6 +269,7 @@ TEST_F(WritingToolsTest, StructureEditsKeepTextsWithTheirChaptersAfterReopening)
     select(chapterItem(0, 2)); // 乙
     prompts->confirmAnswers.push_back(false);
     EXPECT_FALSE(tools().removeSelectedChapter());
+    ASSERT_FALSE(prompts->questions.empty());
     EXPECT_TRUE(prompts->questions.back().startsWith(QStringLiteral("删除章节“第2章”（1字）")));
     ASSERT_TRUE(tools().removeSelectedChapter());
     std::vector<ChapterHistory::Version> versions;
@@ -284,10 +286,10 @@ TEST_F(WritingToolsTest, StructureEditsKeepTextsWithTheirChaptersAfterReopening)
     ASSERT_EQ(data.partCount, 3);
     std::vector<QString> texts;
     std::set<std::string> keys;
-    reader.tree()->topLevelItem(0)->setExpanded(true);
+    treeOf(reader)->topLevelItem(0)->setExpanded(true);
     for (int c = 0; c < data.parts[0].chapterCount; ++c) {
-        reader.tree()->setCurrentItem(reader.tree()->topLevelItem(0)->child(c));
-        texts.push_back(reader.editor()->toPlainText());
+        treeOf(reader)->setCurrentItem(treeOf(reader)->topLevelItem(0)->child(c));
+        texts.push_back(editorOf(reader)->toPlainText());
     }
     for (int p = 0; p < data.partCount; ++p)
         for (int c = 0; c < data.parts[p].chapterCount; ++c)
@@ -304,7 +306,7 @@ TEST_F(WritingToolsTest, DraggingAChapterMovesItInTheStory)
 {
     createSmallStory(file("drag.db"));
     typeInto(0, 0, QStringLiteral("甲"));
-    QTreeWidget* tree = panel->tree();
+    QTreeWidget* tree = treeOf(panel);
     tree->expandAll();
     select(chapterItem(0, 0));
     // Onto the lower half of part 2's second chapter: after it.
@@ -312,7 +314,7 @@ TEST_F(WritingToolsTest, DraggingAChapterMovesItInTheStory)
     ASSERT_TRUE(tools().dropSelectedChapterAt(below));
     EXPECT_EQ(
         GbkText::decodeField(panel->data().parts[1].chapters[2].key), QStringLiteral("第0部第0章"));
-    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("甲"));
+    EXPECT_EQ(editorOf(panel)->toPlainText(), QStringLiteral("甲"));
     EXPECT_EQ(panel->data().parts[0].chapterCount, 2);
     // Onto a part: to its end.
     tree->expandAll();
@@ -354,14 +356,14 @@ TEST_F(WritingToolsTest, AutosaveAfterAPauseAndOnFocusLossWithAMarkerMeanwhile)
     EXPECT_EQ(reader.Data().parts[1].chapters[0].hasText, 1);
 
     Tovask::ConfigHolder::Instance().Set("/config/writing/autosave", "0");
-    panel->editor()->moveCursor(QTextCursor::End);
-    typeText(panel->editor(), QStringLiteral("再"));
+    editorOf(panel)->moveCursor(QTextCursor::End);
+    typeText(editorOf(panel), QStringLiteral("再"));
     EXPECT_FALSE(tools().autosaveTimer()->isActive()) << "0 turns saving after a pause off";
     Tovask::ConfigHolder::Instance().Set("/config/writing/autosave", "");
     // Focus leaving the editor saves.
-    panel->editor()->setFocus();
-    panel->tree()->setFocus();
-    emit qApp->focusChanged(panel->editor(), panel->tree());
+    editorOf(panel)->setFocus();
+    treeOf(panel)->setFocus();
+    emit qApp->focusChanged(editorOf(panel), treeOf(panel));
     EXPECT_EQ(GbkText::decodeLines(stored(0, 0)), QStringLiteral("自动保存再"));
     EXPECT_FALSE(tools().unsaved());
     panel.release();
@@ -373,7 +375,7 @@ TEST_F(WritingToolsTest, TypingCountsTowardsTodaysStatistics)
     createSmallStory(file("stats.db"));
     Tovask::ConfigHolder::Instance().Set("/config/writing/dailygoal", "4");
     typeInto(0, 0, QStringLiteral("一二三四五"));
-    QTest::keyClick(panel->editor(), Qt::Key_Backspace);
+    QTest::keyClick(editorOf(panel), Qt::Key_Backspace);
     ASSERT_NE(tools().stats(), nullptr);
     EXPECT_EQ(tools().stats()->Today().added, 5);
     EXPECT_EQ(tools().stats()->Today().removed, 1);
@@ -397,7 +399,7 @@ TEST_F(WritingToolsTest, ClosingThePanelWithTheEditorFocusedAndTextTypedEndsClea
     createSmallStory(file("closing.db"));
     typeInto(0, 0, QStringLiteral("最后一句"));
     QApplication::setActiveWindow(panel.get());
-    panel->editor()->setFocus();
+    editorOf(panel)->setFocus();
     tools().storyFind()->activate(QStringLiteral("最后"));
     panel->aboutToClose();
     panel.reset();

@@ -1,6 +1,7 @@
 #include "tests/shell/shellfixture.h"
 
 #include "commands/commandids.h"
+#include "commands/postedmessage.h"
 #include "shell/cbrowserview.h"
 #include "shell/cchildframe.h"
 #include "shell/shellsettings.h"
@@ -222,8 +223,13 @@ CbrowserView* ShellFixture::openFreshWindow()
 
 QMdiSubWindow* ShellFixture::compositeChild()
 {
-    QWidget* view = frame->GetEventView();
-    return view ? qobject_cast<QMdiSubWindow*>(view->parentWidget()) : nullptr;
+    QMdiSubWindow* child = frame->compositeChild();
+    if (child && child->isVisible())
+        return child;
+    // Shown, and made the active child, as when the story or the user asks for it.
+    postMessage(frame, UM_COMPOSITE_REFRESH);
+    QCoreApplication::sendPostedEvents(frame);
+    return frame->compositeChild();
 }
 
 bool ShellFixture::closeChild(QMdiSubWindow* child)

@@ -79,6 +79,7 @@ public:
     // Loads url in view and waits until it has finished there.
     bool load(CbrowserView* view, const QString& url);
     CbrowserView* openFreshWindow();
+    // The composite view's window, shown (and made active) the first time.
     QMdiSubWindow* compositeChild();
     // Closes a child and waits until another one has become the active child.
     bool closeChild(QMdiSubWindow* child);

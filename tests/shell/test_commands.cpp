@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -54,6 +55,8 @@ void CommandRoutingTest::cleanupTestCase()
     stopProgram();
 }
 
+// Made once, on first use, but hidden: a program without a story shows no empty window until
+// the story or the user asks for the view (the posted refresh).
 void CommandRoutingTest::eventViewIsCreatedOnceAndRefreshedByMessage()
 {
     QMdiSubWindow* browser = frame->activeChild();
@@ -63,11 +66,29 @@ void CommandRoutingTest::eventViewIsCreatedOnceAndRefreshedByMessage()
     QCOMPARE(first, fx.composite.data());
     QCOMPARE(frame->GetEventView(), first);
     QCOMPARE(frame->mdiArea()->subWindowList().size(), before + 1);
-    QCOMPARE(frame->activeChild()->widget(), first);
+    QMdiSubWindow* child = frame->compositeChild();
+    QVERIFY(child && child->isHidden());
+    QCOMPARE(child->windowTitle(), QStringLiteral("综合视图"));
+    QCOMPARE(frame->activeChild(), browser);
 
-    frame->mdiArea()->setActiveSubWindow(browser);
+    // Browser commands ask for it and act on the browser window; it stays out of sight, also
+    // when made again after it was closed.
+    for (int round = 0; round < 2; ++round) {
+        for (int id : { ID_GO_BACK, ID_GO_FORWARD, ID_REFRESH, ID_STOP })
+            QVERIFY(frame->runCommand(id));
+        QTest::qWait(100);
+        QVERIFY(frame->compositeChild() && frame->compositeChild()->isHidden());
+        QCOMPARE(frame->activeChild(), browser);
+        if (round == 0) {
+            QPointer<QMdiSubWindow> closing = frame->compositeChild();
+            closing->close();
+            QTRY_VERIFY(!closing);
+        }
+    }
+
     postMessage(frame, UM_COMPOSITE_REFRESH);
-    QTRY_COMPARE(frame->activeChild()->widget(), first);
+    QTRY_VERIFY(frame->activeChild() && frame->activeChild()->widget() == fx.composite.data());
+    QVERIFY(frame->compositeChild()->isVisible());
     frame->mdiArea()->setActiveSubWindow(browser);
 }
 

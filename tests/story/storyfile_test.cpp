@@ -17,6 +17,7 @@
 #include "framework/dbcircuit.h"
 #include "framework/dbdevice.h"
 #include "framework/devicemanager.h"
+#include "story/chapterlimit.h"
 #include "story/newstorybuilder.h"
 #include "story/story.h"
 #include "tests/common/storytestutil.h"
@@ -320,6 +321,37 @@ TEST_F(StoryFileTest, ChapterTextsAreRecordsOfTheirOwn)
     EXPECT_EQ(story.LoadChapterText(oddKey.substr(0, 61), text), -1);
     ASSERT_EQ(story.SaveChapterText(longKey, "again"), 0);
     EXPECT_EQ(RecordCount(story.Path()), 6);
+}
+
+// A chapter record beyond the limit is damage (no chapter is that long): its length is read from
+// the record's leaf and the record itself never.
+TEST_F(StoryFileTest, AChapterTextBeyondTheLimitIsRefusedUnread)
+{
+    const std::string path = PathOf("big.db");
+    CStory story;
+    BuildSample(story, "长篇");
+    story.SetPath(path);
+    ASSERT_EQ(story.SaveStory(), 0);
+    const std::string key = story.Data().parts[0].chapters[0].key.str();
+    ASSERT_EQ(story.SaveChapterText(key, "short"), 0);
+    {
+        std::string big(ChapterLimit::kBytes + 1, 'x');
+        WriteRecord(path, key, big);
+    }
+    std::string text = "kept?";
+    EXPECT_EQ(story.LoadChapterText(key, text), -1);
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(story.LastError().fault, StoryError::Damaged);
+    EXPECT_NE(story.LastError().message.find("章节“" + U(story.Data().parts[0].chapters[0].key)
+                  + "”的正文有 67108865 字节，超过了 64 MB"),
+        std::string::npos)
+        << story.LastError().message;
+
+    // Nor is a text that long stored: it could never be read back.
+    EXPECT_EQ(story.SaveChapterText(story.Data().parts[0].chapters[1].key.view(),
+                  std::string(ChapterLimit::kBytes + 1, 'y')),
+        -1);
+    EXPECT_NE(story.LastError().message.find("没有保存"), std::string::npos);
 }
 
 TEST_F(StoryFileTest, AFileWrittenWithoutAnEnvironmentOpens)

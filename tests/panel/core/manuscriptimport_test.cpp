@@ -1,3 +1,6 @@
+#include <cstdlib>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "panel/core/manuscriptimport.h"
@@ -104,7 +107,7 @@ TEST(ManuscriptSplit, PatternsNamesAndRefusals)
     EXPECT_TRUE(GbkCodec::isCleanGbk(split.chapters[0].name));
 
     EXPECT_FALSE(ManuscriptImport::SplitText("第一章\n", "(", split, error));
-    EXPECT_NE(error.find("pattern"), std::string::npos);
+    EXPECT_NE(error.find("正则表达式有误"), std::string::npos);
 }
 
 // Whatever the import refuses is named by line, column and the character or byte.
@@ -120,8 +123,7 @@ TEST(ManuscriptSplit, RefusalsNameLineColumnAndCharacter)
             "line 2, column 3: the character \"\xEF\xBF\xBD\" (U+FFFD) cannot be stored" },
         { "neither encoding", "\x81\x20\xFF", "line 1, column 1: the byte 0x81 (offset 0)" },
         { "UTF-8 that breaks", "第一章\n正文\xC3(",
-            "line 2, column 3: the byte 0xC3 (offset 16) is "
-            "not part of a UTF-8 character" },
+            "line 2, column 3: the byte 0xC3 (offset 16) is not part of a UTF-8 character" },
         { "GB18030 that breaks", GbkCodec::literal("第一章\n正文😀") + "\x81\x20",
             "line 2, column 4: the byte 0x81 (offset 15) is not part of a GB18030 character" },
         { "UTF-8 after a byte-order mark",
@@ -185,6 +187,109 @@ TEST_F(ManuscriptAppendTest, AppendsChaptersWithFreshKeysAndTheirTexts)
     story.Data().parts[0].chapterCount = kMaxChapters - 1;
     EXPECT_EQ(ManuscriptImport::Append(story, 0, split, error), -1) << "no room for two";
     EXPECT_EQ(story.Data().parts[0].chapterCount, kMaxChapters - 1);
+}
+
+std::string Utf16(const std::string& utf8, bool little)
+{
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char32_t c : UnicodeText::Decode(utf8)) {
+        const char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
+        bytes += little ? std::string { low, high } : std::string { high, low };
+    }
+    return bytes;
+}
+
+// The file is read in pieces of 64 KB: lines, characters and UTF-16 units cut by a piece come
+// out whole, and the chapters are those of the split in memory.
+TEST_F(ManuscriptAppendTest, AFileSplitsALineAtATimeAsInMemory)
+{
+    std::string body;
+    for (int i = 0; i < 30000; ++i)
+        body += "甲乙丙。";
+    const std::string lf = "序\n第一章 开始\n" + body + "\n\n第二章\r\n丁。\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        { "UTF-8", lf },
+        { "UTF-8 BOM", "\xEF\xBB\xBF" + lf },
+        { "GBK", G(lf) },
+        { "UTF-16LE", Utf16(lf, true) },
+        { "UTF-16BE", Utf16(lf, false) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/m.txt";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        ManuscriptImport::Split inMemory, streamed;
+        std::string error;
+        ASSERT_TRUE(ManuscriptImport::SplitText(c.bytes, "", inMemory, error)) << error;
+        std::vector<std::string> texts;
+        ASSERT_TRUE(ManuscriptImport::SplitFile(path, "", streamed, error,
+            [&texts](ManuscriptImport::Chapter& chapter, std::string&) {
+                texts.push_back(chapter.text);
+                return true;
+            }))
+            << error;
+        EXPECT_EQ(streamed.encoding, inMemory.encoding);
+        EXPECT_EQ(Names(streamed), (std::vector<std::string> { "前言", "第一章 开始", "第二章" }));
+        ASSERT_EQ(texts.size(), 3u);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ(texts[i], inMemory.chapters[i].text) << i;
+            EXPECT_TRUE(streamed.chapters[i].text.empty()) << "the split keeps no text";
+            EXPECT_EQ(streamed.chapters[i].count, inMemory.chapters[i].count);
+        }
+        EXPECT_EQ(streamed.chapters[1].count, 90000);
+    }
+
+    ManuscriptImport::Split split;
+    std::string error;
+    const std::string path = folder + "/m.txt";
+    ASSERT_TRUE(ManuscriptImport::SplitFile(
+        path, "", split, error, [](ManuscriptImport::Chapter&, std::string&) { return true; }));
+    ASSERT_EQ(ManuscriptImport::AppendFile(story, 0, path, "", split, error), 0) << error;
+    std::string text;
+    ASSERT_EQ(story.LoadChapterText(story.Data().parts[0].chapters[4].key.view(), text), 0);
+    EXPECT_EQ(text, G(body));
+
+    // A file that no longer splits as previewed stores nothing.
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "第一章 开始\n一\n";
+    const int before = story.Data().parts[0].chapterCount;
+    EXPECT_EQ(ManuscriptImport::AppendFile(story, 0, path, "", split, error), -1);
+    EXPECT_NE(error.find("changed"), std::string::npos) << error;
+    EXPECT_EQ(story.Data().parts[0].chapterCount, before);
+}
+
+TEST_F(ManuscriptAppendTest, AChapterBeyondTheLimitIsRefusedWithItsHeading)
+{
+    ::setenv("VELMORA_CHAPTER_LIMIT", "1000", 1);
+    std::string long1200;
+    for (int i = 0; i < 600; ++i)
+        long1200 += "乙";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* heading;
+    } cases[] = {
+        { "many lines", "第一章 短\n甲\n第二章 长\n" + long1200 + "\n" + long1200 + "\n",
+            "第二章 长" },
+        { "one line without a line end", "第一章 长\n" + std::string(5000, 'a'), "第一章 长" },
+        { "before the first heading", long1200 + "\n第一章\n", "前言" },
+    };
+    const std::string path = folder + "/m.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        const std::string says
+            = std::string("章节“") + c.heading + "”的正文超过了 1000 字节 的上限，没有导入";
+        ManuscriptImport::Split split;
+        std::string error;
+        EXPECT_FALSE(ManuscriptImport::SplitFile(path, "", split, error));
+        EXPECT_EQ(error, says);
+        EXPECT_FALSE(ManuscriptImport::SplitText(c.bytes, "", split, error));
+        EXPECT_EQ(error, says);
+    }
+    ::unsetenv("VELMORA_CHAPTER_LIMIT");
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "panel/core/storybackup.h"
@@ -42,6 +44,21 @@ TEST_F(StoryBackupTest, CopyIsAVerifiedStoryWithItsTexts)
     std::string text;
     ASSERT_EQ(copy.LoadChapterText(Key(1, 2), text), 0);
     EXPECT_EQ(text, G("备份里的文字"));
+}
+
+TEST_F(StoryBackupTest, ARecordBeyondTheChapterLimitIsNotCopied)
+{
+    StoreText(1, 2, std::string(600, 'a'));
+    ::setenv("VELMORA_CHAPTER_LIMIT", "500", 1);
+    std::string made;
+    std::string error;
+    EXPECT_EQ(StoryBackup::Make(story.Path(), backups(), 10, made, error, At(0)), -1);
+    ::unsetenv("VELMORA_CHAPTER_LIMIT");
+    EXPECT_NE(error.find("章节“" + GbkCodec::toUtf8(Key(1, 2)) + "”的正文超过了 500 字节 的上限"),
+        std::string::npos)
+        << error;
+    EXPECT_FALSE(fs::exists(backups()) && !fs::is_empty(backups())) << "no copy is left";
+    ASSERT_EQ(StoryBackup::Make(story.Path(), backups(), 10, made, error, At(1)), 0) << error;
 }
 
 TEST_F(StoryBackupTest, KeepsTheNewestAndNeverReplacesOrFollowsAName)

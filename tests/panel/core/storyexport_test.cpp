@@ -1,10 +1,12 @@
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include "panel/core/portablefilename.h"
 #include "panel/core/storyexport.h"
 #include "story/newstorybuilder.h"
 #include "story/story.h"
@@ -134,6 +136,56 @@ TEST(StoryExportPath, NamesFollowThePatternWithSpacesAndSlashesReplaced)
     // The folder is the user's: only the chapter's own name loses its spaces.
     EXPECT_EQ(StoryExport::ChapterFilePath("/my books/", 1, "A B"), "/my books/第1部A_B.txt");
     EXPECT_EQ(StoryExport::ChapterFilePath("/out/", 1, "../../etc"), "/out/第1部.._.._etc.txt");
+}
+
+// Names a story brings may hold anything; each file must be one a FAT or NTFS stick can take.
+TEST(StoryExportPath, HostileNamesBecomePortableFileNames)
+{
+    struct Case {
+        const char* name;
+        std::string chapterGbk;
+        std::string file;
+    };
+    const Case cases[] = {
+        { "control characters removed", "a\x01\x1b[31m\n\r", "第1部a[31m.txt" },
+        { "reserved characters", "a\\b:c*d?e\"f<g>h|i/j", "第1部a_b_c_d_e_f_g_h_i_j.txt" },
+        { "trailing dots", "end...", "第1部end.txt" },
+        // 昞 is 95 5C and 亅 81 7C in GBK: their trail bytes are "\" and "|".
+        { "GBK trail bytes that look like reserved ASCII", "\x95\x5C\x81\x7C", "第1部昞亅.txt" },
+        { "a cut half character", "\xD6", "第1部\xEF\xBF\xBD.txt" },
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(StoryExport::ChapterFilePath("/out/", 1, test.chapterGbk), "/out/" + test.file)
+            << test.name;
+
+    struct Stem {
+        const char* stem;
+        const char* file;
+    };
+    const Stem stems[] = {
+        { "CON", "_CON.txt" },
+        { "nul", "_nul.txt" },
+        { "Com1", "_Com1.txt" },
+        { "lpt9.part", "_lpt9.part.txt" },
+        { "aux ", "_aux.txt" },
+        { "COM0", "COM0.txt" },
+        { "CONSOLE", "CONSOLE.txt" },
+        { "...", "_.txt" },
+        { "\xC2\x9B"
+          "1m",
+            "1m.txt" }, // U+009B, the one-byte CSI of some terminals
+        { "长篇: 下", "长篇_ 下.txt" },
+    };
+    for (const Stem& test : stems)
+        EXPECT_EQ(PortableFileName::Of(test.stem, ".txt"), test.file) << test.stem;
+}
+
+TEST(StoryExportPath, NamesThatMeetOnAStickGetNumbers)
+{
+    std::set<std::string> used;
+    EXPECT_EQ(PortableFileName::Unused("/o/第1部A.txt", ".txt", used), "/o/第1部A.txt");
+    EXPECT_EQ(PortableFileName::Unused("/o/第1部a.txt", ".txt", used), "/o/第1部a(2).txt");
+    EXPECT_EQ(PortableFileName::Unused("/o/第1部A.txt", ".txt", used), "/o/第1部A(3).txt");
 }
 
 } // namespace

@@ -79,7 +79,9 @@ TEST(StoryFindTest, LocatesLineColumnAndContext)
     const std::string text
         = G("第一行\r\n") + G("一二三四五六七八九十一二三四五六七八九十一二林儿在此") + "\r\n";
     std::vector<StoryHit> hits(1);
-    hits[0].hit = StoryFind::FindInText(text, G("林儿"), {}).front();
+    const auto found = StoryFind::FindInText(text, G("林儿"), {});
+    ASSERT_EQ(found.size(), 1u);
+    hits[0].hit = found.front();
     StoryFind::Locate(text, hits);
     EXPECT_EQ(hits[0].line, 2);
     EXPECT_EQ(hits[0].column, 23);
@@ -145,8 +147,10 @@ TEST_F(StoryFileTest, RegularExpressionsFindInLongChapters)
     EXPECT_EQ(U8(hits[0].key), "第0部第0章");
     EXPECT_EQ(hits[0].line, 2);
     EXPECT_EQ(U8(hits[0].context), "林儿");
-    EXPECT_EQ(StoryFind::FindInStory(story, G("字+"), { true, false, true }).front().hit.length,
-        chapter.size());
+    const std::vector<StoryHit> whole
+        = StoryFind::FindInStory(story, G("字+"), { true, false, true });
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(whole.front().hit.length, chapter.size());
 }
 
 TEST_F(StoryFileTest, FindsInChapterTextsThenInRecords)

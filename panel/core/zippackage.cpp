@@ -1,0 +1,86 @@
+#include "panel/core/zippackage.h"
+
+#include <filesystem>
+
+#include <zip.h>
+
+#include "panel/core/filewriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Discards an archive that was not closed (written).
+struct ArchiveOwner {
+    zip_t* archive;
+    ~ArchiveOwner()
+    {
+        if (archive)
+            zip_discard(archive);
+    }
+};
+
+struct FolderOwner {
+    std::string path;
+    ~FolderOwner()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+} // namespace
+
+void ZipPackage::add(std::string name, std::string data, int level)
+{
+    m_entries.push_back({ std::move(name), std::move(data), level });
+}
+
+bool ZipPackage::write(const std::string& path, std::string& error) const
+{
+    const fs::path parent = fs::path(path).parent_path();
+    const std::string folder = parent.empty() ? std::string(".") : parent.string();
+    const FolderOwner temp { FileWriter::MakeTempFolder(folder) };
+    if (temp.path.empty()) {
+        error = "cannot write in " + folder;
+        return false;
+    }
+    const std::string building = temp.path + "/package.zip";
+    int code = 0;
+    ArchiveOwner owner { zip_open(building.c_str(), ZIP_CREATE | ZIP_EXCL, &code) };
+    if (!owner.archive) {
+        zip_error_t zipError;
+        zip_error_init_with_code(&zipError, code);
+        error = "cannot create " + path + ": " + zip_error_strerror(&zipError);
+        zip_error_fini(&zipError);
+        return false;
+    }
+    for (const Entry& entry : m_entries) {
+        zip_source_t* source
+            = zip_source_buffer(owner.archive, entry.data.data(), entry.data.size(), 0);
+        const zip_int64_t index = source
+            ? zip_file_add(owner.archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8)
+            : -1;
+        if (index < 0) {
+            if (source)
+                zip_source_free(source);
+            error = "cannot add " + entry.name + ": " + zip_strerror(owner.archive);
+            return false;
+        }
+        zip_set_file_compression(owner.archive, static_cast<zip_uint64_t>(index),
+            entry.level > 0 ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
+            static_cast<zip_uint32_t>(entry.level));
+    }
+    if (zip_close(owner.archive) != 0) {
+        error = "cannot write " + path + ": " + zip_strerror(owner.archive);
+        return false;
+    }
+    owner.archive = nullptr;
+    std::error_code renameError;
+    fs::rename(building, path, renameError);
+    if (renameError) {
+        error = "cannot write " + path + ": " + renameError.message();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+
+class CommandHandler;
+class QMenu;
+class QToolButton;
+class VersionActions;
+
+// The writing menu that the button 其他 pops up: the main frame's when the panel is docked
+// there, else one of the panel's own whose items run the commands on the panel. Either way the
+// version, book and editor commands are added to it.
+class PanelMenu : public QObject {
+    Q_OBJECT
+
+public:
+    PanelMenu(CommandHandler& commands, VersionActions& versions, QToolButton* button);
+
+    // menu nullptr: the panel's own.
+    void setMenu(QMenu* menu);
+    void popUp();
+
+private:
+    QMenu* buildOwnMenu(CommandHandler& commands);
+
+    VersionActions& m_versions;
+    QToolButton* m_pButton;
+    QMenu* m_pOwnMenu;
+    QMenu* m_pMenu;
+};

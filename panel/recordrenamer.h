@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+
+class CStoryDiaBar;
+class WritingTools;
+
+// Renames the record selected on a page (place, person, organisation, event) from its list's
+// context menu, then offers to rename it through the chapter texts.
+class RecordRenamer : public QObject {
+    Q_OBJECT
+
+public:
+    RecordRenamer(CStoryDiaBar& panel, WritingTools& tools);
+
+    // tab: CStoryDiaBar::TabSpace to TabEvent. Asks for the new name; false when nothing
+    // changed.
+    bool renameSelected(int tab);
+
+private:
+    CStoryDiaBar& m_panel;
+    WritingTools& m_tools;
+};
