@@ -1,5 +1,6 @@
 #include "panel/structuretools.h"
 
+#include "panel/chaptersplitactions.h"
 #include "panel/core/storystructure.h"
 #include "panel/cstorydiabar.h"
 #include "panel/gbktext.h"
@@ -15,6 +16,7 @@ StructureTools::StructureTools(CStoryDiaBar& panel, WritingTools& tools)
     : QObject(&tools)
     , m_panel(panel)
     , m_tools(tools)
+    , m_pSplit(new ChapterSplitActions(panel, tools))
 {
     QTreeWidget* tree = panel.tree();
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -143,6 +145,7 @@ void StructureTools::showTreeMenu(const QPoint& at)
         ->setEnabled(chapter);
     menu.addAction(QStringLiteral("下移章节"), this, [this] { moveSelectedChapter(1); })
         ->setEnabled(chapter);
+    m_pSplit->addToMenu(menu);
     menu.addAction(QStringLiteral("删除章节…"), this, &StructureTools::removeSelectedChapter)
         ->setEnabled(chapter);
     menu.addSeparator();

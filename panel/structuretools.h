@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+class ChapterSplitActions;
 class CStoryDiaBar;
 class QPoint;
 class WritingTools;
@@ -36,4 +37,8 @@ private:
 
     CStoryDiaBar& m_panel;
     WritingTools& m_tools;
+    ChapterSplitActions* m_pSplit;
+
+public:
+    ChapterSplitActions& splitActions() const { return *m_pSplit; }
 };

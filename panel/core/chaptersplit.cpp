@@ -101,7 +101,8 @@ std::size_t ChapterSplit::LineStart(std::string_view text, int line)
     return at;
 }
 
-int ChapterSplit::Split(CStory& story, int part, int chapter, std::size_t at, std::string& error)
+int ChapterSplit::Split(
+    CStory& story, int part, int chapter, std::size_t at, std::string& error, Undo* undo)
 {
     StoryData& data = story.Data();
     if (part < 0 || part >= data.partCount || chapter < 0
@@ -165,10 +166,15 @@ int ChapterSplit::Split(CStory& story, int part, int chapter, std::size_t at, st
         error = "cannot save the story to " + story.Path();
         return -1;
     }
+    if (undo) {
+        undo->texts = { { oldKey, text }, { newKey, std::string() } };
+        undo->outlines.clear();
+        undo->block = std::make_unique<StoryData>(*before);
+    }
     return 0;
 }
 
-int ChapterSplit::Merge(CStory& story, int part, int chapter, std::string& error)
+int ChapterSplit::Merge(CStory& story, int part, int chapter, std::string& error, Undo* undo)
 {
     StoryData& data = story.Data();
     if (part < 0 || part >= data.partCount || chapter < 0
@@ -236,5 +242,44 @@ int ChapterSplit::Merge(CStory& story, int part, int chapter, std::string& error
         error = "cannot save the story to " + story.Path();
         return -1;
     }
+    if (undo) {
+        undo->texts = { { firstKey, first }, { secondKey, second } };
+        undo->outlines = { { StoryNotes::OutlineKey(firstKey),
+                               mine.empty() ? "" : StoryNotes::OutlineValue(mine) },
+            { StoryNotes::OutlineKey(secondKey),
+                theirs.empty() ? "" : StoryNotes::OutlineValue(theirs) } };
+        undo->block = std::make_unique<StoryData>(*before);
+    }
+    return 0;
+}
+
+int ChapterSplit::Revert(CStory& story, Undo& undo, std::string& error)
+{
+    if (!undo) {
+        error = "nothing to undo";
+        return -1;
+    }
+    std::vector<TextWrite> writes;
+    ChapterHistory history(story.Path());
+    for (const auto& [key, text] : undo.texts) {
+        std::string current;
+        if (story.LoadChapterText(key, current) == 0 && !current.empty() && current != text)
+            history.Keep(key, current);
+        writes.emplace_back(key, text, text.empty());
+    }
+    StoryNotes notes(story.Path());
+    if (!WriteTexts(story, writes) || notes.Apply(undo.outlines) != 0) {
+        error = "cannot store the chapter texts in " + story.Path();
+        return -1;
+    }
+    StoryData& data = story.Data();
+    const auto after = std::make_unique<StoryData>(data);
+    data = *undo.block;
+    if (story.SaveStory() != 0) {
+        data = *after;
+        error = "cannot save the story to " + story.Path();
+        return -1;
+    }
+    undo = Undo();
     return 0;
 }

@@ -2,10 +2,12 @@
 
 #include "panel/cdiarole.h"
 #include "panel/cdiaspace.h"
+#include "panel/chaptersplitactions.h"
 #include "panel/core/storynotes.h"
 #include "story/gbkcodec.h"
 
 #include <QPlainTextEdit>
+#include <QTextCursor>
 
 namespace {
 
@@ -48,6 +50,45 @@ TEST_F(PanelTest, APageOpensAndStoresTheWholeCard)
     panel->rolePage()->list()->item(0)->setSelected(true);
     click("card", panel->rolePage());
     EXPECT_EQ(shown, card);
+}
+
+// Split at the cursor, merge with the next, and the last of them undone in one step.
+TEST_F(PanelTest, TheTreeSplitsAtTheCursorMergesAndUndoes)
+{
+    createSmallStory(file("split.db"));
+    auto* actions = panel->findChild<ChapterSplitActions*>();
+    ASSERT_NE(nullptr, actions);
+    const auto stored = [this](int chapter) {
+        std::string text;
+        panel->story().LoadChapterText(panel->data().parts[0].chapters[chapter].key.str(), text);
+        return GbkCodec::toUtf8(text);
+    };
+    select(chapterItem(0, 0));
+    typeText(panel->editor(), QStringLiteral("第一段\n第二段"));
+    QTextCursor cursor = panel->editor()->textCursor();
+    cursor.setPosition(4);
+    panel->editor()->setTextCursor(cursor);
+    ASSERT_TRUE(actions->splitAtCursor());
+    ASSERT_EQ(panel->data().parts[0].chapterCount, 4);
+    EXPECT_EQ(stored(0), "第一段");
+    EXPECT_EQ(stored(1), "第二段");
+    EXPECT_EQ(panel->selectedChapter(), 1) << "the new chapter is selected";
+
+    select(chapterItem(0, 0));
+    ASSERT_TRUE(actions->mergeWithNext());
+    ASSERT_EQ(panel->data().parts[0].chapterCount, 3);
+    EXPECT_EQ(stored(0), "第一段\r\n第二段");
+    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("第一段\n第二段"));
+
+    ASSERT_TRUE(actions->undoLast());
+    ASSERT_EQ(panel->data().parts[0].chapterCount, 4);
+    EXPECT_EQ(stored(0), "第一段");
+    EXPECT_EQ(stored(1), "第二段");
+    EXPECT_FALSE(actions->canUndo());
+
+    select(chapterItem(0, 3));
+    EXPECT_FALSE(actions->mergeWithNext()) << "the last chapter of its part";
+    EXPECT_FALSE(prompts->messages.empty());
 }
 
 } // namespace
