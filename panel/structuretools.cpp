@@ -4,6 +4,8 @@
 #include "panel/core/storystructure.h"
 #include "panel/cstorydiabar.h"
 #include "panel/gbktext.h"
+#include "panel/outlinemarks.h"
+#include "panel/outlineview.h"
 #include "panel/panelprompts.h"
 #include "panel/storyfindpanel.h"
 #include "panel/storytree.h"
@@ -17,6 +19,7 @@ StructureTools::StructureTools(CStoryDiaBar& panel, WritingTools& tools)
     , m_panel(panel)
     , m_tools(tools)
     , m_pSplit(new ChapterSplitActions(panel, tools))
+    , m_pMarks(new OutlineMarks(panel))
 {
     QTreeWidget* tree = panel.tree();
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -146,6 +149,10 @@ void StructureTools::showTreeMenu(const QPoint& at)
     menu.addAction(QStringLiteral("下移章节"), this, [this] { moveSelectedChapter(1); })
         ->setEnabled(chapter);
     m_pSplit->addToMenu(menu);
+    menu.addAction(
+            QStringLiteral("章节大纲…"), this, [this] { OutlineView::open(m_panel, *m_pMarks); })
+        ->setObjectName(QStringLiteral("outlineView"));
+    m_pMarks->addToMenu(menu);
     menu.addAction(QStringLiteral("删除章节…"), this, &StructureTools::removeSelectedChapter)
         ->setEnabled(chapter);
     menu.addSeparator();

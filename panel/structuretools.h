@@ -5,6 +5,7 @@
 #include <QObject>
 
 class ChapterSplitActions;
+class OutlineMarks;
 class CStoryDiaBar;
 class QPoint;
 class WritingTools;
@@ -38,6 +39,7 @@ private:
     CStoryDiaBar& m_panel;
     WritingTools& m_tools;
     ChapterSplitActions* m_pSplit;
+    OutlineMarks* m_pMarks;
 
 public:
     ChapterSplitActions& splitActions() const { return *m_pSplit; }

@@ -4,9 +4,15 @@
 #include "panel/cdiaspace.h"
 #include "panel/chaptersplitactions.h"
 #include "panel/core/storynotes.h"
+#include "panel/outlinemarks.h"
+#include "panel/outlineview.h"
 #include "story/gbkcodec.h"
 
+#include <QComboBox>
+#include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QPrinter>
+#include <QTableWidget>
 #include <QTextCursor>
 
 namespace {
@@ -89,6 +95,59 @@ TEST_F(PanelTest, TheTreeSplitsAtTheCursorMergesAndUndoes)
     select(chapterItem(0, 3));
     EXPECT_FALSE(actions->mergeWithNext()) << "the last chapter of its part";
     EXPECT_FALSE(prompts->messages.empty());
+}
+
+// The outline view edits status and synopsis in place and prints; the tree marks each chapter
+// with its status and shows only the chapters of one status when asked.
+TEST_F(PanelTest, TheOutlineViewEditsAndPrintsAndTheTreeMarksTheStatus)
+{
+    createSmallStory(file("outline.db"));
+    select(chapterItem(0, 0));
+    typeText(panel->editor(), QStringLiteral("你好，世界！"));
+    select(chapterItem(0, 1));
+    auto* marks = panel->findChild<OutlineMarks*>();
+    ASSERT_NE(nullptr, marks);
+
+    QString html;
+    qint64 printed = 0;
+    prompts->dialogs.push_back([&](QDialog& dialog) {
+        auto& view = dynamic_cast<OutlineView&>(dialog);
+        QTableWidget* table = view.table();
+        EXPECT_EQ(table->rowCount(), 8) << "2 parts of 3 chapters";
+        EXPECT_EQ(table->item(1, OutlineView::ColumnCount)->text(), QStringLiteral("4"));
+        EXPECT_EQ(table->item(0, OutlineView::ColumnCount)->text(), QStringLiteral("4"));
+        EXPECT_TRUE(
+            table->item(1, OutlineView::ColumnSpan)->text().startsWith(QStringLiteral("2020-")));
+        qobject_cast<QComboBox*>(table->cellWidget(1, OutlineView::ColumnStatus))
+            ->setCurrentIndex(StoryNotes::Final);
+        table->item(1, OutlineView::ColumnSynopsis)->setText(QStringLiteral("主角进城"));
+        html = view.toHtml();
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file("outline.pdf"));
+        view.print(printer);
+        printed = QFileInfo(file("outline.pdf")).size();
+        return int(QDialog::Accepted);
+    });
+    OutlineView::open(*panel, *marks);
+    EXPECT_TRUE(html.contains(QStringLiteral("定稿")) && html.contains(QStringLiteral("主角进城")));
+    EXPECT_GT(printed, 0);
+
+    StoryNotes::Outline outline;
+    StoryNotes notes(panel->story().Path());
+    ASSERT_EQ(notes.GetOutline(panel->data().parts[0].chapters[0].key.view(), outline), 0);
+    EXPECT_EQ(outline.status, StoryNotes::Final);
+    EXPECT_EQ(outline.synopsis, GbkCodec::literal("主角进城"));
+
+    EXPECT_TRUE(chapterItem(0, 0)->toolTip(0).contains(QStringLiteral("状态：定稿")));
+    EXPECT_TRUE(chapterItem(0, 0)->toolTip(0).contains(QStringLiteral("主角进城")));
+    EXPECT_FALSE(chapterItem(0, 0)->icon(0).isNull());
+    marks->setFilter(StoryNotes::Final);
+    EXPECT_FALSE(chapterItem(0, 0)->isHidden());
+    EXPECT_TRUE(chapterItem(0, 1)->isHidden());
+    EXPECT_TRUE(chapterItem(1, 0)->isHidden());
+    marks->setFilter(-1);
+    EXPECT_FALSE(chapterItem(0, 1)->isHidden());
 }
 
 } // namespace
