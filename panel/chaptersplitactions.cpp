@@ -2,6 +2,7 @@
 
 #include "panel/cstorydiabar.h"
 #include "panel/gbktext.h"
+#include "panel/outlinemarks.h"
 #include "panel/panelprompts.h"
 #include "panel/writingtools.h"
 
@@ -23,6 +24,9 @@ bool ChapterSplitActions::finish(int result, const std::string& error, int part,
         return false;
     }
     m_panel.RefreshStoryTree();
+    // A merge joins two chapters' outlines: the marks and the synopsis are read anew.
+    if (auto* marks = m_panel.findChild<OutlineMarks*>())
+        marks->refresh();
     m_tools.selectChapter(part, chapter);
     m_tools.recount();
     return true;

@@ -66,6 +66,15 @@ void OutlineMarks::refresh()
     QTreeWidget* tree = m_panel.tree();
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         markChildren(tree->topLevelItem(i));
+    emit changed();
+}
+
+std::string OutlineMarks::synopsisOf(const std::string& key)
+{
+    if (m_marks.empty())
+        read();
+    const auto found = m_marks.find(key);
+    return found == m_marks.end() ? std::string() : found->second.synopsis;
 }
 
 void OutlineMarks::markChildren(QTreeWidgetItem* partItem)

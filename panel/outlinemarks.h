@@ -25,6 +25,12 @@ public:
     int filter() const { return m_filter; }
     // "只显示" with the four statuses and "全部" for the tree's context menu.
     void addToMenu(QMenu& menu);
+    // The chapter's synopsis (GBK), empty when it has none.
+    std::string synopsisOf(const std::string& key);
+
+signals:
+    // The outlines were read again.
+    void changed();
 
 private:
     void read();

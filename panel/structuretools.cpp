@@ -9,6 +9,7 @@
 #include "panel/panelprompts.h"
 #include "panel/storyfindpanel.h"
 #include "panel/storytree.h"
+#include "panel/synopsispane.h"
 #include "panel/writingtools.h"
 
 #include <QDropEvent>
@@ -21,6 +22,7 @@ StructureTools::StructureTools(CStoryDiaBar& panel, WritingTools& tools)
     , m_pSplit(new ChapterSplitActions(panel, tools))
     , m_pMarks(new OutlineMarks(panel))
 {
+    SynopsisPane::attach(panel, *m_pMarks);
     QTreeWidget* tree = panel.tree();
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree, &QWidget::customContextMenuRequested, this, &StructureTools::showTreeMenu);

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QTableWidget>
@@ -142,6 +143,15 @@ TEST_F(PanelTest, TheOutlineViewEditsAndPrintsAndTheTreeMarksTheStatus)
     EXPECT_TRUE(chapterItem(0, 0)->toolTip(0).contains(QStringLiteral("状态：定稿")));
     EXPECT_TRUE(chapterItem(0, 0)->toolTip(0).contains(QStringLiteral("主角进城")));
     EXPECT_FALSE(chapterItem(0, 0)->icon(0).isNull());
+    // The editor shows the synopsis of the chapter beside its text.
+    auto* synopsis = panel->findChild<QLabel*>(QStringLiteral("synopsis"));
+    ASSERT_NE(nullptr, synopsis);
+    select(chapterItem(0, 0));
+    EXPECT_FALSE(synopsis->isHidden());
+    EXPECT_EQ(synopsis->text(), QStringLiteral("细纲：主角进城"));
+    select(chapterItem(0, 1));
+    EXPECT_TRUE(synopsis->isHidden());
+
     marks->setFilter(StoryNotes::Final);
     EXPECT_FALSE(chapterItem(0, 0)->isHidden());
     EXPECT_TRUE(chapterItem(0, 1)->isHidden());
