@@ -6,6 +6,8 @@
 #include "panel/core/storynotes.h"
 #include "panel/outlinemarks.h"
 #include "panel/outlineview.h"
+#include "panel/renamedialog.h"
+#include "panel/writingtools.h"
 #include "story/gbkcodec.h"
 
 #include <QComboBox>
@@ -57,6 +59,20 @@ TEST_F(PanelTest, APageOpensAndStoresTheWholeCard)
     panel->rolePage()->list()->item(0)->setSelected(true);
     click("card", panel->rolePage());
     EXPECT_EQ(shown, card);
+
+    // Renamed, the person keeps the card.
+    panel->tabs()->setCurrentIndex(CStoryDiaBar::TabRole);
+    prompts->dialogs.push_back([](QDialog& dialog) {
+        dynamic_cast<RenameDialog&>(dialog).nameEdit()->setText(QStringLiteral("林枫"));
+        return int(QDialog::Accepted);
+    });
+    prompts->dialogs.push_back([](QDialog&) { return int(QDialog::Rejected); }); // no texts
+    ASSERT_TRUE(panel->writingTools()->renameSelectedRecord(CStoryDiaBar::TabRole));
+    stored.clear();
+    ASSERT_EQ(notes.Card(StoryNotes::Kind::Person, GbkCodec::literal("林枫"), stored), 0);
+    EXPECT_EQ(QString::fromStdString(GbkCodec::toUtf8(stored)), card);
+    ASSERT_EQ(notes.Card(StoryNotes::Kind::Person, GbkCodec::literal("林风"), stored), 0);
+    EXPECT_TRUE(stored.empty());
 }
 
 // Split at the cursor, merge with the next, and the last of them undone in one step.
