@@ -61,18 +61,10 @@ inline __m128i Equal(__m128i x, unsigned char value)
     return _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(value)));
 }
 
-// Where bytes p to p + 3 are a four-byte sequence (p[i + 3] must exist), as 0xFF lanes.
-inline __m128i FourBytes(const unsigned char* p, __m128i x, __m128i next)
-{
-    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2));
-    const __m128i third = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3));
-    return _mm_and_si128(_mm_and_si128(InRange(x, 0x81, 0xFE), InRange(next, 0x30, 0x39)),
-        _mm_and_si128(InRange(second, 0x81, 0xFE), InRange(third, 0x30, 0x39)));
-}
-
 // For 16 bytes at p: the bytes of 0x80 or above, the positions where one of the 12 marks starts
-// (its second byte is p[i + 1]) and those where a four-byte sequence starts.
-inline void Scan16(const unsigned char* p, uint32_t& high, uint32_t& marks, uint32_t& fours)
+// (its second byte is p[i + 1]) and those followed by a digit (where a four-byte sequence may
+// start).
+inline void Scan16(const unsigned char* p, uint32_t& high, uint32_t& marks, uint32_t& digits)
 {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
@@ -85,7 +77,7 @@ inline void Scan16(const unsigned char* p, uint32_t& high, uint32_t& marks, uint
         _mm_and_si128(Equal(x, 0xA1), afterA1), _mm_and_si128(Equal(x, 0xA3), afterA3));
     high = static_cast<uint32_t>(_mm_movemask_epi8(x));
     marks = static_cast<uint32_t>(_mm_movemask_epi8(mark));
-    fours = static_cast<uint32_t>(_mm_movemask_epi8(FourBytes(p, x, next)));
+    digits = static_cast<uint32_t>(_mm_movemask_epi8(InRange(next, 0x30, 0x39)));
 }
 
 inline int PopCount(uint64_t bits)
@@ -139,6 +131,23 @@ inline uint64_t FourByteCharacters(uint64_t candidates, uint64_t& carried)
     return taken;
 }
 
+// The four-byte characters of the block at p whose leads are followed by a digit there (rare in
+// Chinese text: most blocks have none to look at).
+inline uint64_t NextFours(const unsigned char* p, uint64_t leadsBeforeDigits, uint64_t& carried)
+{
+    uint64_t candidates = 0;
+    for (uint64_t rest = leadsBeforeDigits; rest != 0; rest &= rest - 1) {
+        const int bit = __builtin_ctzll(rest);
+        if (GbkCodec::isFourByte(p + bit))
+            candidates |= 1ULL << bit;
+    }
+    if (candidates == 0) {
+        carried = 0;
+        return 0;
+    }
+    return FourByteCharacters(candidates, carried);
+}
+
 // The leads count a four-byte character twice (as two pairs): once is taken off again.
 long long BlockCount(uint64_t leads, uint64_t marks, uint64_t fours)
 {
@@ -168,16 +177,16 @@ long long CountSse2(const unsigned char* bytes, std::size_t size)
     std::size_t i = 0;
     uint64_t trailPending = 0, carried = 0, fours = 0;
     for (; i + 64 + kLookAhead <= size; i += 64) {
-        uint64_t high = 0, marks = 0, sequences = 0;
+        uint64_t high = 0, marks = 0, digits = 0;
         for (int k = 0; k < 4; ++k) {
-            uint32_t h, m, f;
-            Scan16(bytes + i + 16 * k, h, m, f);
+            uint32_t h, m, d;
+            Scan16(bytes + i + 16 * k, h, m, d);
             high |= static_cast<uint64_t>(h) << (16 * k);
             marks |= static_cast<uint64_t>(m) << (16 * k);
-            sequences |= static_cast<uint64_t>(f) << (16 * k);
+            digits |= static_cast<uint64_t>(d) << (16 * k);
         }
         const uint64_t leads = CharacterStarts(high, trailPending);
-        fours = FourByteCharacters(leads & sequences, carried);
+        fours = NextFours(bytes + i, leads & digits, carried);
         count += BlockCount(leads, marks, fours);
     }
     const std::size_t tail = TailStart(i, fours, trailPending, count);
@@ -190,30 +199,15 @@ long long CountSse2(const unsigned char* bytes, std::size_t size)
 // 8 = BA BB BF (after A3).
 #define VELMORA_AVX2 __attribute__((target("avx2,popcnt")))
 
-VELMORA_AVX2 inline __m256i InRange32(__m256i x, unsigned char lo, unsigned char hi)
-{
-    const __m256i shifted = _mm256_sub_epi8(x, _mm256_set1_epi8(static_cast<char>(lo)));
-    const __m256i span = _mm256_set1_epi8(static_cast<char>(hi - lo));
-    return _mm256_cmpeq_epi8(_mm256_min_epu8(shifted, span), shifted);
-}
-
-VELMORA_AVX2 inline uint32_t FourBytes32(const unsigned char* p, __m256i x, __m256i next)
-{
-    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2));
-    const __m256i third = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 3));
-    const __m256i four
-        = _mm256_and_si256(_mm256_and_si256(InRange32(x, 0x81, 0xFE), InRange32(next, 0x30, 0x39)),
-            _mm256_and_si256(InRange32(second, 0x81, 0xFE), InRange32(third, 0x30, 0x39)));
-    return static_cast<uint32_t>(_mm256_movemask_epi8(four));
-}
-
 VELMORA_AVX2 inline void Scan32(
-    const unsigned char* p, uint32_t& high, uint32_t& marks, uint32_t& fours)
+    const unsigned char* p, uint32_t& high, uint32_t& marks, uint32_t& digits)
 {
-    const __m256i highNibble = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 | 4, 2 | 8, 0, 0, 0,
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 | 4, 2 | 8, 0, 0, 0, 0);
-    const __m256i lowNibble = _mm256_setr_epi8(2, 2 | 4, 0, 1, 0, 0, 2, 2, 0, 0, 8, 8, 4, 0, 1,
-        1 | 8, 2, 2 | 4, 0, 1, 0, 0, 2, 2, 0, 0, 8, 8, 4, 0, 1, 1 | 8);
+    // Class 16: a digit (high nibble 3, low nibble 0 to 9), where a four-byte sequence may go on.
+    const __m256i highNibble = _mm256_setr_epi8(0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 1 | 4, 2 | 8, 0, 0,
+        0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 1 | 4, 2 | 8, 0, 0, 0, 0);
+    const __m256i lowNibble = _mm256_setr_epi8(2 | 16, 2 | 4 | 16, 16, 1 | 16, 16, 16, 2 | 16,
+        2 | 16, 16, 16, 8, 8, 4, 0, 1, 1 | 8, 2 | 16, 2 | 4 | 16, 16, 1 | 16, 16, 16, 2 | 16,
+        2 | 16, 16, 16, 8, 8, 4, 0, 1, 1 | 8);
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
@@ -229,7 +223,9 @@ VELMORA_AVX2 inline void Scan32(
         = _mm256_cmpeq_epi8(_mm256_and_si256(classes, wanted), _mm256_setzero_si256());
     high = static_cast<uint32_t>(_mm256_movemask_epi8(x));
     marks = ~static_cast<uint32_t>(_mm256_movemask_epi8(none));
-    fours = FourBytes32(p, x, next);
+    // Class 16 moved to each byte's top bit (no bit crosses into the other byte of a lane).
+    digits = static_cast<uint32_t>(_mm256_movemask_epi8(
+        _mm256_slli_epi16(_mm256_and_si256(classes, _mm256_set1_epi8(16)), 3)));
 }
 
 VELMORA_AVX2 long long CountAvx2(const unsigned char* bytes, std::size_t size)
@@ -243,10 +239,16 @@ VELMORA_AVX2 long long CountAvx2(const unsigned char* bytes, std::size_t size)
         Scan32(bytes + i + 32, h1, m1, f1);
         const uint64_t high = h0 | static_cast<uint64_t>(h1) << 32;
         const uint64_t marks = m0 | static_cast<uint64_t>(m1) << 32;
-        const uint64_t sequences = f0 | static_cast<uint64_t>(f1) << 32;
+        const uint64_t digits = f0 | static_cast<uint64_t>(f1) << 32;
         const uint64_t leads = CharacterStarts(high, trailPending);
-        fours = FourByteCharacters(leads & sequences, carried);
-        count += BlockCount(leads, marks, fours);
+        fours = 0;
+        if (leads & digits)
+            fours = NextFours(bytes + i, leads & digits, carried);
+        else
+            carried = 0;
+        // popcnt here, in the function built for it.
+        count += __builtin_popcountll(leads) - __builtin_popcountll(leads & marks)
+            - __builtin_popcountll(fours);
     }
     const std::size_t tail = TailStart(i, fours, trailPending, count);
     return count + CountTail(bytes, size, tail);
