@@ -9,6 +9,7 @@
 #include "panel/core/docximport.h"
 #include "panel/core/manuscriptimport.h"
 #include "panel/core/manuscriptsource.h"
+#include "panel/core/storynotes.h"
 #include "panel/core/unicodetext.h"
 #include "story/gbkcodec.h"
 #include "story/newstorybuilder.h"
@@ -59,9 +60,10 @@ void VersionCommands::Import(const std::vector<std::string>& words)
     if (exists)
         Open(story, path, args.Flag("--dry-run"));
     else if (fs::exists(path + ".journal", fsError)
-        || fs::exists(ChapterHistory::PathOf(path), fsError))
+        || fs::exists(ChapterHistory::PathOf(path), fsError)
+        || fs::exists(StoryNotes::PathOf(path), fsError))
         throw CommandError(
-            1, path + ".journal or .history exists; import never overwrites a story");
+            1, path + ".journal, .history or .notes exists; import never overwrites a story");
     const int partCount = exists ? story.Data().partCount : 1;
     int part = partCount - 1;
     if (args.Has("--part"))
