@@ -346,6 +346,10 @@ void PrepareLocalTime(std::time_t now)
 
 void CrashDumpFilter::Install()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // A sanitizer build reports crashes itself, with more than a dump holds: its handlers stay.
+    return;
+#endif
     Config& config = ConfigHolder::Instance();
     std::string name = config.Get("/config/system/dumpname");
     if (name.empty())

@@ -13,8 +13,6 @@ class CDiaEvent : public FormPage<StoryEvent, EventFields> {
 public:
     explicit CDiaEvent(CStoryDiaBar& panel);
 
-    QListWidget* participantList() const { return m_pMembers; }
-
     void pickPlace();
     void addPerson();
     void addOrganisation();

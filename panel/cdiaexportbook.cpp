@@ -55,6 +55,7 @@ CDiaExportBook::CDiaExportBook(const QStringList& partNames, QWidget* parent)
     m_pAuthor->setObjectName(QStringLiteral("exportAuthor"));
     m_pCover = new QLineEdit(this);
     m_pCover->setObjectName(QStringLiteral("exportCover"));
+    m_pCover->setAccessibleName(QStringLiteral("封面图片"));
     m_pCover->setPlaceholderText(QStringLiteral("PNG、JPEG 或 GIF 图片"));
     m_pCoverButton = new QPushButton(QStringLiteral("选择…"), this);
     m_pCoverButton->setObjectName(QStringLiteral("exportCoverChoose"));

@@ -12,8 +12,6 @@ class CDiaGroup : public FormPage<StoryGroup, GroupFields> {
 public:
     explicit CDiaGroup(CStoryDiaBar& panel);
 
-    QListWidget* memberList() const { return m_pMembers; }
-
     void pickHeadquarters();
     void addMember();
     void removeMember();

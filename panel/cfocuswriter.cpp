@@ -32,6 +32,7 @@ CFocusWriter::CFocusWriter(
     setAttribute(Qt::WA_DeleteOnClose);
     m_pEditor = new QTextEdit(this);
     m_pEditor->setObjectName(QStringLiteral("focusEditor"));
+    m_pEditor->setAccessibleName(QStringLiteral("正文"));
     m_pEditor->setAcceptRichText(false);
     m_pEditor->setFrameShape(QFrame::NoFrame);
     m_pEditor->setPlainText(text);

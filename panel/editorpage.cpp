@@ -4,12 +4,13 @@
 #include "panel/core/editorchecks.h"
 #include "panel/cstorydiabar.h"
 #include "panel/datefield.h"
+#include "panel/fieldspec.h"
 #include "panel/gbkfieldguard.h"
 #include "panel/gbktext.h"
-#include "panel/pagefield.h"
 #include "panel/panelprompts.h"
 #include "story/storydata.h"
 
+#include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSettings>
+#include <QStringList>
 #include <QTextCursor>
 
 namespace {
@@ -49,13 +50,14 @@ VersionActions::VersionActions(CStoryDiaBar& panel)
     if (m_appearance.dark)
         EditorAppearance::applyTheme(true);
     // The keys act while the chapter editor has the focus.
+    m_editor = m_panel.editor();
     m_panel.editor()->installEventFilter(this);
     m_pPublish = new PublishActions(panel);
 }
 
 bool VersionActions::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_panel.editor() || event->type() != QEvent::KeyPress)
+    if (!m_editor || watched != m_editor || event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool control = key->modifiers().testFlag(Qt::ControlModifier);
@@ -171,6 +173,20 @@ void VersionActions::showHistory()
             QStringLiteral("无法读取章节历史文件“%1”").arg(QString::fromStdString(history.Path())));
         return;
     }
+    // A damaged version is named, never shown or restored.
+    QStringList damaged;
+    for (auto it = versions.begin(); it != versions.end();) {
+        if (!it->damaged) {
+            ++it;
+            continue;
+        }
+        damaged << QString::number(it->number);
+        it = versions.erase(it);
+    }
+    if (!damaged.isEmpty())
+        m_panel.prompts().message(&m_panel,
+            QStringLiteral("章节历史文件“%1”中的版本 %2 已损坏，无法显示或恢复")
+                .arg(QString::fromStdString(history.Path()), damaged.join(QStringLiteral("、"))));
     std::string current;
     m_panel.story().LoadChapterText(key, current);
     CDiaHistory dialog(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include "panel/editorappearance.h"
 
@@ -60,6 +61,9 @@ private:
     void applyAppearance();
 
     CStoryDiaBar& m_panel;
+    // The editor the filter watches, known without asking the panel: the filter still sees the
+    // editor's last events while the panel, already destroyed, deletes its children.
+    QPointer<QObject> m_editor;
     EditorAppearance m_appearance;
     bool m_changed = false;
     CFocusWriter* m_pFocus = nullptr;

@@ -67,10 +67,19 @@ void VersionCommands::History(const std::vector<std::string>& words)
         if (versions.empty())
             std::fputs(
                 "velmora-story: 这一章还没有早先的版本：每次保存改动时才留下一版。\n", stderr);
-        for (const ChapterHistory::Version& version : versions)
+        std::string damaged;
+        for (const ChapterHistory::Version& version : versions) {
+            if (version.damaged) {
+                damaged += (damaged.empty() ? "" : ", ") + std::to_string(version.number);
+                continue;
+            }
             m_out << version.number << "  " << LocalTime(version.time) << "  "
                   << CharacterCount::Count(version.text) << (version.removed ? "  removed" : "")
                   << "\n";
+        }
+        if (!damaged.empty())
+            throw CommandError(
+                1, "damaged in " + history.Path() + ", not listed: version " + damaged);
         return;
     }
 
@@ -79,7 +88,12 @@ void VersionCommands::History(const std::vector<std::string>& words)
                                                    : "--restore";
     const uint64_t number = VersionNumber(args.Value(option));
     ChapterHistory::Version version;
-    if (history.Get(key, number, version) != 0)
+    const int got = history.Get(key, number, version);
+    if (got == ChapterHistory::kDamaged)
+        throw CommandError(1,
+            "version " + args.Value(option) + " of the chapter is damaged in " + history.Path()
+                + " and cannot be read");
+    if (got != 0)
         throw CommandError(1, "the chapter has no version " + args.Value(option));
     if (option == "--show") {
         m_out << TerminalText::Body(GbkCodec::toUtf8(version.text), m_out);

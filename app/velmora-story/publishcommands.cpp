@@ -7,6 +7,7 @@
 
 #include "app/userfolder/userfolderpath.h"
 #include "app/velmora-story/arguments.h"
+#include "app/velmora-story/terminaltext.h"
 #include "panel/core/storywordcheck.h"
 #include "story/gbkcodec.h"
 #include "story/story.h"
@@ -84,8 +85,9 @@ void PublishCommands::Check(const std::vector<std::string>& words, std::ostream&
         throw CommandError(1, error);
     for (const StoryWordCheck::Hit& hit : hits) {
         const StoryChapter& item = data.parts[hit.part].chapters[hit.chapter];
-        out << GbkCodec::toUtf8(item.key.view()) << '\t' << hit.where.line << ':'
-            << hit.where.column << '\t' << GbkCodec::toUtf8(check.words()[hit.where.word]) << '\t'
-            << GbkCodec::toUtf8(item.name.view()) << '\n';
+        // Names and words are the file's: nothing in them may steer the terminal.
+        out << TerminalText::PlainGbk(item.key.view()) << '\t' << hit.where.line << ':'
+            << hit.where.column << '\t' << TerminalText::PlainGbk(check.words()[hit.where.word])
+            << '\t' << TerminalText::PlainGbk(item.name.view()) << '\n';
     }
 }

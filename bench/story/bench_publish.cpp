@@ -36,7 +36,8 @@ std::string Prose(std::mt19937& random, std::size_t bytes)
 }
 
 // A book of 64 MiB of text in 8 parts of 256 chapters as a Word document, against `zip -1` of
-// the same text as one file: the cheapest way to write the text deflated into an archive.
+// the same text as one file, synced as the export syncs its file: the cheapest way to write the
+// text deflated into an archive, equally durable.
 void DocxRow(const std::string& folder, std::mt19937& random)
 {
     const std::string text = Prose(random, 64u << 20);
@@ -58,7 +59,8 @@ void DocxRow(const std::string& folder, std::mt19937& random)
         if (!document.write(folder + "/book.docx", error))
             std::abort();
     });
-    const std::string zip = "cd '" + folder + "' && rm -f book.zip && zip -1 -q book.zip book.txt";
+    const std::string zip
+        = "cd '" + folder + "' && rm -f book.zip && zip -1 -q book.zip book.txt && sync book.zip";
     const double baseline = medianMs(3, [&] {
         if (std::system(zip.c_str()) != 0)
             std::abort();

@@ -14,6 +14,7 @@
 #include "framework/dbcircuit.h"
 #include "framework/dbcursor.h"
 #include "framework/dbenvironment.h"
+#include "framework/dbopencheck.h"
 #include "framework/dbtransaction.h"
 #include "framework/devicemanager.h"
 #include "framework/folder.h"
@@ -120,8 +121,10 @@ ChapterHistory::Version Decode(uint64_t number, const Dbt& value, bool withText)
     version.number = number;
     const auto* bytes = static_cast<const char*>(value.get_data());
     const std::size_t size = value.get_size();
-    if (size < kValueHeader)
+    if (size < kValueHeader) {
+        version.damaged = true;
         return version;
+    }
     uint32_t flags = 0;
     std::memcpy(&version.time, bytes, 8);
     std::memcpy(&flags, bytes + 8, 4);
@@ -131,32 +134,49 @@ ChapterHistory::Version Decode(uint64_t number, const Dbt& value, bool withText)
     return version;
 }
 
-ChapterHistory::Version Decode(const Record& record, bool withText)
+// Reads the version stored under key, its header alone or with its text. A record whose
+// overflow chain is not whole is never read: the library would copy whatever its broken links
+// name (uninitialised memory, other records), so the version is only marked damaged. 0, or the
+// library's error (DB_NOTFOUND when there is no such version).
+int ReadVersion(
+    Db* db, DbTxn* txn, const std::string& key, bool withText, ChapterHistory::Version& version)
 {
-    return Decode(NumberOf(static_cast<const char*>(record.key.get_data()), record.key.get_size()),
-        record.value, withText);
+    version = ChapterHistory::Version();
+    version.number = NumberOf(key.data(), key.size());
+    if (!Tovask::DbOpenCheck::OverflowSound(db, txn, key)) {
+        version.damaged = true;
+        return 0;
+    }
+    Dbt dbKey(const_cast<char*>(key.data()), static_cast<u_int32_t>(key.size()));
+    Dbt value;
+    value.set_flags(DB_DBT_MALLOC | (withText ? 0 : DB_DBT_PARTIAL));
+    value.set_doff(0);
+    value.set_dlen(kValueHeader);
+    const int result = db->get(txn, &dbKey, &value, 0);
+    std::unique_ptr<void, void (*)(void*)> owned(value.get_data(), std::free);
+    if (result == 0)
+        version = Decode(version.number, value, withText);
+    return result;
 }
 
-// Walks the chapter's records in number order; visit returns false to stop. 0, or the first
-// error of the cursor.
-template <typename Visit>
-int ForEach(Dbc* cursor, const std::string& prefix, bool withValues, Visit visit)
+// Walks the keys of the chapter's records in number order, reading none of their values;
+// visit returns false to stop. 0, or the first error of the cursor.
+template <typename Visit> int ForEachKey(Dbc* cursor, const std::string& prefix, Visit visit)
 {
     Record record;
     std::string start = prefix;
     record.key.set_data(start.data());
     record.key.set_size(static_cast<u_int32_t>(start.size()));
-    if (!withValues) {
-        record.value.set_flags(DB_DBT_PARTIAL | DB_DBT_MALLOC);
-        record.value.set_doff(0);
-        record.value.set_dlen(kValueHeader);
-    }
+    // Nothing of the value: a record's overflow chain is checked before anything reads it.
+    record.value.set_flags(DB_DBT_PARTIAL | DB_DBT_MALLOC);
+    record.value.set_doff(0);
+    record.value.set_dlen(0);
     int result = cursor->get(&record.key, &record.value, DB_SET_RANGE);
     // The search key is ours; only what the cursor returns is its memory.
     if (record.key.get_data() == start.data())
         record.key.set_data(nullptr);
     while (result == 0 && BelongsTo(record, prefix)) {
-        if (!visit(record))
+        if (!visit(std::string(record.keyBytes())))
             return 0;
         record.release();
         result = cursor->get(&record.key, &record.value, DB_NEXT);
@@ -193,15 +213,22 @@ int ChapterHistory::Keep(std::string_view key, std::string_view text, bool remov
     if (!cursor.get())
         return -1;
     std::vector<std::pair<uint64_t, bool>> existing;
-    const int walked = ForEach(cursor.get(), prefix, false, [&existing](const Record& record) {
-        const Version version = Decode(record, false);
-        existing.emplace_back(version.number, version.removed);
-        return true;
+    uint64_t last = 0;
+    int read = 0;
+    const int walked = ForEachKey(cursor.get(), prefix, [&](const std::string& recordKey) {
+        Version version;
+        read = ReadVersion(file.db(), txn.get(), recordKey, false, version);
+        last = version.number;
+        // A damaged version is never counted, and never pruned: deleting it would free the
+        // pages its broken chain names.
+        if (read == 0 && !version.damaged)
+            existing.emplace_back(version.number, version.removed);
+        return read == 0;
     });
-    if (walked != 0)
+    if (walked != 0 || read != 0)
         return -1;
 
-    const uint64_t number = existing.empty() ? 1 : existing.back().first + 1;
+    const uint64_t number = last + 1;
     std::string value(kValueHeader, '\0');
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     const uint32_t flags = removed ? kRemovedFlag : 0;
@@ -258,13 +285,16 @@ int ChapterHistory::List(std::string_view key, std::vector<Version>& versions, b
     Tovask::DbCursor cursor(file.db(), txn.get());
     if (!cursor.get())
         return -1;
-    const int walked = ForEach(cursor.get(), ChapterPrefix(key), texts, [&](const Record& record) {
-        versions.push_back(Decode(record, texts));
-        return true;
-    });
+    int read = 0;
+    const int walked
+        = ForEachKey(cursor.get(), ChapterPrefix(key), [&](const std::string& recordKey) {
+              versions.emplace_back();
+              read = ReadVersion(file.db(), txn.get(), recordKey, texts, versions.back());
+              return read == 0;
+          });
     cursor.close();
     txn.Commit();
-    return walked == 0 ? 0 : -1;
+    return walked == 0 && read == 0 ? 0 : -1;
 }
 
 int ChapterHistory::Get(std::string_view key, uint64_t number, Version& version)
@@ -274,16 +304,15 @@ int ChapterHistory::Get(std::string_view key, uint64_t number, Version& version)
     if (!file.ok())
         return -1;
     Tovask::DbTransaction txn(file.env());
-    const std::string recordKey = RecordKey(ChapterPrefix(key), number);
-    Dbt dbKey(const_cast<char*>(recordKey.data()), static_cast<u_int32_t>(recordKey.size()));
-    Dbt value;
-    value.set_flags(DB_DBT_MALLOC);
-    const int result = file.db()->get(txn.get(), &dbKey, &value, 0);
-    std::unique_ptr<void, void (*)(void*)> owned(value.get_data(), std::free);
-    if (result != 0 || value.get_size() < kValueHeader)
-        return -1;
-    version = Decode(number, value, true);
+    const int result
+        = ReadVersion(file.db(), txn.get(), RecordKey(ChapterPrefix(key), number), true, version);
     txn.Commit();
+    if (result != 0)
+        return -1;
+    if (version.damaged) {
+        version.text.clear();
+        return kDamaged;
+    }
     return 0;
 }
 
@@ -308,8 +337,11 @@ int ChapterHistory::Restore(CStory& story, std::string_view key, uint64_t number
 {
     ChapterHistory history(story.Path());
     Version version;
-    if (story.Path().empty() || history.Get(key, number, version) != 0)
+    if (story.Path().empty())
         return -1;
+    const int got = history.Get(key, number, version);
+    if (got != 0)
+        return got;
     if (SaveChapterText(story, key, version.text) != 0)
         return -1;
     StoryData& data = story.Data();

@@ -20,8 +20,14 @@ public:
         uint64_t number = 0;
         int64_t time = 0; // seconds since 1970-01-01 UTC
         bool removed = false; // the text the chapter had when it was removed
+        // Its record is not whole (a broken overflow chain): nothing of it was read, so it has
+        // no time, flag or text, and it is never shown, restored or counted.
+        bool damaged = false;
         std::string text; // GBK, as stored
     };
+
+    // Get and Restore: the version exists but is damaged.
+    static constexpr int kDamaged = -2;
 
     static constexpr int kDefaultLimit = 50;
 
@@ -41,10 +47,11 @@ public:
     // Keeps text as the newest version of the chapter with that key (its first 62 bytes), then
     // drops the oldest ones beyond the limit, in one transaction. 0, or -1 when nothing was kept.
     int Keep(std::string_view key, std::string_view text, bool removed = false);
-    // The versions of a chapter, oldest first. With texts false, each text is left empty.
-    // 0 (also when there is no history file yet: no versions), -1 when the file cannot be read.
+    // The versions of a chapter, oldest first, damaged ones included (marked, with nothing
+    // else). With texts false, each text is left empty. 0 (also when there is no history file
+    // yet: no versions), -1 when the file cannot be read.
     int List(std::string_view key, std::vector<Version>& versions, bool texts = true);
-    // One version. 0, or -1 when it does not exist.
+    // One version. 0, -1 when it does not exist, kDamaged when it is damaged (never read).
     int Get(std::string_view key, uint64_t number, Version& version);
 
     // Saves a chapter text as CStory::SaveChapterText does, first keeping the text it replaces
@@ -54,8 +61,8 @@ public:
         CStory& story, std::string_view key, std::string_view text, bool* historyKept = nullptr);
     // Stores version number of the chapter as its text again (through SaveChapterText, so the
     // text it replaces becomes a version too) and marks the chapter as having a text; the caller
-    // saves the story block. 0, or -1 when the version does not exist or the text cannot be
-    // stored.
+    // saves the story block. 0, kDamaged for a damaged version (nothing stored), or -1 when the
+    // version does not exist or the text cannot be stored.
     static int Restore(CStory& story, std::string_view key, uint64_t number);
     // Closes the history file of the story if this process has it open (it is opened again when
     // next used). 0, or -1 when it could not be closed cleanly.

@@ -1,6 +1,7 @@
 #include "panel/core/docximport.h"
 
 #include <algorithm>
+#include <map>
 
 #include "panel/core/charactercount.h"
 #include "panel/core/unicodetext.h"
@@ -68,10 +69,20 @@ bool DocxImport::SplitParagraphs(const std::vector<DocxReader::Paragraph>& parag
     const std::string& pattern, ManuscriptImport::Split& split, std::string& error)
 {
     split = ManuscriptImport::Split();
-    int level = 0;
+    // Chapters are the level with the most headings (the deeper one of a tie): parts above
+    // them are fewer, and a scene heading now and then below them stays a line of text.
+    std::map<int, int> headingsAt;
     for (const DocxReader::Paragraph& paragraph : paragraphs)
         if (paragraph.kind == DocxReader::Paragraph::Heading && !Trimmed(paragraph.text).empty())
-            level = std::max(level, paragraph.level);
+            ++headingsAt[paragraph.level];
+    int level = 0;
+    int most = 0;
+    for (const auto& [at, count] : headingsAt) {
+        if (count >= most) {
+            level = at;
+            most = count;
+        }
+    }
 
     if (level == 0 || !pattern.empty()) {
         std::string text;
@@ -100,7 +111,9 @@ bool DocxImport::SplitParagraphs(const std::vector<DocxReader::Paragraph>& parag
             continue;
         }
         // The title and the part headings above the chapters are not chapter text.
-        if (paragraph.kind != DocxReader::Paragraph::Body
+        const bool below
+            = paragraph.kind == DocxReader::Paragraph::Heading && paragraph.level > level;
+        if ((paragraph.kind != DocxReader::Paragraph::Body && !below)
             || (text.empty() && Trimmed(paragraph.text).empty()))
             continue;
         text += Line(paragraph) + "\r\n";

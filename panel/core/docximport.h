@@ -6,8 +6,8 @@
 #include "panel/core/docxreader.h"
 #include "panel/core/manuscriptimport.h"
 
-// A Word manuscript split into chapters as a text manuscript is: at its headings (the deepest
-// heading level it uses: with parts as "heading 1" and chapters as "heading 2", the chapters),
+// A Word manuscript split into chapters as a text manuscript is: at its headings (the level
+// with the most of them: with parts as "heading 1" and chapters as "heading 2", the chapters),
 // or, when it has no headings, at the usual heading lines. Paragraphs become lines; one with a
 // first-line indent of its own starts with two ideographic spaces.
 class DocxImport {

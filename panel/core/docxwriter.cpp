@@ -270,12 +270,11 @@ bool DocxWriter::write(const std::string& path, std::string& error)
     const std::string frame = Print(document);
     const std::string open = "<w:body>";
     const std::size_t at = frame.find(open) + open.size();
-    std::string xml;
-    xml.reserve(frame.size() + m_body.size());
-    xml.append(frame, 0, at);
-    xml += m_body;
+    // The body is most of a long book: it becomes the document in place, never copied whole.
+    std::string xml = std::move(m_body);
+    m_body.clear();
+    xml.insert(0, frame, 0, at);
     xml.append(frame, at, std::string::npos);
-    std::string().swap(m_body);
 
     ZipPackage package;
     package.add("[Content_Types].xml", ContentTypes());

@@ -1,6 +1,11 @@
 #include "panel/core/zippackage.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <zip.h>
 
@@ -76,6 +81,16 @@ bool ZipPackage::write(const std::string& path, std::string& error) const
         return false;
     }
     owner.archive = nullptr;
+    // On the disk before it takes the old file's name: a crash then leaves the old file or the
+    // whole new one.
+    const int fd = ::open(building.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
     std::error_code renameError;
     fs::rename(building, path, renameError);
     if (renameError) {

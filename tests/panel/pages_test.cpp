@@ -1,5 +1,7 @@
 #include "panelfixture.h"
 
+#include "panel/gbkfieldguard.h"
+
 #include "panel/cdiaevent.h"
 #include "panel/cdiagroup.h"
 #include "panel/cdiarole.h"
@@ -409,7 +411,7 @@ TEST_F(PageTest, OrganisationsTakePickedMembersAndAskAboutLivesThatDoNotMeet)
     // Without a selected organisation a picked member is not taken.
     prompts->dialogs.push_back(pickRows({ 1 }));
     click("addMember", page);
-    EXPECT_EQ(0, groupPageOf(panel)->memberList()->count());
+    EXPECT_EQ(0, membersOf(groupPageOf(panel))->count());
 
     click("add", page);
     ASSERT_TRUE(prompts->messages.empty());
@@ -434,14 +436,14 @@ TEST_F(PageTest, OrganisationsTakePickedMembersAndAskAboutLivesThatDoNotMeet)
     ASSERT_EQ(2, group.memberCount);
     EXPECT_EQ(QStringLiteral("林风"), fieldText(group.members[0]));
     EXPECT_EQ(QStringLiteral("张三"), fieldText(group.members[1]));
-    EXPECT_EQ(2, groupPageOf(panel)->memberList()->count());
+    EXPECT_EQ(2, membersOf(groupPageOf(panel))->count());
 
     // Removing 张三 from the story removes the membership; the page shows it.
     tabsOf(panel)->setCurrentIndex(CStoryDiaBar::TabRole);
     selectRow(rolePageOf(panel)->list(), 1);
     click("remove", rolePageOf(panel));
     EXPECT_EQ(1, panel->data().groups[0].memberCount);
-    EXPECT_EQ(1, groupPageOf(panel)->memberList()->count());
+    EXPECT_EQ(1, membersOf(groupPageOf(panel))->count());
 }
 
 TEST_F(PageTest, AddingAnOrganisationStoresItsListedMembersThenEmptiesTheList)
@@ -463,10 +465,10 @@ TEST_F(PageTest, AddingAnOrganisationStoresItsListedMembersThenEmptiesTheList)
     ASSERT_TRUE(prompts->messages.empty());
     ASSERT_EQ(2, panel->data().groupCount);
     EXPECT_EQ(1, panel->data().groups[1].memberCount);
-    EXPECT_EQ(0, groupPageOf(panel)->memberList()->count());
+    EXPECT_EQ(0, membersOf(groupPageOf(panel))->count());
     selectRow(groupPageOf(panel)->list(), 0);
     selectRow(groupPageOf(panel)->list(), 1);
-    EXPECT_EQ(1, groupPageOf(panel)->memberList()->count());
+    EXPECT_EQ(1, membersOf(groupPageOf(panel))->count());
 }
 
 TEST_F(PageTest, EventsKeepTheirParticipantsAndShowInTheOverview)
@@ -479,14 +481,14 @@ TEST_F(PageTest, EventsKeepTheirParticipantsAndShowInTheOverview)
     pickDate(page, "start", day(2020, 1, 1));
     pickDate(page, "end", day(2020, 1, 3));
     // Participants listed before the add are not stored.
-    eventPageOf(panel)->participantList()->addItem(QStringLiteral("林风"));
+    membersOf(eventPageOf(panel))->addItem(QStringLiteral("林风"));
     click("add", page);
     ASSERT_TRUE(prompts->messages.empty());
     const int index = panel->story().FindEventByName(gbk(QStringLiteral("比武")));
     ASSERT_GE(index, 0);
     EXPECT_EQ(kEventCustom, panel->data().events[index].kind);
     EXPECT_EQ(0, panel->data().events[index].memberCount);
-    EXPECT_EQ(0, eventPageOf(panel)->participantList()->count());
+    EXPECT_EQ(0, membersOf(eventPageOf(panel))->count());
     EXPECT_TRUE(child<QRadioButton>(page, "custom")->isChecked());
 
     prompts->dialogs.push_back(pickRows({ 0 }));
@@ -505,7 +507,7 @@ TEST_F(PageTest, EventsKeepTheirParticipantsAndShowInTheOverview)
     ASSERT_EQ(2, eventPageOf(panel)->list()->count());
     const int events = panel->data().eventCount;
     selectRow(eventPageOf(panel)->list(), 0);
-    EXPECT_EQ(1, eventPageOf(panel)->participantList()->count());
+    EXPECT_EQ(1, membersOf(eventPageOf(panel))->count());
     click("remove", page);
     EXPECT_EQ(events - 1, panel->data().eventCount);
     ASSERT_EQ(1, eventPageOf(panel)->list()->count());
@@ -537,7 +539,7 @@ TEST_F(PageTest, ListsHoldAtMost32MembersOrParticipants)
         click("addMember", page);
     }
     EXPECT_EQ(32, panel->data().groups[0].memberCount);
-    EXPECT_EQ(32, groupPageOf(panel)->memberList()->count());
+    EXPECT_EQ(32, membersOf(groupPageOf(panel))->count());
     ASSERT_EQ(1u, prompts->messages.size());
     EXPECT_EQ(pageText(PageMessage::GroupTooManyMembers), prompts->messages[0]);
     EXPECT_TRUE(prompts->questions.empty());
@@ -615,6 +617,39 @@ TEST_F(PageTest, TheKeyboardGoesThroughEachPageRowByRow)
             widget = widget->nextInFocusChain();
         } while (widget != first);
         EXPECT_EQ(expected, order) << page->objectName().toStdString();
+    }
+}
+
+// Every text field of the pages holds what its record field holds: 62 bytes, 31 汉字.
+TEST_F(PageTest, EveryTextFieldOfThePagesStopsAtItsRecordsSize)
+{
+    const std::pair<QWidget*, std::vector<const char*>> pages[] = {
+        { spacePageOf(panel), { "name", "desc" } },
+        { rolePageOf(panel), { "name", "ability", "wealth", "desc" } },
+        { groupPageOf(panel), { "name", "hq", "desc" } },
+        { eventPageOf(panel), { "name", "place", "desc" } },
+    };
+    const QString tooLong(40, QChar(0x5B57));
+    for (const auto& [page, names] : pages) {
+        for (const char* name : names) {
+            const std::string where = page->objectName().toStdString() + " " + name;
+            QWidget* field = page->findChild<QWidget*>(QString::fromLatin1(name));
+            ASSERT_NE(nullptr, field) << where;
+            prompts->messages.clear();
+            if (auto* line = qobject_cast<QLineEdit*>(field)) {
+                line->clear();
+                line->insert(tooLong);
+                EXPECT_EQ(31, line->text().size()) << where;
+            } else {
+                auto* lines = qobject_cast<QPlainTextEdit*>(field);
+                ASSERT_NE(nullptr, lines) << where;
+                lines->clear();
+                lines->insertPlainText(tooLong);
+                EXPECT_EQ(31, lines->toPlainText().size()) << where;
+            }
+            ASSERT_EQ(1u, prompts->messages.size()) << where;
+            EXPECT_EQ(GbkFieldGuard::cutMessage(62), prompts->messages[0]) << where;
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "panel/writingtools.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -115,6 +116,12 @@ template <typename P> CDiaEvent* eventPageOf(P&& panel)
 template <typename P> QWidget* currentPageOf(P&& panel)
 {
     return panelparts::find<QStackedWidget>(panel, "pages")->currentWidget();
+}
+
+// The list of an organisation's members or an event's participants on its page.
+inline QListWidget* membersOf(QWidget* page)
+{
+    return panelparts::find<QListWidget>(page, "members");
 }
 
 template <typename P> VersionActions* versionsOf(P&& panel)

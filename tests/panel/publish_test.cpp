@@ -2,11 +2,15 @@
 
 #include "framework/config.h"
 #include "panel/cdiaexportbook.h"
+#include "panel/cdiaimport.h"
 #include "panel/cfocuswriter.h"
+#include "panel/core/docxwriter.h"
 #include "panel/core/goallock.h"
 #include "panel/publishactions.h"
 #include "panel/storytree.h"
 #include "panel/versionactions.h"
+#include "panel/wordcheckdialog.h"
+#include "tests/common/accessiblewalk.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -43,16 +47,16 @@ protected:
     }
     void writeAndSave(const QString& text)
     {
-        panel->editor()->selectAll();
-        typeText(panel->editor(), text);
+        editorOf(panel)->selectAll();
+        typeText(editorOf(panel), text);
         panel->SaveAll();
         panel->session().finishSaves();
     }
     // Enters distraction-free writing from the editor, as F11 does, with its window active.
     CFocusWriter* enterFocus()
     {
-        panel->editor()->setFocus();
-        QTest::keyClick(panel->editor(), Qt::Key_F11);
+        editorOf(panel)->setFocus();
+        QTest::keyClick(editorOf(panel), Qt::Key_F11);
         CFocusWriter* focus = versionsOf(panel)->focusWriter();
         if (focus) {
             QApplication::setActiveWindow(focus);
@@ -109,7 +113,7 @@ TEST_F(PublishPanelTest, GoalLockRefusesEscapeUntilTheCharactersAreWritten)
     // An autosave hands the text to the story and keeps the lock.
     focus->saveNow();
     panel->session().finishSaves();
-    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("开头两字"));
+    EXPECT_EQ(editorOf(panel)->toPlainText(), QStringLiteral("开头两字"));
     EXPECT_TRUE(focus->locked());
     QTest::keyClick(focused(), Qt::Key_Escape);
     ASSERT_EQ(versionsOf(panel)->focusWriter(), focus);
@@ -119,7 +123,7 @@ TEST_F(PublishPanelTest, GoalLockRefusesEscapeUntilTheCharactersAreWritten)
     EXPECT_FALSE(focus->locked()) << "the goal is reached";
     QTest::keyClick(focused(), Qt::Key_Escape);
     EXPECT_EQ(versionsOf(panel)->focusWriter(), nullptr);
-    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("开头两字完"));
+    EXPECT_EQ(editorOf(panel)->toPlainText(), QStringLiteral("开头两字完"));
 }
 
 TEST_F(PublishPanelTest, TodaysGoalLockLetsTheTypedPhraseOut)
@@ -145,7 +149,7 @@ TEST_F(PublishPanelTest, TodaysGoalLockLetsTheTypedPhraseOut)
     EXPECT_FALSE(focus->locked());
     QTest::keyClick(focused(), Qt::Key_Escape);
     EXPECT_EQ(versionsOf(panel)->focusWriter(), nullptr);
-    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("开头"));
+    EXPECT_EQ(editorOf(panel)->toPlainText(), QStringLiteral("开头"));
 }
 
 TEST_F(PublishPanelTest, MinutesLockCountsDownAndTheGoalNeedsAGoalSet)
@@ -228,8 +232,8 @@ TEST_F(PublishPanelTest, WordCheckListsHitsOpensThemAndMarksThemUntilTheTextChan
 
     PublishActions* publish = versionsOf(panel)->publish();
     ASSERT_EQ(publish->checkChapter(), 3);
-    EXPECT_EQ(panel->editor()->extraSelections().size(), 3);
-    EXPECT_EQ(panel->editor()->extraSelections()[2].cursor.selectedText(), QStringLiteral("面条"));
+    EXPECT_EQ(editorOf(panel)->extraSelections().size(), 3);
+    EXPECT_EQ(editorOf(panel)->extraSelections()[2].cursor.selectedText(), QStringLiteral("面条"));
 
     ASSERT_EQ(publish->checkStory(), 4);
     QTreeWidget* list = publish->hitsWindow()->list();
@@ -238,14 +242,14 @@ TEST_F(PublishPanelTest, WordCheckListsHitsOpensThemAndMarksThemUntilTheTextChan
     EXPECT_EQ(list->topLevelItem(3)->text(1), QStringLiteral("1:4"));
     QTreeWidgetItem* hit = list->topLevelItem(3);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(hit).center());
-    EXPECT_EQ(panel->tree()->currentItem(), chapterItem(0, 1));
-    EXPECT_EQ(panel->editor()->textCursor().selectedText(), QStringLiteral("里面"));
-    ASSERT_EQ(panel->editor()->extraSelections().size(), 1);
+    EXPECT_EQ(treeOf(panel)->currentItem(), chapterItem(0, 1));
+    EXPECT_EQ(editorOf(panel)->textCursor().selectedText(), QStringLiteral("里面"));
+    ASSERT_EQ(editorOf(panel)->extraSelections().size(), 1);
 
-    panel->editor()->setFocus();
-    panel->editor()->moveCursor(QTextCursor::End);
-    typeText(panel->editor(), QStringLiteral("改"));
-    EXPECT_TRUE(panel->editor()->extraSelections().isEmpty()) << "the text changed";
+    editorOf(panel)->setFocus();
+    editorOf(panel)->moveCursor(QTextCursor::End);
+    typeText(editorOf(panel), QStringLiteral("改"));
+    EXPECT_TRUE(editorOf(panel)->extraSelections().isEmpty()) << "the text changed";
 
     // One click in the export dialog checks the book before it is written.
     prompts->dialogs.push_back([](QDialog& dialog) {
@@ -257,6 +261,49 @@ TEST_F(PublishPanelTest, WordCheckListsHitsOpensThemAndMarksThemUntilTheTextChan
     });
     versionsOf(panel)->exportBook();
     EXPECT_TRUE(prompts->dialogs.empty());
+}
+
+TEST_F(PublishPanelTest, ImportTakesAWordManuscriptIntoAPart)
+{
+    DocxWriter document;
+    document.heading(1, "第一章 开端");
+    document.paragraphs("　　正文。\n");
+    document.heading(1, "第二章 发展");
+    document.paragraphs("更多正文\n");
+    std::string error;
+    ASSERT_TRUE(document.write(file(QStringLiteral("book.docx")).toStdString(), error)) << error;
+    prompts->dialogs.push_back([&](QDialog& dialog) {
+        auto& import = dynamic_cast<CDiaImport&>(dialog);
+        import.setManuscript(file(QStringLiteral("book.docx")));
+        EXPECT_TRUE(import.ready());
+        dialog.accept();
+        return int(QDialog::Accepted);
+    });
+    versionsOf(panel)->importManuscript();
+    ASSERT_EQ(expandedPart(treeOf(panel), 1)->childCount(), 5);
+    EXPECT_EQ(chapterItem(1, 4)->text(0), QStringLiteral("第二章 发展"));
+    select(chapterItem(1, 3));
+    EXPECT_EQ(editorOf(panel)->toPlainText(), QStringLiteral("　　正文。"));
+}
+
+TEST_F(PublishPanelTest, EveryControlOfTheNewWindowsHasAName)
+{
+    CFocusWriter* focus = enterFocus();
+    ASSERT_NE(focus, nullptr);
+    CDiaExportBook exportDialog({ QStringLiteral("第1部") });
+    WordCheckDialog hits;
+    hits.setHits({}, QStringLiteral("全书"));
+    for (QWidget* window : std::initializer_list<QWidget*> { focus, &exportDialog, &hits }) {
+        window->show();
+        AccessibleWalk walk;
+        walk.walk(window);
+        // A combo box's pop-up list is Qt's own and named by its box.
+        QStringList ours;
+        for (const QString& control : walk.unnamed)
+            if (!control.contains(QStringLiteral("QComboBoxListView")))
+                ours << control;
+        EXPECT_TRUE(ours.isEmpty()) << ours.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "panelfixture.h"
 
+#include <fstream>
+
 #include "framework/config.h"
 #include "panel/cdiaformat.h"
 #include "panel/cdiahistory.h"
@@ -72,6 +74,45 @@ TEST_F(VersionsPanelTest, HistoryDialogShowsTheDifferenceAndRestoresAsANewVersio
     const auto kept = versions();
     ASSERT_EQ(kept.size(), 2u) << "the text the restore replaced is a version too";
     EXPECT_EQ(GbkText::decodeLines(kept[1].text), QStringLiteral("他跑了。"));
+}
+
+// A version whose overflow page was zeroed is named in a message and left out of the dialog: it
+// can be neither shown nor restored.
+TEST_F(VersionsPanelTest, ADamagedVersionIsNamedAndNeverOffered)
+{
+    // Pasted rather than typed: a text long enough for overflow pages.
+    panel->editor()->setPlainText(QString(6000, QChar(0x7532)));
+    panel->SaveAll();
+    panel->session().finishSaves();
+    writeAndSave(QStringLiteral("乙"));
+    writeAndSave(QStringLiteral("丙"));
+    ASSERT_EQ(versions().size(), 2u);
+    ASSERT_EQ(ChapterHistory::CloseFile(panel->story().Path()), 0);
+    const std::string path = ChapterHistory::PathOf(panel->story().Path());
+    std::fstream history(path, std::ios::in | std::ios::out | std::ios::binary);
+    std::string page(8192, '\0');
+    std::streamoff at = 8192;
+    for (; history.seekg(at) && history.read(page.data(), page.size()); at += 8192)
+        if (page[25] == 7)
+            break;
+    ASSERT_EQ(page[25], 7) << "no overflow page";
+    history.clear();
+    history.seekp(at);
+    history.write(std::string(8192, '\0').data(), 8192);
+    history.close();
+
+    int rows = -1;
+    prompts->dialogs.push_back([&rows](QDialog& dialog) {
+        rows = dynamic_cast<CDiaHistory&>(dialog).table()->rowCount();
+        dialog.reject();
+        return int(QDialog::Rejected);
+    });
+    versionsOf(panel)->showHistory();
+    EXPECT_EQ(rows, 1);
+    ASSERT_FALSE(prompts->messages.empty());
+    EXPECT_TRUE(prompts->messages.back().contains(QStringLiteral("版本 1 已损坏")))
+        << prompts->messages.back().toStdString();
+    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("丙"));
 }
 
 TEST_F(VersionsPanelTest, FormattingIsOneUndoStepAndLeavesAHistoryVersion)

@@ -1,3 +1,4 @@
+#include <fstream>
 #include <map>
 
 #include <db_cxx.h>
@@ -146,3 +147,57 @@ TEST_F(ChapterHistoryTest, StoryFileIsTheSameWithOrWithoutItsHistory)
 }
 
 } // namespace
+
+// A version whose text lies on overflow pages, one of which was zeroed, is named as damaged and
+// never read: not shown, not restored, not counted against the limit, never pruned (deleting it
+// would free the pages its broken chain names).
+TEST_F(ChapterHistoryTest, AVersionWithAZeroedPageIsNamedButNeverReadRestoredOrCounted)
+{
+    const std::string key = Key(0, 1);
+    std::string large;
+    for (int i = 0; i < 6000; ++i)
+        large += G("甲");
+    for (const std::string& text : { large, G("二"), G("三") })
+        ASSERT_EQ(ChapterHistory::SaveChapterText(story, key, text), 0);
+    ASSERT_EQ(ChapterHistory::CloseFile(story.Path()), 0);
+    // Only the large text needs overflow pages: zero its first one.
+    const std::string path = ChapterHistory::PathOf(story.Path());
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    std::string page(8192, '\0');
+    std::streamoff at = 0;
+    for (at = 8192; file.seekg(at) && file.read(page.data(), page.size()); at += 8192)
+        if (page[25] == 7)
+            break;
+    ASSERT_EQ(page[25], 7) << "no overflow page";
+    file.clear();
+    file.seekp(at);
+    file.write(std::string(8192, '\0').data(), 8192);
+    file.close();
+
+    ChapterHistory history(story.Path());
+    std::vector<ChapterHistory::Version> versions;
+    ASSERT_EQ(history.List(key, versions), 0);
+    ASSERT_EQ(versions.size(), 2u);
+    EXPECT_TRUE(versions[0].damaged);
+    EXPECT_EQ(versions[0].number, 1u);
+    EXPECT_TRUE(versions[0].text.empty());
+    EXPECT_EQ(versions[0].time, 0);
+    EXPECT_FALSE(versions[1].damaged);
+    EXPECT_EQ(versions[1].text, G("二"));
+
+    ChapterHistory::Version version;
+    EXPECT_EQ(history.Get(key, 1, version), ChapterHistory::kDamaged);
+    EXPECT_TRUE(version.text.empty());
+    EXPECT_EQ(ChapterHistory::Restore(story, key, 1), ChapterHistory::kDamaged);
+    std::string current;
+    story.LoadChapterText(key, current);
+    EXPECT_EQ(current, G("三"));
+
+    history.SetLimit(1);
+    ASSERT_EQ(history.Keep(key, G("四")), 0);
+    ASSERT_EQ(history.List(key, versions), 0);
+    ASSERT_EQ(versions.size(), 2u);
+    EXPECT_TRUE(versions[0].damaged) << "the damaged version stays";
+    EXPECT_EQ(versions[1].number, 3u);
+    EXPECT_EQ(versions[1].text, G("四"));
+}

@@ -9,8 +9,10 @@
 #include "panel/core/chineseconverter.h"
 #include "panel/core/docxreader.h"
 #include "panel/core/docxwriter.h"
+#include "panel/core/goallock.h"
 #include "panel/core/manuscriptsource.h"
 #include "panel/core/markdownescaper.h"
+#include "panel/core/publishsettings.h"
 #include "panel/core/wordcheck.h"
 #include "panel/core/zippackage.h"
 #include "tests/common/tempdir.h"
@@ -252,13 +254,13 @@ protected:
     TempDir m_dir;
 };
 
-TEST_F(DocxImportTest, PandocDocumentSplitsAtItsDeepestHeadings)
+TEST_F(DocxImportTest, PandocDocumentSplitsAtItsChapterHeadings)
 {
     if (!Have("pandoc"))
         GTEST_SKIP() << "pandoc is not installed";
     const std::string markdown = m_dir.file("book.md");
     std::ofstream(markdown) << "序言。\n\n# 第一部\n\n## 开端\n\n正文一段。\n\n第二段。\n\n"
-                               "## 发展\n\n正文二。\n\n# 第二部\n\n## 结局\n\n完。\n";
+                               "## 发展\n\n正文二。\n\n### 一景\n\n# 第二部\n\n## 结局\n\n完。\n";
     ASSERT_EQ(
         std::system(("pandoc -o '" + m_dir.file("book.docx") + "' '" + markdown + "'").c_str()), 0);
     const ManuscriptImport::Split split = Split(m_dir.file("book.docx"));
@@ -266,6 +268,7 @@ TEST_F(DocxImportTest, PandocDocumentSplitsAtItsDeepestHeadings)
     EXPECT_EQ(split.headings, 3);
     EXPECT_EQ(Names(split), (std::vector<std::string> { "前言", "开端", "发展", "结局" }));
     EXPECT_EQ(split.chapters[1].text, G("正文一段。\r\n第二段。"));
+    EXPECT_EQ(split.chapters[2].text, G("正文二。\r\n一景")) << "a scene heading is a line";
     EXPECT_EQ(split.chapters[3].text, G("完。"));
 
     // Without heading styles the usual heading lines split it, as in a text manuscript.
@@ -420,6 +423,62 @@ TEST_F(PublishTest, EpubNamesItsAuthorAndShowsItsCover)
     EXPECT_NE(error.find("not PNG, JPEG or GIF"), std::string::npos) << error;
     options.cover = folder + "/missing.png";
     EXPECT_EQ(BookExport::ExportBook(story, out, options, path, error), -1);
+}
+
+TEST(GoalLock, HoldsUntilItsGoalAndOpensToItsPhrase)
+{
+    struct Case {
+        GoalLock::Kind kind;
+        long long amount;
+        long long today;
+        long long written;
+        std::time_t after; // seconds since the lock began
+        long long remaining;
+    };
+    for (const Case& c : std::vector<Case> {
+             { GoalLock::Kind::DailyGoal, 10, 2, 3, 0, 5 },
+             { GoalLock::Kind::DailyGoal, 10, 12, 0, 0, 0 }, // already reached today
+             { GoalLock::Kind::Characters, 5, 100, 4, 0, 1 },
+             { GoalLock::Kind::Characters, 5, 0, -3, 0, 8 }, // deleting adds to what remains
+             { GoalLock::Kind::Characters, 5, 0, 7, 0, 0 },
+             { GoalLock::Kind::Minutes, 2, 0, 0, 60, 60 },
+             { GoalLock::Kind::Minutes, 2, 0, 0, 121, 0 },
+         }) {
+        const GoalLock lock(c.kind, c.amount, c.today, 1000);
+        EXPECT_EQ(lock.remaining(c.written, 1000 + c.after), c.remaining)
+            << int(c.kind) << " " << c.amount;
+        EXPECT_EQ(lock.reached(c.written, 1000 + c.after), c.remaining == 0);
+    }
+    const std::string phrase = GoalLock::ExitPhrase();
+    EXPECT_TRUE(GoalLock::IsExitPhrase(" " + phrase + "\t"));
+    EXPECT_FALSE(GoalLock::IsExitPhrase(phrase.substr(0, phrase.size() - 3)));
+    EXPECT_FALSE(GoalLock::IsExitPhrase(""));
+}
+
+TEST(PublishSettings, RemembersPerStoryInTheUserFolder)
+{
+    TempDir home;
+    PublishSettings first(home.path(), home.file("a.db"));
+    first.author = "作者";
+    first.cover = "/封面.png";
+    first.variant = "hk";
+    std::string error;
+    ASSERT_EQ(first.Save(error), 0) << error;
+    EXPECT_EQ(fs::path(first.FilePath()).parent_path(), fs::path(home.path()) / "publish");
+
+    PublishSettings again(home.path(), home.file("a.db"));
+    again.Load();
+    EXPECT_EQ(again.author, "作者");
+    EXPECT_EQ(again.cover, "/封面.png");
+    EXPECT_EQ(again.variant, "hk");
+    PublishSettings other(home.path(), home.file("b.db"));
+    other.Load();
+    EXPECT_TRUE(other.author.empty()) << "another story remembers nothing yet";
+
+    std::ofstream(first.FilePath()) << "{ not json";
+    PublishSettings damaged(home.path(), home.file("a.db"));
+    damaged.Load();
+    EXPECT_TRUE(damaged.author.empty());
 }
 
 } // namespace

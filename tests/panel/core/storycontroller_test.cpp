@@ -264,3 +264,27 @@ TEST_F(StoryControllerTest, AFailedSaveIsShownAndReported)
         << host.messages.front();
     EXPECT_TRUE(controller.session().dirty());
 }
+
+// On the worker thread a save first says it runs; what it finished is shown when collected.
+TEST_F(StoryControllerTest, ABackgroundSaveIsShownRunningThenDone)
+{
+    FakeHost worker;
+    StoryController background(worker, true);
+    worker.savePath = file("story.db");
+    background.startNew(*block("山河"));
+    ASSERT_EQ(file("story.db"), background.session().path());
+
+    background.session().data().parts[0].text.assign(G("序"));
+    background.session().markChanged();
+    worker.log.clear();
+    EXPECT_TRUE(background.save());
+    EXPECT_EQ("正在保存…", worker.status);
+    EXPECT_FALSE(logHolds(worker, "saved"));
+
+    background.session().finishSaves();
+    background.collect();
+    EXPECT_EQ(0u, worker.status.find("已保存 ")) << worker.status;
+    EXPECT_TRUE(logHolds(worker, "saved"));
+    EXPECT_TRUE(worker.messages.empty());
+    background.close();
+}
