@@ -14,6 +14,7 @@
 #include "panel/chapteroverview.h"
 #include "panel/core/iictclas.h"
 #include "panel/core/storychange.h"
+#include "panel/core/storynotes.h"
 #include "panel/gbktext.h"
 #include "panel/panelmenu.h"
 #include "panel/panelprompts.h"
@@ -461,6 +462,8 @@ void CStoryDiaBar::storyChanged(const StoryChange& change, const QWidget* source
 {
     session().markChanged();
     SaveAll();
+    if (change.removal() && !story().Path().empty())
+        StoryNotes(story().Path()).PruneCards(data()); // the removed record's card goes with it
     if (change.refreshesComposite())
         RefreshComposite();
     const unsigned reload = change.pagesToReload();

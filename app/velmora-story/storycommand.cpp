@@ -741,6 +741,11 @@ void StoryCommand::Remove(const std::vector<std::string>& words)
     }
     Check(checks, message, missing);
     Save();
+    // The removed record's card goes with it (the block is saved: a failure here loses nothing).
+    if (StoryNotes(m_story->Path()).PruneCards(m_story->Data()) != 0)
+        throw CommandError(1,
+            "removed, but its card could not be removed from "
+                + StoryNotes::PathOf(m_story->Path()));
 }
 
 void StoryCommand::Selection(const std::vector<std::string>& words)

@@ -248,6 +248,49 @@ int StoryNotes::Apply(const std::vector<Record>& changes)
     return 0;
 }
 
+namespace {
+
+template <typename Records> bool Holds(const Records* records, int count, std::string_view name)
+{
+    for (int i = 0; i < count; ++i)
+        if (records[i].name.is(name))
+            return true;
+    return false;
+}
+
+bool RecordExists(const StoryData& data, char kind, std::string_view name)
+{
+    switch (static_cast<StoryNotes::Kind>(kind)) {
+    case StoryNotes::Kind::Place:
+        return Holds(data.spaces, data.spaceCount, name);
+    case StoryNotes::Kind::Person:
+        return Holds(data.roles, data.roleCount, name);
+    case StoryNotes::Kind::Group:
+        return Holds(data.groups, data.groupCount, name);
+    case StoryNotes::Kind::Event:
+        return Holds(data.events, data.eventCount, name);
+    }
+    return true;
+}
+
+} // namespace
+
+int StoryNotes::PruneCards(const StoryData& data)
+{
+    std::vector<Record> records;
+    if (All(records) != 0)
+        return -1;
+    const std::string prefix = std::string("card") + '\0';
+    std::vector<Record> gone;
+    for (const Record& record : records) {
+        if (record.key.compare(0, prefix.size(), prefix) != 0 || record.key.size() < 7)
+            continue;
+        if (!RecordExists(data, record.key[5], std::string_view(record.key).substr(7)))
+            gone.push_back({ record.key, std::string() });
+    }
+    return Apply(gone);
+}
+
 int StoryNotes::CloseFile(const std::string& storyPath)
 {
     NotesFile file(PathOf(storyPath), false, false);

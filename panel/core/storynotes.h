@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "story/storydata.h"
+
 // What the writer keeps beside the story's fixed block: a card of any length for each place,
 // person, organisation and event, and a synopsis, a note and a status for each chapter. They
 // live in one Berkeley DB file beside the story, "NAME.db.notes", opened through the database
@@ -50,6 +52,9 @@ public:
     int All(std::vector<Record>& records);
     // The changes in one transaction: all are written or none. 0, or -1.
     int Apply(const std::vector<Record>& changes);
+    // Removes the cards of records the block no longer holds (after a removal), so that a new
+    // record of the same name starts without one. 0, or -1.
+    int PruneCards(const StoryData& data);
 
     static std::string CardKey(Kind kind, std::string_view name);
     static std::string OutlineKey(std::string_view chapterKey);

@@ -70,6 +70,12 @@ TEST_F(NotesCommandTest, ALongDescriptionIsKeptWholeAsTheCard)
         std::string::npos);
     EXPECT_NE(ReadTextFile(folder / "s.db.notes"), before);
 
+    // Removed, the person's card goes: a new person of that name starts without one.
+    ASSERT_EQ(Run({ "remove", "person", "s.db", "王五" }).code, 0);
+    ASSERT_EQ(
+        Run({ "add", "person", "s.db", "王五", "--life", "2013-07-03", "2014-01-01" }).code, 0);
+    EXPECT_EQ(Run({ "card", "s.db", "person", "王五" }).out, "");
+
     EXPECT_EQ(Run({ "card", "s.db", "place", "无名" }).code, 1);
     EXPECT_EQ(Run({ "card", "s.db", "planet", "京城" }).code, 2);
 }
