@@ -98,8 +98,17 @@ TEST_F(NotesCommandTest, OutlinesHoldStatusSynopsisAndNote)
         "1\t1\t第0部第0章\t已发布\t0\t第1章\t主角进城。\n"
         "1\t2\t第0部第1章\t草稿\t4\t第2章\t\n");
 
-    EXPECT_EQ(Run({ "outline", "s.db", "第0部第0章", "--status", "完成" }).code, 2);
+    // A removed chapter's key keeps its outline: a new chapter gets another key.
+    ASSERT_EQ(Run({ "add", "part", "s.db" }).code, 0);
+    ASSERT_EQ(Run({ "add", "chapter", "s.db", "2" }).out, "1 第1部第0章\n");
+    ASSERT_EQ(Run({ "outline", "s.db", "第1部第0章", "--status", "修改" }).code, 0);
+    ASSERT_EQ(Run({ "remove", "chapter", "s.db", "2", "1" }).code, 0);
+    EXPECT_EQ(Run({ "add", "chapter", "s.db", "2" }).out, "1 第1部第1章\n");
+    ASSERT_EQ(Run({ "remove", "chapter", "s.db", "1", "1" }).code, 0);
+
+    EXPECT_EQ(Run({ "outline", "s.db", "第0部第1章", "--status", "完成" }).code, 2);
     EXPECT_EQ(Run({ "outline", "s.db", "第9部第9章" }).code, 1);
+    EXPECT_EQ(Run({ "outline", "s.db", "第0部第0章" }).code, 1) << "its chapter was removed";
     // The story file stays as it was: outlines live beside it.
     EXPECT_TRUE(fs::exists(folder / "s.db.notes"));
 }
