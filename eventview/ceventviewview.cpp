@@ -114,7 +114,13 @@ void CEventViewView::selectAt(const QPoint& point)
     // A click replaces the selection, also when it hits nothing.
     m_highlightValid = false;
     const EventLayout layout = currentLayout();
-    const auto item = layout.hitTest(point + scrollOffset());
+    // The names and dates stay in view over the content (frozen): a click on them is theirs.
+    QPoint at = point + scrollOffset();
+    if (point.x() < EventLayout::kNameCellWidth)
+        at.setX(point.x());
+    if (point.y() <= layout.legendRect().united(layout.scaleRect()).bottom())
+        at.setY(point.y());
+    const auto item = layout.hitTest(at);
     if (item)
         selectItem(layout, *item);
 }
@@ -171,9 +177,10 @@ void CEventViewView::paintEvent(QPaintEvent* event)
     const QPoint offset = scrollOffset();
     QPainter painter(viewport());
     painter.translate(-offset);
-    EventPainter(m_labelFont)
-        .paint(painter, layout, m_story ? m_story() : nullptr, event->rect().translated(offset),
-            frame);
+    const EventPainter eventPainter(m_labelFont);
+    const StoryData* story = m_story ? m_story() : nullptr;
+    eventPainter.paint(painter, layout, story, event->rect().translated(offset), frame);
+    eventPainter.paintFrozen(painter, layout, story, QRect(offset, viewport()->size()));
 
     const QSize size = layout.contentSize();
     if (size != m_contentSize)

@@ -76,6 +76,43 @@ void EventPainter::paint(QPainter& painter, const EventLayout& layout, const Sto
     painter.restore();
 }
 
+void EventPainter::paintFrozen(
+    QPainter& painter, const EventLayout& layout, const StoryData* story, const QRect& view) const
+{
+    if (layout.isEmpty() || !story)
+        return;
+    painter.save();
+    painter.setFont(m_font);
+    painter.setPen(Qt::black);
+    painter.setBackgroundMode(Qt::TransparentMode);
+    if (view.left() > 0) {
+        // The names, drawn at the left edge of what is shown: the rows painted again, cut to
+        // their name cells, so that every line looks as it does unscrolled.
+        painter.save();
+        painter.translate(view.left(), 0);
+        const QRect column(0, view.top(), EventLayout::kNameCellWidth, view.height());
+        painter.setClipRect(column);
+        painter.fillRect(column, kBackground);
+        for (const EventLayout::Row& row : layout.rows()) {
+            if (row.box.intersects(column))
+                paintRow(painter, row, *story, column);
+        }
+        painter.restore();
+    }
+    if (view.top() > 0) {
+        // The legend and the dates, drawn at the top edge of what is shown.
+        const QRect header = layout.legendRect().united(layout.scaleRect());
+        painter.save();
+        painter.translate(0, view.top());
+        const QRect band(view.left(), 0, view.width(), header.bottom() + 1);
+        painter.setClipRect(band);
+        painter.fillRect(band, kBackground);
+        paintHeader(painter, layout, band);
+        painter.restore();
+    }
+    painter.restore();
+}
+
 void EventPainter::paintHeader(
     QPainter& painter, const EventLayout& layout, const QRect& area) const
 {

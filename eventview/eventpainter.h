@@ -41,6 +41,12 @@ public:
     void paint(QPainter& painter, const EventLayout& layout, const StoryData* story,
         const QRect& area, const std::optional<QRect>& frame = std::nullopt) const;
 
+    // Paints, over what paint drew, the date rows and the name column where the view shows
+    // them while scrolled by offset: they stay in view as frozen headers. view is the area shown,
+    // in content coordinates.
+    void paintFrozen(QPainter& painter, const EventLayout& layout, const StoryData* story,
+        const QRect& view) const;
+
     // Draws a dotted frame just inside rect.
     static void drawDottedFrame(QPainter& painter, const QRect& rect);
     // Draws a bump edge just inside rect.

@@ -145,6 +145,9 @@ QHBoxLayout* CStoryDiaBar::buildButtonRow()
     m_pReadOnlyNotice->hide();
     m_pSaveStatus = new QLabel(this);
     m_pSaveStatus->setObjectName(QStringLiteral("saveStatus"));
+    // The status never asks for room: the first one shown must not widen the tree's column and
+    // reflow the editor (nor may reserved room keep the panel from fitting a small window).
+    m_pSaveStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(new QLabel(QStringLiteral("写作面板"), this));

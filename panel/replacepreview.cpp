@@ -4,33 +4,39 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
-ReplacePreview::ReplacePreview(const std::vector<Row>& rows, QWidget* parent)
+ReplacePreview::ReplacePreview(std::vector<Row> rows, QWidget* parent, const QString& notice)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("replacePreview"));
     setWindowTitle(QStringLiteral("替换预览"));
-    m_pList = new QTreeWidget(this);
+    m_pModel = new ReplacePreviewModel(std::move(rows), this);
+    m_pList = new QTreeView(this);
     m_pList->setObjectName(QStringLiteral("changes"));
     m_pList->setAccessibleName(QStringLiteral("替换预览"));
     m_pList->setRootIsDecorated(false);
-    m_pList->setHeaderLabels({ QStringLiteral("章节"), QStringLiteral("行"),
-        QStringLiteral("替换前"), QStringLiteral("替换后") });
-    QList<QTreeWidgetItem*> items;
-    for (const Row& row : rows) {
-        auto* item
-            = new QTreeWidgetItem({ row.where, QString::number(row.line), row.before, row.after });
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, Qt::Checked);
-        items << item;
-    }
-    m_pList->addTopLevelItems(items);
-    m_pList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    connect(m_pList, &QTreeWidget::itemChanged, this, &ReplacePreview::updateSummary);
+    m_pList->setUniformRowHeights(true);
+    m_pList->setModel(m_pModel);
+    // Fixed shares instead of fitting every row: measuring ten thousand rows is what made the
+    // preview slow, and a long 替换前 pushed 替换后 out of the window. Both contexts share the
+    // room that is left, and a tooltip shows a context in full.
+    QHeaderView* header = m_pList->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(ReplacePreviewModel::ColumnWhere, QHeaderView::Interactive);
+    header->setSectionResizeMode(ReplacePreviewModel::ColumnLine, QHeaderView::Interactive);
+    header->setSectionResizeMode(ReplacePreviewModel::ColumnBefore, QHeaderView::Stretch);
+    header->setSectionResizeMode(ReplacePreviewModel::ColumnAfter, QHeaderView::Stretch);
+    const QFontMetrics metrics = m_pList->fontMetrics();
+    header->resizeSection(ReplacePreviewModel::ColumnWhere,
+        metrics.horizontalAdvance(QStringLiteral("第十二部 第一百二十章")) + 40);
+    header->resizeSection(
+        ReplacePreviewModel::ColumnLine, metrics.horizontalAdvance(QStringLiteral("00000")) + 16);
+    connect(m_pModel, &ReplacePreviewModel::tickedChanged, this, &ReplacePreview::updateSummary);
 
     m_pSummary = new QLabel(this);
+    m_pSummary->setObjectName(QStringLiteral("summary"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("替换"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
@@ -39,25 +45,21 @@ ReplacePreview::ReplacePreview(const std::vector<Row>& rows, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pList);
+    if (!notice.isEmpty()) {
+        auto* note = new QLabel(notice, this);
+        note->setObjectName(QStringLiteral("notice"));
+        note->setWordWrap(true);
+        layout->addWidget(note);
+    }
     layout->addWidget(m_pSummary);
     layout->addWidget(buttons);
     resize(720, 420);
     updateSummary();
 }
 
-std::vector<bool> ReplacePreview::ticked() const
-{
-    std::vector<bool> flags;
-    for (int i = 0; i < m_pList->topLevelItemCount(); ++i)
-        flags.push_back(m_pList->topLevelItem(i)->checkState(0) == Qt::Checked);
-    return flags;
-}
-
 void ReplacePreview::updateSummary()
 {
-    int count = 0;
-    for (bool on : ticked())
-        count += on ? 1 : 0;
-    m_pSummary->setText(
-        QStringLiteral("共%1处，将替换%2处").arg(m_pList->topLevelItemCount()).arg(count));
+    m_pSummary->setText(QStringLiteral("共%1处，将替换%2处")
+                            .arg(m_pModel->rowCount())
+                            .arg(m_pModel->tickedCount()));
 }

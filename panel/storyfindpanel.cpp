@@ -1,24 +1,28 @@
 #include "panel/storyfindpanel.h"
 
+#include "panel/core/chapterhistory.h"
+#include "panel/findresultsmodel.h"
 #include "panel/gbktext.h"
 #include "panel/replacepreview.h"
+#include "panel/storysteprunner.h"
 #include "story/gbkcodec.h"
 #include "story/story.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QTreeWidget>
+#include <QStyle>
+#include <QTreeView>
 
+#include <algorithm>
 #include <map>
 
 namespace {
-
-enum Role { RolePart = Qt::UserRole, RoleChapter, RoleOffset, RoleLength, RoleKind, RoleIndex };
 
 QString chapterTitle(const StoryData& data, int part, int chapter)
 {
@@ -34,6 +38,17 @@ int recordKind(const std::string& gbk)
             return i;
     }
     return -1;
+}
+
+// Every chapter, in story order, with the text of the ones that hold one.
+std::vector<std::pair<int, int>> AllChapters(const StoryData& data)
+{
+    std::vector<std::pair<int, int>> chapters;
+    for (int p = 0; p < data.partCount; ++p) {
+        for (int c = 0; c < data.parts[p].chapterCount; ++c)
+            chapters.emplace_back(p, c);
+    }
+    return chapters;
 }
 
 } // namespace
@@ -62,17 +77,25 @@ StoryFindPanel::StoryFindPanel(Hooks hooks, QWidget* parent)
     m_pUndo->setObjectName(QStringLiteral("undo"));
     m_pUndo->setEnabled(false);
     m_pSummary = new QLabel(this);
-    m_pResults = new QTreeWidget(this);
+    m_pModel = new FindResultsModel(this);
+    m_pResults = new QTreeView(this);
     m_pResults->setObjectName(QStringLiteral("results"));
     m_pResults->setAccessibleName(QStringLiteral("查找结果"));
-    m_pResults->setHeaderLabels({ QStringLiteral("位置"), QStringLiteral("内容") });
+    m_pResults->setUniformRowHeights(true);
+    m_pResults->setModel(m_pModel);
+    // Room for a long part and chapter name; the hit's line takes the rest.
+    m_pResults->header()->resizeSection(FindResultsModel::ColumnWhere,
+        m_pResults->fontMetrics().horizontalAdvance(
+            QStringLiteral("第十二部 一二三四五六七八九十一二"))
+            + 48);
+    m_pRunner = new StoryStepRunner(this);
 
     connect(m_pFind, &QLineEdit::returnPressed, this, &StoryFindPanel::search);
     connect(findButton, &QPushButton::clicked, this, &StoryFindPanel::search);
     connect(replaceButton, &QPushButton::clicked, this, &StoryFindPanel::replaceAll);
     connect(m_pUndo, &QPushButton::clicked, this, &StoryFindPanel::undoReplace);
-    connect(m_pResults, &QTreeWidget::itemClicked, this, &StoryFindPanel::onActivated);
-    connect(m_pResults, &QTreeWidget::itemActivated, this, &StoryFindPanel::onActivated);
+    connect(m_pResults, &QTreeView::clicked, this, &StoryFindPanel::onActivated);
+    connect(m_pResults, &QTreeView::activated, this, &StoryFindPanel::onActivated);
     // Ctrl+Z outside the text fields (they keep their own undo) reverses the story-wide replace.
     auto* undoKey = new QShortcut(QKeySequence::Undo, this);
     undoKey->setContext(Qt::WidgetWithChildrenShortcut);
@@ -129,111 +152,274 @@ bool StoryFindPanel::needle(std::string& gbk)
     return true;
 }
 
+void StoryFindPanel::fitWhere(const QString& title)
+{
+    // The whole chapter name, indented under its group, up to half of the list.
+    const int wanted = m_pResults->fontMetrics().horizontalAdvance(title)
+        + m_pResults->indentation() + 2 * m_pResults->style()->pixelMetric(QStyle::PM_HeaderMargin)
+        + 8;
+    QHeaderView* header = m_pResults->header();
+    const int limit = std::max(
+        header->sectionSize(FindResultsModel::ColumnWhere), m_pResults->viewport()->width() / 2);
+    if (wanted > header->sectionSize(FindResultsModel::ColumnWhere))
+        header->resizeSection(FindResultsModel::ColumnWhere, std::min(wanted, limit));
+}
+
+bool StoryFindPanel::busy() const
+{
+    return m_pRunner->running();
+}
+
+void StoryFindPanel::prepareChapter(const std::string& key)
+{
+    if (!key.empty() && key == m_hooks.openKey())
+        m_hooks.commit();
+    else
+        m_hooks.settle();
+}
+
+void StoryFindPanel::afterChapterWritten(const std::string& key)
+{
+    if (key == m_hooks.openKey())
+        m_hooks.reloadOpen();
+}
+
 int StoryFindPanel::search()
 {
-    m_pResults->clear();
+    // A find asked for while one runs replaces it; one asked for during a replace waits for it.
+    if (busy()) {
+        if (m_searching) {
+            m_searchAgain = true;
+            m_pRunner->cancel();
+        }
+        return 0;
+    }
+    int count = 0;
+    do {
+        m_searchAgain = false;
+        count = runSearch();
+    } while (m_searchAgain);
+    return count;
+}
+
+int StoryFindPanel::runSearch()
+{
+    m_pModel->clear();
     m_pSummary->clear();
     std::string gbk;
     if (!needle(gbk))
         return 0;
     m_hooks.commit();
     CStory& story = m_hooks.story();
+    const std::string path = story.Path();
+    const FindOptions findOptions = options();
+    const std::vector<std::pair<int, int>> chapters = AllChapters(story.Data());
     std::string error;
-    const std::vector<StoryHit> hits = StoryFind::FindInStory(story, gbk, options(), &error);
+    std::string text;
+    StoryStepRunner::Step step;
+    step.title = QStringLiteral("正在查找…");
+    step.showProgress = false;
+    step.total = static_cast<int>(chapters.size());
+    step.unit = [&](int index) {
+        const StoryData& storyData = story.Data();
+        const auto [p, c] = chapters[static_cast<std::size_t>(index)];
+        if (story.Path() != path || p >= storyData.partCount
+            || c >= storyData.parts[p].chapterCount)
+            return false;
+        const StoryChapter& chapter = storyData.parts[p].chapters[c];
+        m_hooks.settle();
+        if (story.LoadChapterText(chapter.key.view(), text) != 0)
+            return true;
+        std::vector<StoryHit> hits
+            = StoryFind::FindInChapter(text, p, c, chapter.key.view(), gbk, findOptions, &error);
+        if (!error.empty())
+            return false;
+        if (hits.empty())
+            return true;
+        const QString title = chapterTitle(storyData, p, c);
+        fitWhere(title);
+        m_pModel->addGroup(title, std::move(hits));
+        m_pResults->expand(m_pModel->index(m_pModel->rowCount() - 1, 0));
+        m_pSummary->setText(QStringLiteral("已找到%1处，正在查找…").arg(m_pModel->hitCount()));
+        return true;
+    };
+    m_searching = true;
+    const StoryStepRunner::Outcome outcome = m_pRunner->run(step);
+    m_searching = false;
     if (!error.empty()) {
+        m_pModel->clear();
+        m_pSummary->clear();
         m_hooks.message(QString::fromStdString(error));
         return 0;
     }
-    const StoryData& storyData = story.Data();
-    QTreeWidgetItem* group = nullptr;
-    int groupPart = -2, groupChapter = -2, groupCount = 0;
-    const auto closeGroup = [&] {
-        if (group)
-            group->setText(1, QStringLiteral("%1处").arg(groupCount));
-    };
-    for (const StoryHit& hit : hits) {
-        const bool inText = hit.record.empty();
-        if (!group || hit.part != groupPart || hit.chapter != groupChapter) {
-            closeGroup();
-            group = new QTreeWidgetItem(m_pResults);
-            group->setText(0,
-                inText ? chapterTitle(storyData, hit.part, hit.chapter)
-                       : QStringLiteral("作品设定"));
-            groupPart = hit.part;
-            groupChapter = hit.chapter;
-            groupCount = 0;
-            group->setExpanded(true);
-        }
-        ++groupCount;
-        auto* item = new QTreeWidgetItem(group);
-        item->setText(0,
-            inText ? QStringLiteral("第%1行 第%2列").arg(hit.line).arg(hit.column)
-                   : GbkText::decode(hit.record));
-        item->setText(1, GbkText::decodeLines(hit.context));
-        item->setData(0, RolePart, hit.part);
-        item->setData(0, RoleChapter, hit.chapter);
-        item->setData(0, RoleOffset, qulonglong(hit.hit.offset));
-        item->setData(0, RoleLength, qulonglong(hit.hit.length));
-        item->setData(0, RoleKind, inText ? -1 : recordKind(hit.record));
-        item->setData(0, RoleIndex, hit.recordIndex);
-    }
-    closeGroup();
-    m_pSummary->setText(QStringLiteral("共找到%1处").arg(hits.size()));
-    return static_cast<int>(hits.size());
-}
-
-void StoryFindPanel::onActivated(QTreeWidgetItem* item)
-{
-    if (!item || !item->parent())
-        return;
-    const int kind = item->data(0, RoleKind).toInt();
-    if (kind >= 0) {
-        emit openRecord(kind, item->data(0, RoleIndex).toInt());
-        return;
-    }
-    emit openHit(item->data(0, RolePart).toInt(), item->data(0, RoleChapter).toInt(),
-        item->data(0, RoleOffset).toULongLong(), item->data(0, RoleLength).toULongLong());
-}
-
-int StoryFindPanel::applyPlan(ReplacePlan& plan)
-{
-    if (plan.changes.empty()) {
-        m_hooks.message(QStringLiteral("没有可以替换的文字"));
+    if (outcome != StoryStepRunner::Done) {
+        m_pSummary->setText(QStringLiteral("查找已中止，已找到%1处").arg(m_pModel->hitCount()));
         return 0;
     }
-    const StoryData& storyData = m_hooks.story().Data();
+    std::vector<StoryHit> records = StoryFind::FindInRecords(story.Data(), gbk, findOptions);
+    if (!records.empty()) {
+        m_pModel->addGroup(QStringLiteral("作品设定"), std::move(records));
+        m_pResults->expand(m_pModel->index(m_pModel->rowCount() - 1, 0));
+    }
+    m_pSummary->setText(QStringLiteral("共找到%1处").arg(m_pModel->hitCount()));
+    return m_pModel->hitCount();
+}
+
+void StoryFindPanel::onActivated(const QModelIndex& index)
+{
+    const StoryHit* hit = m_pModel->hit(index);
+    if (!hit)
+        return;
+    if (!hit->record.empty()) {
+        emit openRecord(recordKind(hit->record), hit->recordIndex);
+        return;
+    }
+    emit openHit(hit->part, hit->chapter, qulonglong(hit->hit.offset), qulonglong(hit->hit.length));
+}
+
+bool StoryFindPanel::planReplace(
+    ReplacePlan& plan, const std::string& needle, const FindOptions& findOptions)
+{
+    CStory& story = m_hooks.story();
+    const std::string path = story.Path();
+    const std::vector<std::pair<int, int>> chapters = AllChapters(story.Data());
+    std::string error;
+    std::string text;
+    StoryStepRunner::Step step;
+    step.title = QStringLiteral("正在查找要替换的文字…");
+    step.total = static_cast<int>(chapters.size());
+    step.unit = [&](int index) {
+        const StoryData& storyData = story.Data();
+        const auto [p, c] = chapters[static_cast<std::size_t>(index)];
+        if (story.Path() != path || p >= storyData.partCount
+            || c >= storyData.parts[p].chapterCount)
+            return false;
+        const StoryChapter& chapter = storyData.parts[p].chapters[c];
+        m_hooks.settle();
+        if (story.LoadChapterText(chapter.key.view(), text) != 0)
+            return true;
+        std::vector<StoryHit> hits
+            = StoryFind::FindInChapter(text, p, c, chapter.key.view(), needle, findOptions, &error);
+        if (!error.empty())
+            return false;
+        if (!hits.empty())
+            StoryReplace::AddChanges(plan, chapter.key.str(), text, hits);
+        return true;
+    };
+    const StoryStepRunner::Outcome outcome = m_pRunner->run(step);
+    if (!error.empty()) {
+        m_hooks.message(QString::fromStdString(error));
+        return false;
+    }
+    return outcome == StoryStepRunner::Done;
+}
+
+int StoryFindPanel::applyPlan(ReplacePlan& plan, const QString& notice)
+{
+    if (plan.changes.empty()) {
+        m_hooks.message(notice.isEmpty() ? QStringLiteral("没有可以替换的文字") : notice);
+        return 0;
+    }
+    CStory& story = m_hooks.story();
+    const StoryData& storyData = story.Data();
     std::vector<ReplacePreview::Row> rows;
+    rows.reserve(plan.changes.size());
     for (const ReplaceChange& change : plan.changes) {
         rows.push_back(
             { chapterTitle(storyData, change.where.part, change.where.chapter), change.where.line,
                 GbkText::decodeLines(change.before), GbkText::decodeLines(change.after) });
     }
-    ReplacePreview preview(rows, this);
+    ReplacePreview preview(std::move(rows), this, notice);
     if (m_hooks.runDialog(preview) != QDialog::Accepted)
         return 0;
     const std::vector<bool> ticked = preview.ticked();
+    // The ticked hits by chapter, in story order; the chapter open in the editor goes last, so
+    // that the author may type in it for as long as possible.
+    std::map<std::string, std::vector<TextHit>> byKey;
+    std::vector<std::string> order;
     int count = 0;
     for (std::size_t i = 0; i < plan.changes.size(); ++i) {
-        plan.changes[i].enabled = ticked[i];
-        count += ticked[i] ? 1 : 0;
+        if (!ticked[i])
+            continue;
+        const std::string& key = plan.changes[i].where.key;
+        std::vector<TextHit>& hits = byKey[key];
+        if (hits.empty())
+            order.push_back(key);
+        hits.push_back(plan.changes[i].where.hit);
+        ++count;
     }
     if (count == 0)
         return 0;
+    const std::string open = m_hooks.openKey();
+    std::stable_partition(
+        order.begin(), order.end(), [&open](const std::string& key) { return key != open; });
+
+    const std::string path = story.Path();
     ReplaceUndo undo;
-    if (StoryReplace::Apply(m_hooks.story(), plan, undo) != 0) {
+    std::vector<int> undoUnits; // the unit that wrote each entry of undo
+    int changedSince = 0, replaced = 0;
+    std::string now;
+    StoryStepRunner::Step step;
+    step.title = QStringLiteral("正在替换…");
+    step.total = static_cast<int>(order.size());
+    step.unit = [&](int index) {
+        if (story.Path() != path)
+            return false;
+        const std::string& key = order[static_cast<std::size_t>(index)];
+        prepareChapter(key);
+        const std::string& before = plan.texts[key];
+        if (story.LoadChapterText(key, now) != 0 && story.LastError().fault != StoryError::None)
+            return false;
+        if (now != before) {
+            // Changed since it was found: its hits may no longer be where they were.
+            ++changedSince;
+            return true;
+        }
+        std::string after = StoryReplace::ApplyToText(before, byKey[key], plan.replacement);
+        if (ChapterHistory::SaveChapterText(story, key, after) != 0)
+            return false;
+        replaced += static_cast<int>(byKey[key].size());
+        undo.chapters.push_back({ key, before, std::move(after) });
+        undoUnits.push_back(index);
+        afterChapterWritten(key);
+        return true;
+    };
+    step.reverse = [&](int index) {
+        if (undoUnits.empty() || undoUnits.back() != index || story.Path() != path)
+            return;
+        const ReplaceUndo::Chapter& chapter = undo.chapters.back();
+        prepareChapter(chapter.key);
+        ChapterHistory::SaveChapterText(story, chapter.key, chapter.before);
+        afterChapterWritten(chapter.key);
+        undo.chapters.pop_back();
+        undoUnits.pop_back();
+    };
+    step.writes = &story;
+    const StoryStepRunner::Outcome outcome = m_pRunner->run(step);
+    m_hooks.saveBlock();
+    m_hooks.textsChanged();
+    if (outcome == StoryStepRunner::Failed) {
         m_hooks.message(QStringLiteral("无法保存章节文字，没有替换任何内容"));
         return 0;
     }
+    if (outcome == StoryStepRunner::Cancelled) {
+        m_hooks.message(QStringLiteral("替换已取消，没有替换任何内容"));
+        return 0;
+    }
+    if (changedSince > 0)
+        m_hooks.message(
+            QStringLiteral("有%1个章节在查找后又修改过，没有替换其中的文字").arg(changedSince));
+    if (undo.empty())
+        return 0;
     m_undo = std::move(undo);
     m_pUndo->setEnabled(true);
-    // The chapters that got their first text are marked in the block.
-    m_hooks.saveBlock();
-    m_hooks.textsChanged();
-    return count;
+    return replaced;
 }
 
 int StoryFindPanel::replaceAll()
 {
+    if (busy())
+        return 0;
     std::string gbk;
     if (!needle(gbk))
         return 0;
@@ -243,13 +429,21 @@ int StoryFindPanel::replaceAll()
         return 0;
     }
     m_hooks.commit();
-    std::string error;
-    ReplacePlan plan = StoryReplace::Plan(m_hooks.story(), gbk, *replacement, options(), &error);
-    if (!error.empty()) {
-        m_hooks.message(QString::fromStdString(error));
+    ReplacePlan plan;
+    plan.replacement = *replacement;
+    const FindOptions findOptions = options();
+    if (!planReplace(plan, gbk, findOptions))
         return 0;
-    }
-    const int count = applyPlan(plan);
+    // Find lists the hits in the records' names and descriptions too; a replace leaves those to
+    // their pages (a rename there keeps the events and links that use the name).
+    const std::size_t inRecords
+        = StoryFind::FindInRecords(m_hooks.story().Data(), gbk, findOptions).size();
+    const QString notice = inRecords == 0
+        ? QString()
+        : QStringLiteral("另有%1处在地点、人物、组织或事件的名称和说明中，全书替换不改动它们，"
+                         "请在各自的页面中修改。")
+              .arg(inRecords);
+    const int count = applyPlan(plan, notice);
     if (count > 0)
         search();
     return count;
@@ -257,33 +451,80 @@ int StoryFindPanel::replaceAll()
 
 int StoryFindPanel::replaceName(const QString& oldName, const QString& newName)
 {
+    if (busy())
+        return 0;
     const std::optional<std::string> from = GbkText::encode(oldName);
     const std::optional<std::string> to = GbkText::encode(newName);
     if (!from || !to || from->empty())
         return 0;
     m_hooks.commit();
-    ReplacePlan plan = StoryReplace::Plan(m_hooks.story(), *from, *to, FindOptions {});
-    if (plan.changes.empty())
+    ReplacePlan plan;
+    plan.replacement = *to;
+    if (!planReplace(plan, *from, FindOptions {}) || plan.changes.empty())
         return 0;
     return applyPlan(plan);
 }
 
 bool StoryFindPanel::undoReplace()
 {
-    if (m_undo.empty())
+    if (m_undo.empty() || busy())
         return false;
     m_hooks.commit();
+    CStory& story = m_hooks.story();
+    const std::string path = story.Path();
+    // Last changed first; each entry's unit writes its text before the replace back.
+    std::vector<const ReplaceUndo::Chapter*> order;
+    for (auto it = m_undo.chapters.rbegin(); it != m_undo.chapters.rend(); ++it)
+        order.push_back(&*it);
+    std::vector<bool> restored(order.size(), false);
     int changedSince = 0;
-    const bool undone = StoryReplace::Undo(m_hooks.story(), m_undo, &changedSince) == 0;
-    if (!undone)
-        m_hooks.message(QStringLiteral("无法恢复全部章节文字"));
-    else if (changedSince > 0)
+    std::string now;
+    StoryStepRunner::Step step;
+    step.title = QStringLiteral("正在撤销全书替换…");
+    step.total = static_cast<int>(order.size());
+    step.unit = [&](int index) {
+        if (story.Path() != path)
+            return false;
+        const ReplaceUndo::Chapter& chapter = *order[static_cast<std::size_t>(index)];
+        prepareChapter(chapter.key);
+        if (story.LoadChapterText(chapter.key, now) != 0
+            && story.LastError().fault != StoryError::None)
+            return false;
+        if (now != chapter.after) {
+            // Written again after the replace: the later text stays.
+            ++changedSince;
+            return true;
+        }
+        if (ChapterHistory::SaveChapterText(story, chapter.key, chapter.before) != 0)
+            return false;
+        restored[static_cast<std::size_t>(index)] = true;
+        afterChapterWritten(chapter.key);
+        return true;
+    };
+    step.reverse = [&](int index) {
+        if (!restored[static_cast<std::size_t>(index)] || story.Path() != path)
+            return;
+        const ReplaceUndo::Chapter& chapter = *order[static_cast<std::size_t>(index)];
+        prepareChapter(chapter.key);
+        ChapterHistory::SaveChapterText(story, chapter.key, chapter.after);
+        afterChapterWritten(chapter.key);
+    };
+    step.writes = &story;
+    const StoryStepRunner::Outcome outcome = m_pRunner->run(step);
+    m_hooks.textsChanged();
+    if (outcome != StoryStepRunner::Done) {
+        // Nothing was undone: the replace can still be undone later.
+        m_hooks.message(outcome == StoryStepRunner::Cancelled
+                ? QStringLiteral("撤销已取消，章节文字保持替换后的样子")
+                : QStringLiteral("无法恢复全部章节文字，章节文字保持替换后的样子"));
+        return false;
+    }
+    if (changedSince > 0)
         m_hooks.message(
             QStringLiteral("有%1个章节在替换后又修改过，保留了修改后的文字").arg(changedSince));
     m_undo = ReplaceUndo();
     m_pUndo->setEnabled(false);
-    m_hooks.textsChanged();
     if (!m_pFind->text().isEmpty())
         search();
-    return undone;
+    return true;
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class CStory;
@@ -13,12 +14,20 @@ class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class FindResultsModel;
+class QModelIndex;
+class QTreeView;
+class StoryStepRunner;
 
 // The story-wide find (Ctrl+Shift+F): every hit in the chapter texts, grouped by chapter with
 // counts, and in the names and descriptions of the story's records; a click opens the chapter
 // at the hit. Replace goes through a preview and is one step that Undo reverses.
+//
+// Finding, replacing and undoing walk the chapters a few at a time (StoryStepRunner), so the
+// window keeps answering: the first hits show at once, and a replace shows its progress and can
+// be cancelled, which leaves every chapter as it was. A chapter whose text changed after it was
+// found is left alone and counted; the chapter open in the editor is committed before it is
+// touched and shown again after.
 class StoryFindPanel : public QWidget {
     Q_OBJECT
 
@@ -34,6 +43,12 @@ public:
         // Runs a dialog modally; QDialog::Accepted or Rejected.
         std::function<int(QDialog&)> runDialog;
         std::function<void(const QString&)> message;
+        // Lets the background saves finish, so that the file may be read and written here.
+        std::function<void()> settle;
+        // The key of the chapter open in the editor (GBK), empty when none.
+        std::function<std::string()> openKey;
+        // Shows the open chapter's stored text again.
+        std::function<void()> reloadOpen;
     };
 
     explicit StoryFindPanel(Hooks hooks, QWidget* parent = nullptr);
@@ -50,11 +65,15 @@ public:
     // Reverses the last story-wide replace; false when there is none or it failed.
     bool undoReplace();
     bool canUndo() const { return !m_undo.empty(); }
+    // A find, replace or undo is walking the story.
+    bool busy() const;
 
     QLineEdit* findEdit() const { return m_pFind; }
     QLineEdit* replaceEdit() const { return m_pReplace; }
     QCheckBox* regex() const { return m_pRegex; }
-    QTreeWidget* results() const { return m_pResults; }
+    QTreeView* results() const { return m_pResults; }
+    FindResultsModel* resultsModel() const { return m_pModel; }
+    StoryStepRunner* runner() const { return m_pRunner; }
 
 signals:
     // A hit was clicked: the chapter and the hit's byte offset and length in its GBK text.
@@ -65,8 +84,17 @@ signals:
 private:
     FindOptions options() const;
     bool needle(std::string& gbk);
-    int applyPlan(ReplacePlan& plan);
-    void onActivated(QTreeWidgetItem* item);
+    int runSearch();
+    // Fills plan with the changes of replacing needle in every chapter; false when cancelled or
+    // the needle does not compile (told).
+    bool planReplace(ReplacePlan& plan, const std::string& needle, const FindOptions& options);
+    int applyPlan(ReplacePlan& plan, const QString& notice = QString());
+    void onActivated(const QModelIndex& index);
+    // Widens the 位置 column so that a group's title shows whole.
+    void fitWhere(const QString& title);
+    // Commits the chapter if the editor has it open, else lets the background saves finish.
+    void prepareChapter(const std::string& key);
+    void afterChapterWritten(const std::string& key);
 
     Hooks m_hooks;
     QLineEdit* m_pFind = nullptr;
@@ -76,6 +104,10 @@ private:
     QCheckBox* m_pRegex = nullptr;
     QPushButton* m_pUndo = nullptr;
     QLabel* m_pSummary = nullptr;
-    QTreeWidget* m_pResults = nullptr;
+    QTreeView* m_pResults = nullptr;
+    FindResultsModel* m_pModel = nullptr;
+    StoryStepRunner* m_pRunner = nullptr;
     ReplaceUndo m_undo;
+    bool m_searching = false;
+    bool m_searchAgain = false;
 };

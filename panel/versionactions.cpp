@@ -17,11 +17,13 @@
 #include "panel/gbktext.h"
 #include "panel/panelprompts.h"
 #include "panel/publishactions.h"
+#include "panel/storysteprunner.h"
 #include "panel/writingtools.h"
 #include "story/gbkcodec.h"
 #include "story/newstorybuilder.h"
 
 #include <QActionGroup>
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -31,6 +33,7 @@
 #include <QSettings>
 #include <QStringList>
 #include <QTextCursor>
+#include <algorithm>
 
 namespace {
 
@@ -45,6 +48,7 @@ VersionActions::VersionActions(CStoryDiaBar& panel)
     : QObject(&panel)
     , m_panel(panel)
     , m_appearance(EditorAppearance::load())
+    , m_pSteps(new StoryStepRunner(&panel))
 {
     applyAppearance();
     if (m_appearance.dark)
@@ -232,23 +236,39 @@ void VersionActions::formatStory()
         m_panel.prompts().message(&m_panel, QStringLiteral("请先保存作品"));
         return;
     }
+    if (m_pSteps->running())
+        return;
     saveAndSettle();
     CStory& story = m_panel.story();
-    const StoryData& data = story.Data();
+    const std::string path = story.Path();
     const TextFormatter::Options options = TextFormatter::Configured();
-    std::vector<std::pair<std::string, std::string>> changes; // key, formatted text
-    for (int p = 0; p < data.partCount; ++p) {
-        for (int c = 0; c < data.parts[p].chapterCount; ++c) {
-            const StoryChapter& chapter = data.parts[p].chapters[c];
-            if (chapter.hasText != 1)
-                continue;
-            std::string text;
-            std::string formatted;
-            story.LoadChapterText(chapter.key.view(), text);
-            if (TextFormatter::FormatGbk(text, options, formatted) && formatted != text)
-                changes.emplace_back(chapter.key.str(), formatted);
+    std::vector<std::string> keys;
+    for (int p = 0; p < story.Data().partCount; ++p) {
+        for (int c = 0; c < story.Data().parts[p].chapterCount; ++c) {
+            if (story.Data().parts[p].chapters[c].hasText == 1)
+                keys.push_back(story.Data().parts[p].chapters[c].key.str());
         }
     }
+    struct Change {
+        std::string key, before, after;
+    };
+    std::vector<Change> changes;
+    StoryStepRunner::Step scan;
+    scan.title = QStringLiteral("正在排版…");
+    scan.total = static_cast<int>(keys.size());
+    scan.unit = [&](int index) {
+        if (story.Path() != path)
+            return false;
+        settle();
+        Change change { keys[static_cast<std::size_t>(index)], {}, {} };
+        if (story.LoadChapterText(change.key, change.before) == 0
+            && TextFormatter::FormatGbk(change.before, options, change.after)
+            && change.after != change.before)
+            changes.push_back(std::move(change));
+        return true;
+    };
+    if (m_pSteps->run(scan) != StoryStepRunner::Done)
+        return;
     if (changes.empty()) {
         m_panel.prompts().message(&m_panel, QStringLiteral("全书已经排好版了"));
         return;
@@ -258,23 +278,79 @@ void VersionActions::formatStory()
                 "一键排版将改动%1章。排版前的文字保存在各章的章节历史中，可以恢复。继续吗？")
                 .arg(changes.size())))
         return;
-    int failed = 0;
-    for (const auto& [key, formatted] : changes)
-        failed += ChapterHistory::SaveChapterText(story, key, formatted) != 0;
+    // The chapter open in the editor goes last, so that the author may type in it for as long
+    // as possible; it is committed before it is read and shows its new text at once.
+    const std::string open = openKey();
+    std::stable_partition(changes.begin(), changes.end(),
+        [&open](const Change& change) { return change.key != open; });
+    std::vector<bool> written(changes.size(), false);
+    int changedSince = 0;
+    std::string now;
+    const auto writeText = [&](const std::string& key, const std::string& text) {
+        if (ChapterHistory::SaveChapterText(story, key, text) != 0)
+            return false;
+        // Only a text that was written replaces the editor's: a damaged record must never come
+        // back as an empty text that the save then stores.
+        if (key == openKey())
+            replaceEditorText(GbkText::decodeLines(text));
+        return true;
+    };
+    StoryStepRunner::Step write;
+    write.title = QStringLiteral("正在保存排版后的章节…");
+    write.total = static_cast<int>(changes.size());
+    write.unit = [&](int index) {
+        const Change& change = changes[static_cast<std::size_t>(index)];
+        if (story.Path() != path)
+            return false;
+        if (change.key == openKey())
+            saveAndSettle();
+        else
+            settle();
+        if (story.LoadChapterText(change.key, now) != 0
+            && story.LastError().fault != StoryError::None)
+            return false;
+        if (now != change.before) {
+            // Written again after it was formatted: the later text stays.
+            ++changedSince;
+            return true;
+        }
+        if (!writeText(change.key, change.after))
+            return false;
+        written[static_cast<std::size_t>(index)] = true;
+        return true;
+    };
+    write.reverse = [&](int index) {
+        const Change& change = changes[static_cast<std::size_t>(index)];
+        if (written[static_cast<std::size_t>(index)] && story.Path() == path) {
+            settle();
+            writeText(change.key, change.before);
+        }
+    };
+    write.writes = &story;
+    const StoryStepRunner::Outcome outcome = m_pSteps->run(write);
     noteChanged();
-    // Only a text that was read replaces the editor's: a damaged record must never come back
-    // as an empty text that the save then stores.
-    std::string text;
-    if (m_panel.selectedPart() >= 0 && m_panel.selectedChapter() >= 0
-        && story.LoadChapterText(
-               data.parts[m_panel.selectedPart()].chapters[m_panel.selectedChapter()].key.view(),
-               text)
-            == 0) {
-        replaceEditorText(GbkText::decodeLines(text));
-        m_panel.SaveAll();
-    }
-    if (failed > 0)
-        m_panel.prompts().message(&m_panel, QStringLiteral("有%1章无法写入作品文件").arg(failed));
+    if (outcome == StoryStepRunner::Failed)
+        m_panel.prompts().message(
+            &m_panel, QStringLiteral("无法写入作品文件，全书的排版没有改动任何章节"));
+    else if (outcome == StoryStepRunner::Cancelled)
+        m_panel.prompts().message(&m_panel, QStringLiteral("排版已取消，没有改动任何章节"));
+    else if (changedSince > 0)
+        m_panel.prompts().message(&m_panel,
+            QStringLiteral("有%1章在排版时又修改过，保留了修改后的文字").arg(changedSince));
+}
+
+void VersionActions::settle()
+{
+    if (m_panel.session().saving())
+        m_panel.session().finishSaves();
+}
+
+std::string VersionActions::openKey() const
+{
+    const int part = m_panel.selectedPart(), chapter = m_panel.selectedChapter();
+    if (part < 0 || chapter < 0)
+        return {};
+    return m_panel.data().parts[part].chapters[chapter].key.str();
 }
 
 void VersionActions::importManuscript()

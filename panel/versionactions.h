@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <string>
+
 #include "panel/editorappearance.h"
 
 class CStoryDiaBar;
@@ -10,6 +12,7 @@ class CFocusWriter;
 class PublishActions;
 class QAction;
 class QMenu;
+class StoryStepRunner;
 
 // The writing panel's commands for versions, manuscripts, books and the editor's comfort:
 // chapter history, one-key formatting, import, book export, backups, distraction-free writing,
@@ -56,6 +59,10 @@ private:
     // The selected chapter's part and index; false (after telling the user) when none is.
     bool selectedChapter(int& part, int& chapter);
     void saveAndSettle();
+    // Lets the background saves finish, so that the file may be read and written here.
+    void settle();
+    // The key of the chapter open in the editor (GBK), empty when none.
+    std::string openKey() const;
     // Replaces the editor's text as one step that Undo reverses.
     void replaceEditorText(const QString& text);
     void applyAppearance();
@@ -67,6 +74,7 @@ private:
     EditorAppearance m_appearance;
     bool m_changed = false;
     CFocusWriter* m_pFocus = nullptr;
+    StoryStepRunner* m_pSteps = nullptr;
     QAction* m_pDarkAction = nullptr;
     PublishActions* m_pPublish = nullptr;
 };

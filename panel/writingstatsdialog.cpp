@@ -76,6 +76,21 @@ WritingStatsDialog::WritingStatsDialog(const WritingStats& stats, QWidget* paren
     refreshGoal();
 }
 
+namespace {
+
+// The smallest of 1, 2 or 5 times a power of ten that is at least least.
+long long niceStep(long long least)
+{
+    for (long long power = 1;; power *= 10) {
+        for (long long factor : { 1, 2, 5 }) {
+            if (factor * power >= least)
+                return factor * power;
+        }
+    }
+}
+
+} // namespace
+
 void WritingStatsDialog::showDays(int days)
 {
     auto* chart = new QChart;
@@ -93,12 +108,19 @@ void WritingStatsDialog::showDays(int days)
     chart->addSeries(series);
     auto* axisX = new QBarCategoryAxis;
     axisX->append(dates);
-    // Only some dates fit under a long range.
+    // Only some dates fit under a long range; a month's dates fit standing on end (lying flat
+    // they were cut to "…").
     axisX->setLabelsVisible(days <= 30);
+    axisX->setLabelsAngle(-90);
     chart->addAxis(axisX, Qt::AlignBottom);
     series->attachAxis(axisX);
     auto* axisY = new QValueAxis;
-    axisY->setRange(0, static_cast<qreal>(std::max(top, WritingSettings::DailyGoal()) + 1));
+    // Whole numbers between the ticks: a range of 0..1 in five ticks read "1, 0, 0, 0, 0".
+    constexpr int kSteps = 4;
+    const long long highest = std::max(top, WritingSettings::DailyGoal());
+    const long long step = niceStep((highest + kSteps) / kSteps);
+    axisY->setRange(0, static_cast<qreal>(step * kSteps));
+    axisY->setTickCount(kSteps + 1);
     axisY->setLabelFormat(QStringLiteral("%d"));
     chart->addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisY);

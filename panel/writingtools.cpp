@@ -179,6 +179,17 @@ StoryFindPanel* WritingTools::storyFind()
     hooks.textsChanged = [this] { textsChanged(); };
     hooks.runDialog = [this](QDialog& dialog) { return m_panel.prompts().execDialog(dialog); };
     hooks.message = [this](const QString& text) { m_panel.prompts().message(&m_panel, text); };
+    hooks.settle = [this] {
+        if (m_panel.session().saving())
+            m_panel.session().finishSaves();
+    };
+    hooks.openKey = [this]() -> std::string {
+        const int part = m_panel.selectedPart(), chapter = m_panel.selectedChapter();
+        if (part < 0 || chapter < 0)
+            return {};
+        return m_panel.data().parts[part].chapters[chapter].key.str();
+    };
+    hooks.reloadOpen = [this] { selectChapter(m_panel.selectedPart(), m_panel.selectedChapter()); };
     m_pStoryFind = new StoryFindPanel(hooks, &m_panel);
     connect(m_pStoryFind, &StoryFindPanel::openHit, this, &WritingTools::openHit);
     connect(m_pStoryFind, &StoryFindPanel::openRecord, this, [this](int kind, int index) {

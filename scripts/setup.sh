@@ -12,7 +12,7 @@ PACKAGES=(
     libzip-dev libopencc-dev epubcheck nettle-dev
     libssl-dev rclone libre2-dev libpugixml-dev pandoc opencc
     fonts-noto-cjk xvfb xauth
-    openbox xdotool x11-utils
+    openbox xdotool x11-utils valgrind
 )
 
 missing=()

@@ -65,7 +65,9 @@ bool CbrowserApp::InitInstance(const Options& options)
         return false;
 
     if (options.startUpdateCheck)
-        startUpdateCheck(options.updateCheckDelay);
+        startUpdateCheck(options.updateCheckDelay.count() >= 0
+                ? options.updateCheckDelay
+                : std::chrono::milliseconds(ShellSettings::updateCheckDelayMs()));
     return true;
 }
 
@@ -74,7 +76,9 @@ int CbrowserApp::ExitInstance()
     if (shuttingDown)
         return 0;
     shuttingDown = true;
-    if (updateCheck && !updateCheck->stop(std::chrono::seconds(1)))
+    // Closing ends the program at once: a check still waiting for its server (up to 16 s) is left
+    // to end with the process. One that is only waiting for its start ends here.
+    if (updateCheck && !updateCheck->stop(std::chrono::milliseconds(50)))
         updateCheckLeftRunning = true;
     frame.reset();
     if (frameworkStarted) {

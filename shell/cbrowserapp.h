@@ -23,7 +23,8 @@ public:
     struct Options {
         bool startFramework = true;
         bool startUpdateCheck = true;
-        std::chrono::milliseconds updateCheckDelay { 8000 };
+        // Negative: "/config/update/delay" (8 s unless set).
+        std::chrono::milliseconds updateCheckDelay { -1 };
         // Called right after the main frame is created, before the browser windows open.
         std::function<void(CMainFrame&)> frameCreated;
     };

@@ -543,8 +543,17 @@ void CMainFrame::notifyAboutToClose()
         return;
     m_closeNotified = true;
     saveWindowState();
-    if (m_pWritingPanel && m_pPanelHandler)
-        m_pPanelHandler->aboutToClose();
+    if (!m_pWritingPanel || !m_pPanelHandler)
+        return;
+    // A pending save is the one thing closing waits for; the window says so meanwhile.
+    CTitleStatic* title = m_pToolBar->titleText();
+    const QString caption = title->text();
+    title->setText(QStringLiteral("正在保存…"));
+    title->repaint();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_pPanelHandler->aboutToClose();
+    QApplication::restoreOverrideCursor();
+    title->setText(caption);
 }
 
 void CMainFrame::closeProgram()

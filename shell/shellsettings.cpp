@@ -39,6 +39,15 @@ int ShellSettings::vendorPort()
     return port;
 }
 
+int ShellSettings::updateCheckDelayMs()
+{
+    bool ok = false;
+    const int delay = configValue("/config/update/delay").toInt(&ok);
+    if (!ok || delay < 0 || delay > 600000)
+        return 8000;
+    return delay;
+}
+
 QString ShellSettings::homePage()
 {
     const int port = vendorPort();

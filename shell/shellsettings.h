@@ -11,6 +11,9 @@ public:
     static QString vendorHost();
     // "/config/update/port", 80 when absent or not a port number.
     static int vendorPort();
+    // "/config/update/delay": milliseconds from start-up to the update check, 8000 when absent
+    // or not a number from 0 to 600000.
+    static int updateCheckDelayMs();
     // The vendor's home page: "http://", the host (with ":port" unless 80) and "/".
     static QString homePage();
 

@@ -5,6 +5,23 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+namespace {
+
+// "http://host" and "http://host/" are one address: the engine asks for the second.
+QUrl withPath(QUrl url)
+{
+    if (url.path().isEmpty())
+        url.setPath(QStringLiteral("/"));
+    return url.adjusted(QUrl::StripTrailingSlash);
+}
+
+bool sameAddress(const QUrl& a, const QUrl& b)
+{
+    return withPath(a) == withPath(b);
+}
+
+} // namespace
+
 void StartPageFallback::watch(QWebEngineView* view, const QUrl& startPage)
 {
     if (view && startPage != localStartPage())
@@ -26,7 +43,7 @@ StartPageFallback::StartPageFallback(QWebEngineView* view, const QUrl& startPage
             // A redirect is still the way to the start page; anything else is the user's choice.
             if (!request.isMainFrame()
                 || request.navigationType() == QWebEngineNavigationRequest::RedirectNavigation
-                || request.url() == m_startPage)
+                || sameAddress(request.url(), m_startPage))
                 return;
             deleteLater();
         });

@@ -8,6 +8,7 @@
 #include "shell/cbrowserapp.h"
 #include "shell/cbrowserview.h"
 #include "shell/cmainframe.h"
+#include "shell/engineoptions.h"
 #include "shell/qttranslations.h"
 #include "shell/shellsettings.h"
 
@@ -68,6 +69,8 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The engine reports its graphics set-up on every start; QT_LOGGING_RULES can bring it back.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    EngineOptions::quietStartNotices();
+    EngineOptions::useChinese();
     // Qt starts threads of its own with the application (the display connection's reader):
     // they get signal stacks too, for the crash handler the framework installs later.
     Tovask::EnableThreadSignalStacks();

@@ -24,15 +24,33 @@ Screenshot::Screenshot(QWidget* window, QWebEngineView* startPage, QString path,
         capture();
     });
     m_timeout.start();
+    m_replacement.setSingleShot(true);
+    m_replacement.setInterval(replacementWaitMs);
+    connect(&m_replacement, &QTimer::timeout, this, &Screenshot::startPolling);
     if (!startPage) {
-        m_sinceLoad.start();
-        m_painted.start();
+        startPolling();
         return;
     }
-    connect(startPage, &QWebEngineView::loadFinished, this, [this] {
-        m_sinceLoad.start();
-        m_painted.start();
+    connect(startPage, &QWebEngineView::loadFinished, this, &Screenshot::loaded);
+    // Another page on its way (the program's own start page): the picture waits for it.
+    connect(startPage, &QWebEngineView::loadStarted, this, [this] {
+        m_replacement.stop();
+        m_painted.stop();
     });
+}
+
+void Screenshot::loaded(bool ok)
+{
+    if (ok)
+        startPolling();
+    else
+        m_replacement.start();
+}
+
+void Screenshot::startPolling()
+{
+    m_sinceLoad.start();
+    m_painted.start();
 }
 
 bool Screenshot::isPainted(const QImage& picture)
@@ -64,10 +82,14 @@ void Screenshot::capture()
     m_done = true;
     m_timeout.stop();
     m_painted.stop();
+    m_replacement.stop();
     const QPixmap picture = m_pWindow->grab();
     if (picture.save(m_path, "PNG")) {
         m_result = 0;
-        std::fprintf(stdout, "velmora: 截图已保存到 %s\n", m_path.toLocal8Bit().constData());
+        // Which page the picture shows, for whoever looks at it later.
+        const QString page = m_pPage ? m_pPage->url().toString() : QString();
+        std::fprintf(stdout, "velmora: 截图已保存到 %s（网页：%s）\n",
+            m_path.toLocal8Bit().constData(), page.toLocal8Bit().constData());
     } else {
         std::fprintf(stderr, "velmora: 无法保存截图 %s\n", m_path.toLocal8Bit().constData());
     }

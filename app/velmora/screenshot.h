@@ -9,8 +9,10 @@
 class QWidget;
 class QWebEngineView;
 
-// Saves a picture of the main window as soon as the start page has loaded and shows on screen
-// (or when the time-out ends the wait), then quits the program.
+// Saves a picture of the main window as soon as the start page that is really shown has loaded
+// and shows on screen (or when the time-out ends the wait), then quits the program. A start page
+// that fails to load is not taken: the program's own start page may take its place, so the picture
+// waits for the next load, and takes the failure as it stands only when none follows.
 class Screenshot : public QObject {
     Q_OBJECT
 
@@ -26,7 +28,12 @@ public:
     // Whether a picture shows anything: more than one colour.
     static bool isPainted(const QImage& picture);
 
+    // How long a failed load waits for a page to take its place.
+    static constexpr int replacementWaitMs = 3000;
+
 private:
+    void loaded(bool ok);
+    void startPolling();
     void poll();
     void capture();
 
@@ -35,6 +42,7 @@ private:
     QString m_path;
     QTimer m_painted;
     QTimer m_timeout;
+    QTimer m_replacement;
     QElapsedTimer m_sinceLoad;
     int m_settleMs;
     bool m_done = false;

@@ -30,9 +30,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The cheapest durable save of the same bytes: written over the file in place (no O_TRUNC, which
+// costs about 1.5x on this disk) and synced.
 void WritePlain(const std::string& path, const void* data, std::size_t size)
 {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
     if (fd < 0 || write(fd, data, size) != static_cast<ssize_t>(size) || fdatasync(fd) != 0)
         std::abort();
     close(fd);
@@ -106,7 +108,17 @@ int main()
     row("save 1 place: commit", median(commits), plainWrite);
     row("save 1 place: file whole", median(wholes), plainWrite);
     row("worst of 50 saves", *std::max_element(wholes.begin(), wholes.end()), median(wholes));
-    row("save, nothing changed", medianMs(21, [&] { story.SaveStory(); }), 1.0);
+    {
+        // Nothing changed: what any save must do at least is compare the block with the one the
+        // file holds.
+        const auto saved = std::make_unique<StoryData>(story.Data());
+        int same = 0;
+        const double compare = medianMs(
+            21, [&] { same += std::memcmp(saved.get(), &story.Data(), sizeof(StoryData)) == 0; });
+        if (same == 0)
+            std::abort();
+        row("save, nothing changed", medianMs(21, [&] { story.SaveStory(); }), compare);
+    }
 
     // A chapter text of 10 KB for a chapter already marked as having one: only its record.
     const std::string textKey = data.parts[1].chapters[7].key.str();

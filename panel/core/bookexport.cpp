@@ -7,6 +7,7 @@
 #include "panel/core/chineseconverter.h"
 #include "panel/core/docxwriter.h"
 #include "panel/core/epubwriter.h"
+#include "panel/core/filebatch.h"
 #include "panel/core/filewriter.h"
 #include "panel/core/markdownescaper.h"
 #include "panel/core/portablefilename.h"
@@ -266,6 +267,8 @@ int BookExport::ExportChaptersUtf8(
     const std::string normalised = StoryExport::NormaliseFolder(folder);
     const StoryData& data = story.Data();
     std::set<std::string> used;
+    // Every chapter file is synced in one go at the end, not one by one.
+    FileBatch batch;
     int files = 0;
     const bool docx = options.format == Format::Docx;
     const std::string extension = docx ? ".docx" : ".txt";
@@ -282,12 +285,17 @@ int BookExport::ExportChaptersUtf8(
             std::string failure;
             if (!reader.text(chapter, text, failure)
                 || !(docx ? WriteDocxChapter(reader, chapter, text, candidate, failure)
-                          : FileWriter::Replace(candidate, text, failure))) {
+                          : batch.Add(candidate, text, failure))) {
                 error += (error.empty() ? "" : "\n") + failure;
                 continue;
             }
             ++files;
         }
+    }
+    std::string failure;
+    if (!batch.Commit(failure)) {
+        error += (error.empty() ? "" : "\n") + failure;
+        return 0;
     }
     return files;
 }

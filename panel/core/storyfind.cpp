@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "panel/core/userpattern.h"
@@ -145,8 +146,12 @@ std::vector<TextHit> StoryFind::FindInText(
 void StoryFind::Locate(std::string_view text, std::vector<StoryHit>& hits)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t at = 0, lineStart = 0;
+    std::size_t at = 0;
     int line = 1, column = 1;
+    // Where the context of the last hit began, and its column: hits come in order, so the
+    // context's start only moves forward and the whole walk stays linear in the text.
+    std::size_t begin = 0;
+    int beginColumn = 1;
     for (StoryHit& hit : hits) {
         const std::size_t offset = std::min(hit.hit.offset, text.size());
         // A line feed always ends a character, so a character starts after each one.
@@ -154,9 +159,9 @@ void StoryFind::Locate(std::string_view text, std::vector<StoryHit>& hits)
             const void* feed = std::memchr(text.data() + at, '\n', offset - at);
             if (!feed)
                 break;
-            at = lineStart = static_cast<const char*>(feed) - text.data() + 1;
+            at = begin = static_cast<const char*>(feed) - text.data() + 1;
             ++line;
-            column = 1;
+            column = beginColumn = 1;
         }
         while (at < offset) {
             at += GbkCodec::characterLength(text, at);
@@ -166,11 +171,9 @@ void StoryFind::Locate(std::string_view text, std::vector<StoryHit>& hits)
         hit.column = column;
         // Context: up to kContext characters before the hit on its line, the hit, and up to
         // kContext characters after it, without the line break.
-        std::size_t begin = lineStart;
-        int before = column - 1;
-        while (before > kContext) {
+        while (column - beginColumn > kContext) {
             begin += GbkCodec::characterLength(text, begin);
-            --before;
+            ++beginColumn;
         }
         std::size_t end = hit.hit.offset + hit.hit.length;
         for (int n = 0;
@@ -221,6 +224,22 @@ std::vector<StoryHit> StoryFind::FindInRecords(
     return hits;
 }
 
+std::vector<StoryHit> StoryFind::FindInChapter(std::string_view text, int part, int chapter,
+    std::string_view key, std::string_view needle, const FindOptions& options, std::string* error)
+{
+    std::vector<StoryHit> hits;
+    for (const TextHit& hit : FindInText(text, needle, options, error)) {
+        StoryHit entry;
+        entry.part = part;
+        entry.chapter = chapter;
+        entry.key.assign(key);
+        entry.hit = hit;
+        hits.push_back(std::move(entry));
+    }
+    Locate(text, hits);
+    return hits;
+}
+
 bool StoryFind::FindInChapters(CStory& story, std::string_view needle, const FindOptions& options,
     std::string* error, const ChapterVisit& visit)
 {
@@ -239,25 +258,15 @@ bool StoryFind::FindInChapters(CStory& story, std::string_view needle, const Fin
                 return false;
             }
             std::string failure;
-            const std::vector<TextHit> found = FindInText(text, needle, options, &failure);
+            std::vector<StoryHit> hits
+                = FindInChapter(text, p, c, chapter.key.view(), needle, options, &failure);
             if (!failure.empty()) {
                 if (error)
                     *error = failure;
                 return false;
             }
-            if (found.empty())
-                continue;
-            std::vector<StoryHit> hits;
-            for (const TextHit& hit : found) {
-                StoryHit entry;
-                entry.part = p;
-                entry.chapter = c;
-                entry.key = chapter.key.str();
-                entry.hit = hit;
-                hits.push_back(std::move(entry));
-            }
-            Locate(text, hits);
-            visit(chapter, text, hits);
+            if (!hits.empty())
+                visit(chapter, text, hits);
         }
     }
     return true;
@@ -271,7 +280,8 @@ std::vector<StoryHit> StoryFind::FindInStory(
         return hits;
     const bool found = FindInChapters(story, needle, options, error,
         [&hits](const StoryChapter&, const std::string&, std::vector<StoryHit>& mine) {
-            hits.insert(hits.end(), mine.begin(), mine.end());
+            hits.insert(hits.end(), std::make_move_iterator(mine.begin()),
+                std::make_move_iterator(mine.end()));
         });
     if (!found)
         return {};

@@ -51,6 +51,11 @@ public:
     // places, people, organisations and custom events.
     static std::vector<StoryHit> FindInStory(CStory& story, std::string_view needle,
         const FindOptions& options, std::string* error = nullptr);
+    // The located hits of one chapter's text. Empty, with error set, when the needle does not
+    // compile.
+    static std::vector<StoryHit> FindInChapter(std::string_view text, int part, int chapter,
+        std::string_view key, std::string_view needle, const FindOptions& options,
+        std::string* error = nullptr);
     // Line, column and context of each hit of one text, in place.
     static void Locate(std::string_view text, std::vector<StoryHit>& hits);
     // Calls visit with the text and the located hits of every chapter text (chapter order) that

@@ -45,20 +45,26 @@ ReplacePlan StoryReplace::Plan(CStory& story, std::string_view needle, std::stri
         return plan;
     const bool found = StoryFind::FindInChapters(story, needle, options, error,
         [&plan](const StoryChapter& chapter, const std::string& text, std::vector<StoryHit>& hits) {
-            for (StoryHit& hit : hits) {
-                ReplaceChange change;
-                change.before = hit.context;
-                const std::size_t at = hit.contextOffset;
-                change.after = hit.context.substr(0, at) + plan.replacement
-                    + hit.context.substr(std::min(hit.context.size(), at + hit.hit.length));
-                change.where = std::move(hit);
-                plan.changes.push_back(std::move(change));
-            }
-            plan.texts[chapter.key.str()] = text;
+            AddChanges(plan, chapter.key.str(), text, hits);
         });
     if (!found)
         return ReplacePlan { plan.replacement, {}, {} };
     return plan;
+}
+
+void StoryReplace::AddChanges(
+    ReplacePlan& plan, const std::string& key, const std::string& text, std::vector<StoryHit>& hits)
+{
+    for (StoryHit& hit : hits) {
+        ReplaceChange change;
+        change.before = hit.context;
+        const std::size_t at = hit.contextOffset;
+        change.after = hit.context.substr(0, at) + plan.replacement
+            + hit.context.substr(std::min(hit.context.size(), at + hit.hit.length));
+        change.where = std::move(hit);
+        plan.changes.push_back(std::move(change));
+    }
+    plan.texts[key] = text;
 }
 
 int StoryReplace::Apply(CStory& story, const ReplacePlan& plan, ReplaceUndo& undo)

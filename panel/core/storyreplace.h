@@ -46,6 +46,9 @@ public:
     // The changes of replacing needle by replacement in every chapter text, ticked.
     static ReplacePlan Plan(CStory& story, std::string_view needle, std::string_view replacement,
         const FindOptions& options, std::string* error = nullptr);
+    // Adds the changes of one chapter's hits (found in text) to the plan, ticked.
+    static void AddChanges(ReplacePlan& plan, const std::string& key, const std::string& text,
+        std::vector<StoryHit>& hits);
     // Stores every chapter text with ticked changes (and marks the chapter as having text),
     // keeping the text it replaces in the chapter history.
     // 0 on success; -1 when a text could not be stored, after undoing the ones already stored.

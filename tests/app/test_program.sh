@@ -27,9 +27,16 @@ printf '/config/browser/start file://%s\n' "$start_page" > "$scratch/home/config
 [ -d "$scratch/home" ] || fail "the user folder is missing"
 
 # A first start in a new folder leaves a configuration behind and no complaint about a missing one.
-# The browser engine resolves no host names here, so the built-in start page stays off the network.
-(cd "$scratch" && VELMORA_HOME="$scratch/new" QTWEBENGINE_CHROMIUM_FLAGS="--host-resolver-rules=MAP * ~NOTFOUND" \
+# Every request goes to a proxy on 127.0.0.1 that is not there, so the built-in start page stays
+# off the network and cannot be reached. (The engine splits these flags at spaces.)
+(cd "$scratch" && VELMORA_HOME="$scratch/new" QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --proxy-server=127.0.0.1:9" \
     "$program" --screenshot new.png > "$scratch/out" 2>&1)
 grep -q "^/config/update/port 80$" "$scratch/new/config.txt" || fail "a new user folder got no config.txt"
 if grep -q "fopen error" "$scratch/out"; then fail "a first start complains about its configuration"; fi
+# Offline, the picture is of the program's own start page, never of the engine's error page.
+grep -q "网页：qrc:/velmora/start.html" "$scratch/out" || fail "the offline first-start screenshot does not show the program's own start page: $(cat "$scratch/out")"
+# A normal start says nothing about the engine's sandbox or graphics.
+for notice in "Sandboxing disabled by user." "No suitable graphics backend found"; do
+    if grep -qF "$notice" "$scratch/out"; then fail "a normal start prints \"$notice\""; fi
+done
 echo "program checks passed"

@@ -217,6 +217,47 @@ TEST_F(ViewTest, ScrolledClickSelectsTheBarUnderThePoint)
     EXPECT_EQ(selected, (std::vector<Selected> { { SelectKind::Event, meeting } }));
 }
 
+// Scrolled right and down, the date rows and the name column stay where they were, and a click
+// on a name still selects its person.
+TEST_F(ViewTest, DatesAndNamesStayInViewWhileScrolled)
+{
+    for (int i = 0; i < 30; ++i)
+        f.addPerson("人" + std::to_string(i), kJan1, { 2030, 1, 1 });
+    StoryEvent& crowd = f.story->events[f.addEvent("大会", { 2020, 2, 1 }, { 2020, 3, 1 }, {})];
+    for (int i = 0; i < 30; ++i)
+        crowd.members[crowd.memberCount++].assign(StoryFixture::gbk("人" + std::to_string(i)));
+    f.setPeriod(kJan1, { 2026, 1, 1 });
+    auto view = makeView();
+    show(*view, QSize(400, 200));
+    ASSERT_GT(view->verticalScrollBar()->maximum(), 3 * EventLayout::kBandHeight);
+    ASSERT_GT(view->horizontalScrollBar()->maximum(), 150);
+    const QImage before = grab(*view);
+    const int headerBottom = EventLayout::kHeaderHeight;
+    view->horizontalScrollBar()->setValue(150);
+    settle();
+    const QImage right = grab(*view);
+    for (int y = headerBottom; y < 150; y += 3) {
+        for (int x = 0; x < EventLayout::kNameCellWidth; x += 3)
+            ASSERT_EQ(pixel(right, x, y), pixel(before, x, y)) << x << "," << y;
+    }
+    view->horizontalScrollBar()->setValue(0);
+    view->verticalScrollBar()->setValue(3 * EventLayout::kBandHeight);
+    settle();
+    const QImage down = grab(*view);
+    for (int y = 0; y < headerBottom; y += 2) {
+        for (int x = 0; x < 390; x += 5)
+            ASSERT_EQ(pixel(down, x, y), pixel(before, x, y)) << x << "," << y;
+    }
+    view->horizontalScrollBar()->setValue(150);
+    settle();
+    const QRect name = view->currentLayout().rows().at(5).nameCell;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+        QPoint(name.center().x(), name.center().y() - view->verticalScrollBar()->value()));
+    settle();
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(selected.front().first, SelectKind::Person);
+}
+
 TEST_F(ViewTest, WithoutSelectionOnlyTheBackgroundShowsAndTheCaptionNamesTheStory)
 {
     active = nullptr;

@@ -41,6 +41,8 @@ TEST_F(PanelAccessibilityTest, TreeItemsSayWhichPartTheyAreIn)
     EXPECT_EQ(accessible(tree)->text(QAccessible::Name), QStringLiteral("部和章节"));
     QTreeWidgetItem* secondPart = tree->topLevelItem(1);
     tree->expandItem(secondPart);
+    // The tree lays its rows out on the event loop's next turn.
+    QApplication::processEvents();
     const QString partName = secondPart->text(0);
 
     QAccessibleInterface* part = treeCell(tree, partName);

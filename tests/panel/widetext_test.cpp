@@ -1,6 +1,7 @@
 #include "panelfixture.h"
 
 #include "panel/cdiaspace.h"
+#include "panel/findresultsmodel.h"
 #include "panel/storyfindpanel.h"
 #include "panel/writingtools.h"
 #include "story/gbkcodec.h"
@@ -54,9 +55,10 @@ TEST_P(WideTextPanelTest, APasteKeepsItForEveryUse)
     find->findEdit()->clear();
     find->findEdit()->insert(c); // pasted: a key event carries no character beyond the BMP
     EXPECT_EQ(find->search(), 2);
-    QTreeWidgetItem* second = find->results()->topLevelItem(0)->child(1);
-    EXPECT_EQ(second->text(0), QStringLiteral("第2行 第1列"));
-    emit find->results()->itemClicked(second, 0);
+    FindResultsModel* results = find->resultsModel();
+    const QModelIndex second = results->index(1, 0, results->index(0, 0));
+    EXPECT_EQ(second.data().toString(), QStringLiteral("第2行 第1列"));
+    emit find->results()->clicked(second);
     EXPECT_EQ(panel->editor()->textCursor().selectedText(), c);
     setText(find->findEdit(), QStringLiteral("9"));
     EXPECT_EQ(find->search(), 1) << "never inside a four-byte character";

@@ -6,6 +6,7 @@
 #include "panel/core/charactercount.h"
 #include "panel/core/writingstats.h"
 #include "panel/findbar.h"
+#include "panel/findresultsmodel.h"
 #include "panel/gbktext.h"
 #include "panel/renamedialog.h"
 #include "panel/replacepreview.h"
@@ -49,7 +50,8 @@ protected:
         prompts->dialogs.push_back([untick](QDialog& dialog) {
             auto& preview = dynamic_cast<ReplacePreview&>(dialog);
             for (int row : untick)
-                preview.list()->topLevelItem(row)->setCheckState(0, Qt::Unchecked);
+                preview.model()->setData(
+                    preview.model()->index(row, 0), Qt::Unchecked, Qt::CheckStateRole);
             return int(QDialog::Accepted);
         });
     }
@@ -159,22 +161,28 @@ TEST_F(WritingToolsTest, StoryWideFindListsHitsByChapterAndOpensTheHit)
     ASSERT_TRUE(find->isVisible());
     PanelTest::setText(find->findEdit(), QStringLiteral("林风"));
     EXPECT_EQ(find->search(), 4) << "three in the texts and the protagonist's name";
-    QTreeWidget* results = find->results();
-    ASSERT_EQ(results->topLevelItemCount(), 3);
-    EXPECT_EQ(results->topLevelItem(0)->text(0), QStringLiteral("第1部 第3章"));
-    EXPECT_EQ(results->topLevelItem(1)->text(1), QStringLiteral("2处"));
-    EXPECT_EQ(results->topLevelItem(1)->child(1)->text(0), QStringLiteral("第2行 第7列"));
-    EXPECT_EQ(results->topLevelItem(2)->child(0)->text(0), QStringLiteral("人物"));
+    FindResultsModel* results = find->resultsModel();
+    const auto cell = [results](int group, int row, int column) {
+        const QModelIndex parent = results->index(group, 0);
+        return (row < 0 ? results->index(group, column) : results->index(row, column, parent))
+            .data()
+            .toString();
+    };
+    ASSERT_EQ(results->rowCount(), 3);
+    EXPECT_EQ(cell(0, -1, 0), QStringLiteral("第1部 第3章"));
+    EXPECT_EQ(cell(1, -1, 1), QStringLiteral("2处"));
+    EXPECT_EQ(cell(1, 1, 0), QStringLiteral("第2行 第7列"));
+    EXPECT_EQ(cell(2, 0, 0), QStringLiteral("人物"));
 
     select(chapterItem(0, 0));
-    QTreeWidgetItem* hit = results->topLevelItem(1)->child(1);
-    emit results->itemClicked(hit, 0);
+    const QModelIndex hit = results->index(1, 0, results->index(1, 0));
+    emit find->results()->clicked(hit);
     EXPECT_EQ(panel->selectedPart(), 1);
     EXPECT_EQ(panel->selectedChapter(), 1);
     EXPECT_EQ(editorOf(panel)->textCursor().selectionStart(), 10);
     EXPECT_EQ(editorOf(panel)->textCursor().selectedText(), QStringLiteral("林风"));
 
-    emit results->itemClicked(results->topLevelItem(2)->child(0), 0);
+    emit find->results()->clicked(results->index(0, 0, results->index(2, 0)));
     EXPECT_EQ(tabsOf(panel)->currentIndex(), int(CStoryDiaBar::TabRole));
 }
 

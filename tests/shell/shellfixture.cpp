@@ -4,6 +4,7 @@
 #include "commands/postedmessage.h"
 #include "shell/cbrowserview.h"
 #include "shell/cchildframe.h"
+#include "shell/engineoptions.h"
 #include "shell/shellsettings.h"
 #include "tests/shell/testhttpserver.h"
 
@@ -134,6 +135,8 @@ ShellFixture::~ShellFixture()
 
 bool ShellFixture::start(const Options& options)
 {
+    // As the program starts it: the engine's language is fixed when it starts.
+    EngineOptions::useChinese();
     QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(&localOnly);
     server = new TestHttpServer;
     addPages(*server);

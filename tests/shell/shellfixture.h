@@ -33,10 +33,17 @@ public:
     QSet<int> claimed;
     QList<int> commands;
     int closing = 0;
+    // Runs while the panel saves before the program closes.
+    std::function<void()> whileClosing;
 
     bool onCommand(int id) override;
     bool onUpdateCommand(int id, bool& enabled, bool& checked) override;
-    void aboutToClose() override { ++closing; }
+    void aboutToClose() override
+    {
+        ++closing;
+        if (whileClosing)
+            whileClosing();
+    }
 };
 
 // Runs act on the next modal window that shows up (a dialog or a message box).

@@ -47,6 +47,7 @@ private slots:
 
     void unreachableStartPageShowsTheProgramsOwn();
     void theConfiguredPageStaysTheStartPage();
+    void theEnginesOwnPagesAreChinese();
 
 private:
     QString configured;
@@ -96,6 +97,26 @@ void StartPageTest::theConfiguredPageStaysTheStartPage()
     view->setUrl(QUrl(refusingAddress()));
     QTest::qWait(1500);
     QVERIFY(view->url() != StartPageFallback::localStartPage());
+}
+
+// A page the engine makes itself (here: a refused connection) speaks the program's language.
+void StartPageTest::theEnginesOwnPagesAreChinese()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(
+        activeView()->url(), StartPageFallback::localStartPage(), loadTimeout);
+    CbrowserView* view = activeView();
+    QSignalSpy finished(view, &QWebEngineView::loadFinished);
+    view->setUrl(QUrl(refusingAddress()));
+    QVERIFY(finished.wait(loadTimeout));
+    QString text;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            text = pageText(view);
+            return !text.trimmed().isEmpty();
+        },
+        loadTimeout));
+    QVERIFY2(text.contains(QStringLiteral("无法访问此网站")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("This site")), qPrintable(text));
 }
 
 QTEST_MAIN(StartPageTest)

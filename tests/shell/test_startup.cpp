@@ -116,9 +116,14 @@ void StartUpTest::fileNewAlwaysMakesABrowserWindow()
 void StartUpTest::closeButtonLetsThePanelSaveFirst()
 {
     QSignalSpy quitting(frame, &CMainFrame::quitRequested);
+    // The save is what closing waits for, and the window says so meanwhile.
+    QString saying;
+    panel->whileClosing = [this, &saying] { saying = frame->toolBar()->titleText()->text(); };
     frame->toolBar()->button(ID_WINDOW_CLOSE_BUTTON)->click();
     QCOMPARE(panel->closing, 1);
     QCOMPARE(quitting.size(), 1);
+    QCOMPARE(saying, QStringLiteral("正在保存…"));
+    panel->whileClosing = nullptr;
 }
 
 void StartUpTest::qtsOwnDialogTextsAreChinese()

@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -56,6 +57,7 @@ private slots:
     void doubleClickOnTheTitleWhenTheSystemMovesTheWindow();
     void arrangedWindowsStayInsideTheArea_data();
     void arrangedWindowsStayInsideTheArea();
+    void windowsPastTheFrameCanBeScrolledTo();
 };
 
 void FrameWindowTest::initTestCase()
@@ -314,6 +316,42 @@ void FrameWindowTest::arrangedWindowsStayInsideTheArea()
     }
     // The active window is in front, its caption in sight.
     QVERIFY(frame->activeChild()->isVisible());
+}
+
+// Tiled in the large frame, then the frame restored to 800 x 600: the windows that now reach
+// past the area are still in reach through its scroll bars.
+void FrameWindowTest::windowsPastTheFrameCanBeScrolledTo()
+{
+    // The test's screen is no larger than 800 x 600: the frame is made as large as a zoomed one
+    // on a real screen.
+    if (frame->isZoomed())
+        frame->runCommand(ID_WINDOW_MAXIMIZE_BUTTON);
+    QTRY_COMPARE(frame->size(), QSize(800, 600));
+    frame->resize(1600, 1000);
+    QTRY_COMPARE(frame->size(), QSize(1600, 1000));
+    while (visibleViews().size() < 3)
+        openFreshWindow();
+    QVERIFY(frame->runCommand(ID_WINDOW_TILE_VERT));
+    QCoreApplication::processEvents();
+    frame->resize(800, 600);
+    QTRY_COMPARE(frame->size(), QSize(800, 600));
+    QCoreApplication::processEvents();
+
+    QMdiArea* area = frame->mdiArea();
+    QMdiSubWindow* farthest = nullptr;
+    for (CbrowserView* view : visibleViews()) {
+        if (!farthest || view->childFrame()->geometry().right() > farthest->geometry().right())
+            farthest = view->childFrame();
+    }
+    QVERIFY(farthest->geometry().right() > area->viewport()->width());
+    QScrollBar* across = area->horizontalScrollBar();
+    QTRY_VERIFY(across->isVisible());
+    across->setValue(across->maximum());
+    QCoreApplication::processEvents();
+    QVERIFY2(farthest->geometry().right() <= area->viewport()->width(),
+        qPrintable(QStringLiteral("%1 > %2")
+                       .arg(farthest->geometry().right())
+                       .arg(area->viewport()->width())));
 }
 
 QTEST_MAIN(FrameWindowTest)

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -94,6 +96,42 @@ TEST(StoryFindTest, LocatesLineColumnAndContext)
     StoryFind::Locate(wide, hits);
     EXPECT_EQ(hits[0].column, 4);
     EXPECT_EQ(U8(hits[0].context), "😀𠮷〜林儿");
+}
+
+// Hits every ten characters on one line without a break: the context of each hit comes from
+// the hit, so ten times the text costs about ten times as much, not a hundred.
+TEST(StoryFindTest, LocatesHitsOnOneLongLineInLinearTime)
+{
+    const auto locate = [](int repeats, std::vector<StoryHit>& hits) {
+        std::string text;
+        for (int i = 0; i < repeats; ++i)
+            text += G("一二三四五六七八九林");
+        hits.clear();
+        for (const TextHit& hit : StoryFind::FindInText(text, G("林"), {})) {
+            hits.emplace_back();
+            hits.back().hit = hit;
+        }
+        double best = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            StoryFind::Locate(text, hits);
+            best = std::min(best,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return best;
+    };
+    std::vector<StoryHit> hits;
+    const double small = locate(5000, hits);
+    const double large = locate(50000, hits);
+    ASSERT_EQ(hits.size(), 50000u);
+    const StoryHit& deep = hits[40000];
+    EXPECT_EQ(deep.line, 1);
+    EXPECT_EQ(deep.column, 400010);
+    EXPECT_EQ(U8(deep.context),
+        "林一二三四五六七八九林一二三四五六七八九林一二三四五六七八九林一二三四五六七八九林");
+    EXPECT_EQ(deep.contextOffset, 40u);
+    // Linear: about 10; walking from the line's start for each hit: about 100.
+    EXPECT_LT(large, std::max(small, 1e-4) * 40) << small << " s, then " << large << " s";
 }
 
 class StoryFileTest : public ::testing::Test {
