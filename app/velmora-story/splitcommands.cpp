@@ -29,7 +29,7 @@ void Split(const std::vector<std::string>& words, const CommandContext& context)
     if (!args.Has("--at"))
         throw CommandError(2, "option --at LINE is required");
     const int line = static_cast<int>(Arguments::ParseInteger(args.Value("--at"), 2, 1 << 30));
-    context.open(args.Positional()[0]);
+    context.open(args.Positional()[0], false);
     int part = 0, chapter = 0;
     Locate(context.story.Data(), args.Positional()[1], args.Positional()[2], part, chapter);
     std::string text;
@@ -52,7 +52,7 @@ void Merge(const std::vector<std::string>& words, const CommandContext& context)
 {
     const Arguments args(words, {});
     args.ExpectPositional(3, 3);
-    context.open(args.Positional()[0]);
+    context.open(args.Positional()[0], false);
     int part = 0, chapter = 0;
     Locate(context.story.Data(), args.Positional()[1], args.Positional()[2], part, chapter);
     std::string error;
