@@ -18,6 +18,7 @@
 #include "app/velmora-story/commandcontext.h"
 #include "app/velmora-story/exportfolder.h"
 #include "app/velmora-story/interruption.h"
+#include "app/velmora-story/splitcommands.h"
 #include "app/velmora-story/synccommand.h"
 #include "app/velmora-story/terminaltext.h"
 #include "app/velmora-story/versioncommands.h"
@@ -179,7 +180,8 @@ const char* StoryCommand::Usage()
         std::string text = BaseUsage();
         const std::size_t note = text.rfind("KEY is");
         text.insert(note == std::string::npos ? text.size() : note,
-            std::string(VersionCommands::Usage()) + SyncCommand::Usage());
+            std::string(VersionCommands::Usage()) + SyncCommand::Usage() + NotesCommands::Usage()
+                + SplitCommands::Usage());
         return text;
     }();
     return usage.c_str();
@@ -223,7 +225,8 @@ const char* StoryCommand::BaseUsage()
            "add, remove and move chapter count PART and CHAPTER from 1 too.\n"
            "Texts are UTF-8 (a byte-order mark is skipped); TEXTFILE \"-\" is standard input.\n"
            "Dates are YYYY-MM-DD or YYYY-MM-DDThh:mm:ss, years 0100 to 9999.\n"
-           "export writes each chapter with text to DIR/第<part>部<chapter name>.txt in GBK.\n"
+           "export writes each chapter with text to DIR/第<part>部<chapter name>.txt in GB18030.\n"
+           "A description longer than its field (62 bytes) is kept whole as the record's card.\n"
            "Exit status: 0 done, 1 refused or bad input (nothing written), 2 usage error.\n";
 }
 
@@ -243,6 +246,13 @@ int StoryCommand::Run(const std::vector<std::string>& words)
         [this] { Save(); } };
     if (WritingToolCommands::Run(command, rest, context))
         return 0;
+    const NotesCommands::Context notes { *m_story, m_out,
+        [this](const std::string& path, bool readOnly) { Open(path, readOnly); },
+        [this] { Save(); }, [this](const std::string& path) { return ReadTextFile(path, m_in); } };
+    if (NotesCommands::Run(command, rest, notes) || SplitCommands::Run(command, rest, context)) {
+        CloseFile();
+        return 0;
+    }
     if (VersionCommands(m_out, m_in).Run(command, rest))
         return 0;
     if (command == "sync")
@@ -336,6 +346,7 @@ void StoryCommand::New(const std::vector<std::string>& words)
     std::error_code error;
     // A history left beside the name would lend its versions to the new story's chapters.
     if (fs::exists(path, error) || fs::exists(path + ".journal", error)
+        || fs::exists(StoryNotes::PathOf(path), error)
         || fs::exists(ChapterHistory::PathOf(path), error))
         throw CommandError(1, path + " exists already; new never overwrites a file");
 
@@ -418,7 +429,12 @@ void StoryCommand::Dump(const std::vector<std::string>& words)
     const Arguments args(words, {});
     args.ExpectPositional(1, 1);
     Open(args.Positional()[0], true);
-    m_out << StoryJson::Dump(m_story->Data()).dump(2) << "\n";
+    nlohmann::json document = StoryJson::Dump(m_story->Data());
+    // Cards and outlines travel with the block, after it; a story without them dumps as before.
+    const nlohmann::json notes = NotesCommands::DumpNotes(*m_story);
+    if (!notes.is_null())
+        document["notes"] = notes;
+    m_out << document.dump(2) << "\n";
 }
 
 void StoryCommand::Load(const std::vector<std::string>& words)
@@ -430,6 +446,8 @@ void StoryCommand::Load(const std::vector<std::string>& words)
     std::string error;
     if (!StoryJson::Parse(m_in, json, error))
         throw CommandError(1, "bad story JSON: " + error);
+    bool withNotes = false;
+    const std::vector<StoryNotes::Record> notes = NotesCommands::TakeNotes(json, withNotes);
     // An existing file must be a story: its chapter texts stay, only the block is replaced.
     if (IsFile(path))
         Open(path);
@@ -450,6 +468,8 @@ void StoryCommand::Load(const std::vector<std::string>& words)
         }
     m_story->SetPath(path);
     Save();
+    if (withNotes)
+        NotesCommands::WriteNotes(*m_story, notes);
 }
 
 void StoryCommand::Overview(const std::vector<std::string>& words)
@@ -591,17 +611,44 @@ void StoryCommand::Add(const std::vector<std::string>& words)
 {
     if (words.empty())
         throw CommandError(2, "add what? place, person, group or event");
-    const std::string kind = words[0];
+    const std::string what = words[0];
     const std::vector<std::string> rest(words.begin() + 1, words.end());
-    if (kind == "place") {
+    // A description longer than its field goes whole to the record's card, written before the
+    // block is saved and put back as it was when the addition does not go through.
+    NotesCommands::LongDescription kept;
+    StoryNotes::Kind kind = StoryNotes::Kind::Place;
+    std::string cardName;
+    const auto guard = [&](auto add) {
+        try {
+            add();
+        } catch (...) {
+            NotesCommands::Undo(*m_story, kind, cardName, kept);
+            throw;
+        }
+    };
+    guard([&] { AddRecord(what, rest, kept, kind, cardName); });
+}
+
+void StoryCommand::AddRecord(const std::string& what, const std::vector<std::string>& rest,
+    NotesCommands::LongDescription& kept, StoryNotes::Kind& kind, std::string& cardName)
+{
+    // Only a new record of a free name gets a card (the addition is refused otherwise).
+    const auto CanCard = [&](int existing, const std::string& name) {
+        cardName = name;
+        return existing < 0 && !name.empty();
+    };
+    if (what == "place") {
         const Arguments args(rest, { {}, { "--desc" }, {}, {} });
         args.ExpectPositional(2, 2);
         Open(args.Positional()[0]);
         EditorChecks checks(m_story->Data());
-        const PageMessage message = checks.AddSpace(
-            Arguments::ToGbk(args.Positional()[1]), Arguments::ToGbk(args.Value("--desc")));
+        const std::string name = Arguments::ToGbk(args.Positional()[1]);
+        const std::string desc = Arguments::ToGbk(args.Value("--desc"));
+        if (CanCard(m_story->FindSpaceByName(name), name))
+            kept = NotesCommands::KeepWhole(*m_story, kind = StoryNotes::Kind::Place, name, desc);
+        const PageMessage message = checks.AddSpace(name, kept.carded ? kept.field : desc);
         Check(checks, message, "a place named \"" + args.Positional()[1] + "\" exists already");
-    } else if (kind == "person") {
+    } else if (what == "person") {
         const Arguments args(rest,
             { { "--female" }, { "--birthday", "--ability", "--wealth", "--camp", "--desc" },
                 { "--life" }, {} });
@@ -622,8 +669,13 @@ void StoryCommand::Add(const std::vector<std::string>& words)
         fields.desc = Arguments::ToGbk(args.Value("--desc"));
         Open(args.Positional()[0]);
         EditorChecks checks(m_story->Data());
+        if (CanCard(m_story->FindRoleByName(fields.name), fields.name)) {
+            kept = NotesCommands::KeepWhole(
+                *m_story, kind = StoryNotes::Kind::Person, fields.name, fields.desc);
+            fields.desc = kept.field;
+        }
         Check(checks, checks.AddRole(fields), "the person was not added");
-    } else if (kind == "group") {
+    } else if (what == "group") {
         const Arguments args(rest, { {}, { "--hq", "--desc" }, { "--life" }, { "--member" } });
         args.ExpectPositional(2, 2);
         if (!args.Has("--hq"))
@@ -636,8 +688,13 @@ void StoryCommand::Add(const std::vector<std::string>& words)
         fields.desc = Arguments::ToGbk(args.Value("--desc"));
         Open(args.Positional()[0]);
         EditorChecks checks(m_story->Data());
+        if (CanCard(m_story->FindGroupByName(fields.name), fields.name)) {
+            kept = NotesCommands::KeepWhole(
+                *m_story, kind = StoryNotes::Kind::Group, fields.name, fields.desc);
+            fields.desc = kept.field;
+        }
         Check(checks, checks.AddGroup(fields), "the organisation was not added");
-    } else if (kind == "event") {
+    } else if (what == "event") {
         const Arguments args(rest, { {}, { "--place", "--desc" }, { "--span" }, { "--member" } });
         args.ExpectPositional(2, 2);
         if (!args.Has("--place"))
@@ -650,6 +707,11 @@ void StoryCommand::Add(const std::vector<std::string>& words)
         const std::vector<std::string> members = ToGbk(args.All("--member"));
         Open(args.Positional()[0]);
         EditorChecks checks(m_story->Data());
+        if (CanCard(m_story->FindEventByName(fields.name), fields.name)) {
+            kept = NotesCommands::KeepWhole(
+                *m_story, kind = StoryNotes::Kind::Event, fields.name, fields.desc);
+            fields.desc = kept.field;
+        }
         Check(checks, checks.AddEvent(fields), "the event was not added");
         // As on the event page: the event first, then its participants by a save of it. A
         // refused participant leaves the file untouched, since nothing has been saved yet.
@@ -697,6 +759,11 @@ void StoryCommand::Remove(const std::vector<std::string>& words)
     }
     Check(checks, message, missing);
     Save();
+    // The removed record's card goes with it (the block is saved: a failure here loses nothing).
+    if (StoryNotes(m_story->Path()).PruneCards(m_story->Data()) != 0)
+        throw CommandError(1,
+            "removed, but its card could not be removed from "
+                + StoryNotes::PathOf(m_story->Path()));
 }
 
 void StoryCommand::Selection(const std::vector<std::string>& words)

@@ -5,6 +5,7 @@
 
 #include <iconv.h>
 
+#include "panel/core/textrefusal.h"
 #include "story/gbkcodec.h"
 
 namespace {
@@ -132,6 +133,7 @@ bool ManuscriptFile::Rewind(std::string& error)
     m_raw.clear();
     m_pending.clear();
     m_lineStart = 0;
+    m_lineNumber = 0;
     m_eof = false;
     return true;
 }
@@ -191,8 +193,10 @@ ManuscriptFile::Result ManuscriptFile::Next(std::string& utf8, std::string& erro
                 utf8.assign(line);
                 return Line;
             }
+            ++m_lineNumber;
             if (!GbkCodec::isCleanGbk(line)) {
-                error = "the manuscript is neither UTF-8 nor GBK";
+                error = TextRefusal::DescribeStored(line, m_lineNumber,
+                    "is not part of a GB18030 character (nor is the manuscript UTF-8)");
                 return Failed;
             }
             utf8 = GbkCodec::toUtf8(line);

@@ -133,7 +133,7 @@ TEST_F(VelmoraStoryTest, RefusalsPrintTheSystemMessageAndWriteNothing)
         { { "add", "person", "s.db", "王五", "--life", "2013-07-03", "2014-01-01", "--ability",
               "12abc" },
             1, "之间的整数" },
-        { { "add", "place", "s.db", "\xF0\x9F\x98\x80" }, 1, "GBK cannot store" },
+        { { "add", "place", "s.db", "\xEF\xBF\xBD" }, 1, "a character that cannot be stored" },
         { { "overview", "s.db", "第9部第9章" }, 1, "no chapter has the key" },
         { { "load", "s.db" }, 1, "not JSON" },
         { { "add", "person", "s.db", "王五" }, 2, "--life D D is required" },
@@ -288,8 +288,8 @@ TEST_F(VelmoraStoryTest, BadInputsSayWhatWentWrongAndChangeNothing)
 {
     NewStory();
     fs::create_directory(folder / "notes");
-    std::ofstream(folder / "emoji.txt", std::ios::binary)
-        << std::string(100000, 'a') << "\n\xE4\xB8\xAD\xF0\x9F\x98\x80";
+    std::ofstream(folder / "mark.txt", std::ios::binary)
+        << std::string(100000, 'a') << "\n\xE4\xB8\xAD\xEF\xBF\xBD";
     std::ofstream(folder / "latin1.txt", std::ios::binary) << "ab\n\xE9t\xE9";
     std::string noise(65536, '\0');
     for (std::size_t i = 0; i < noise.size(); ++i)
@@ -314,9 +314,9 @@ TEST_F(VelmoraStoryTest, BadInputsSayWhatWentWrongAndChangeNothing)
             "cannot read notes: it is a folder, not a file" },
         { { "text", "s.db", "第0部第0章", "--set", "absent.txt" }, "", 1,
             "cannot read absent.txt: No such file or directory" },
-        { { "text", "s.db", "第0部第0章", "--set", "emoji.txt" }, "", 1,
-            "emoji.txt, line 2, column 2: the character \"\xF0\x9F\x98\x80\" (U+1F600) cannot be "
-            "stored in GBK" },
+        { { "text", "s.db", "第0部第0章", "--set", "mark.txt" }, "", 1,
+            "mark.txt, line 2, column 2: the character \"\xEF\xBF\xBD\" (U+FFFD) cannot be "
+            "stored (the mark of a character that could not be read)" },
         { { "count", "--file", "latin1.txt" }, "", 1,
             "latin1.txt is not UTF-8: the byte at offset 3" },
         { { "count", "--file", "-" }, "\xEF\xBB\xBF\xC3", 1,
