@@ -145,7 +145,7 @@ bool StoryFindPanel::needle(std::string& gbk)
         return false;
     const std::optional<std::string> encoded = GbkText::encode(text);
     if (!encoded) {
-        m_hooks.message(QStringLiteral("查找的文字中有GBK无法表示的字符"));
+        m_hooks.message(QStringLiteral("查找的文字中有无法保存的字符"));
         return false;
     }
     gbk = *encoded;
@@ -427,7 +427,7 @@ int StoryFindPanel::replaceAll()
         return 0;
     const std::optional<std::string> replacement = GbkText::encode(m_pReplace->text());
     if (!replacement) {
-        m_hooks.message(QStringLiteral("替换的文字中有GBK无法表示的字符"));
+        m_hooks.message(QStringLiteral("替换的文字中有无法保存的字符"));
         return 0;
     }
     m_hooks.commit();

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "panel/core/textrefusal.h"
 #include "story/gbkcodec.h"
 #include "story/story.h"
+#include "story/text64.h"
 
 namespace {
 
@@ -112,31 +114,6 @@ int64_t Arguments::ParseInteger(const std::string& text, int64_t min, int64_t ma
     return value;
 }
 
-namespace {
-
-// The UTF-8 character at offset and its code point as "U+XXXX".
-std::string CharacterAt(std::string_view utf8, std::size_t offset, std::string& code)
-{
-    std::size_t length = 1;
-    const auto first = static_cast<unsigned char>(utf8[offset]);
-    if (first >= 0xF0)
-        length = 4;
-    else if (first >= 0xE0)
-        length = 3;
-    else if (first >= 0xC0)
-        length = 2;
-    const std::string character(utf8.substr(offset, length));
-    char32_t value = length == 1 ? first : first & (0x7F >> length);
-    for (std::size_t i = 1; i < character.size(); ++i)
-        value = (value << 6) | (static_cast<unsigned char>(character[i]) & 0x3F);
-    char text[16];
-    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(value));
-    code = text;
-    return character;
-}
-
-} // namespace
-
 std::string Arguments::ToGbk(const std::string& utf8)
 {
     std::string gbk;
@@ -146,9 +123,19 @@ std::string Arguments::ToGbk(const std::string& utf8)
     if (failure.invalidUtf8)
         throw CommandError(1, "参数不是 UTF-8（第 " + std::to_string(failure.offset) + " 字节）");
     std::string code;
-    const std::string character = CharacterAt(utf8, failure.offset, code);
+    const std::string character = TextRefusal::CharacterAt(utf8, failure.offset, code);
     const std::string shown = utf8.size() <= 64 ? "“" + utf8 + "”" : "参数";
-    throw CommandError(1, shown + "含有 GBK 无法保存的字符：“" + character + "”（" + code + "）");
+    throw CommandError(1, shown + "含有无法保存的字符：“" + character + "”（" + code + "）");
+}
+
+std::string Arguments::FieldToGbk(const std::string& utf8, const std::string& what)
+{
+    const std::string gbk = ToGbk(utf8);
+    if (gbk.size() > Text64::kMaxBytes)
+        throw CommandError(1,
+            what + "“" + utf8 + "”占 " + std::to_string(gbk.size())
+                + " 字节；此栏最多 62 字节（31 个汉字）");
+    return gbk;
 }
 
 std::string Arguments::TextToGbk(std::string_view utf8, const std::string& source)
@@ -164,22 +151,7 @@ std::string Arguments::TextToGbk(std::string_view utf8, const std::string& sourc
         throw CommandError(1,
             source + " 不是 UTF-8：偏移 " + std::to_string(offset)
                 + " 处的字节不属于任何 UTF-8 字符");
-    // Line and column (in characters) of the offending character, both from 1.
-    std::size_t line = 1;
-    std::size_t column = 1;
-    for (std::size_t i = 0; i < failure.offset; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            ++column;
-        }
-    }
-    std::string code;
-    const std::string character = CharacterAt(text, failure.offset, code);
-    throw CommandError(1,
-        source + " 第 " + std::to_string(line) + " 行第 " + std::to_string(column) + " 列：字符“"
-            + character + "”（" + code + "）无法用 GBK 保存");
+    throw CommandError(1, TextRefusal::Describe(text, failure, source));
 }
 
 CommandError CommandError::CannotOpen(const std::string& path, const StoryError& error)

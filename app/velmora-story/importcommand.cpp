@@ -11,6 +11,7 @@
 #include "panel/core/docximport.h"
 #include "panel/core/manuscriptimport.h"
 #include "panel/core/manuscriptsource.h"
+#include "panel/core/storynotes.h"
 #include "panel/core/unicodetext.h"
 #include "story/gbkcodec.h"
 #include "story/newstorybuilder.h"
@@ -48,7 +49,7 @@ void VersionCommands::Import(const std::vector<std::string>& words)
         = [](ManuscriptImport::Chapter&, std::string&) { return true; };
     if (inMemory ? !ManuscriptSource::Split(manuscript, reading, split, error)
                  : !ManuscriptImport::SplitFile(manuscript, pattern, split, error, previewOnly))
-        throw CommandError(1, error);
+        throw CommandError(1, error.rfind("line ", 0) == 0 ? manuscript + ", " + error : error);
     if (split.headings == 0)
         throw CommandError(1,
             manuscript + " 中没有找到章节标题行"
@@ -61,8 +62,9 @@ void VersionCommands::Import(const std::vector<std::string>& words)
     if (exists)
         Open(story, path, args.Flag("--dry-run"));
     else if (fs::exists(path + ".journal", fsError)
-        || fs::exists(ChapterHistory::PathOf(path), fsError))
-        throw CommandError(1, path + ".journal 或 .history 已存在；import 从不覆盖作品");
+        || fs::exists(ChapterHistory::PathOf(path), fsError)
+        || fs::exists(StoryNotes::PathOf(path), fsError))
+        throw CommandError(1, path + ".journal、.history 或 .notes 已存在；import 从不覆盖作品");
     const int partCount = exists ? story.Data().partCount : 1;
     int part = partCount - 1;
     if (args.Has("--part"))

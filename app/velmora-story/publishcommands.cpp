@@ -39,7 +39,7 @@ bool PublishCommands::Run(
 const char* PublishCommands::Usage()
 {
     return "  velmora-story check FILE [--words LISTFILE]... [KEY]\n"
-           "                        (and $VELMORA_HOME/words.txt when it exists)\n";
+           "                        （另有 $VELMORA_HOME/words.txt，如果存在）\n";
 }
 
 std::string PublishCommands::UserWordList()

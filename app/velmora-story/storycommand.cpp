@@ -18,6 +18,7 @@
 #include "app/velmora-story/commandcontext.h"
 #include "app/velmora-story/exportfolder.h"
 #include "app/velmora-story/interruption.h"
+#include "app/velmora-story/splitcommands.h"
 #include "app/velmora-story/statscommand.h"
 #include "app/velmora-story/synccommand.h"
 #include "app/velmora-story/terminaltext.h"
@@ -189,9 +190,10 @@ const char* StoryCommand::Usage()
     // The version commands go with the others, before the closing notes on keys, texts and dates.
     static const std::string usage = [] {
         std::string text = BaseUsage();
-        const std::size_t note = text.rfind("KEY is");
+        const std::size_t note = text.rfind("KEY 是");
         text.insert(note == std::string::npos ? text.size() : note,
-            std::string(VersionCommands::Usage()) + SyncCommand::Usage());
+            std::string(VersionCommands::Usage()) + SyncCommand::Usage() + NotesCommands::Usage()
+                + SplitCommands::Usage());
         return text;
     }();
     return usage.c_str();
@@ -199,12 +201,12 @@ const char* StoryCommand::Usage()
 
 const char* StoryCommand::BaseUsage()
 {
-    return "usage:\n"
+    return "用法：\n"
            "  velmora-story new FILE [--title T] [--place P] [--start D] [--end D] [--lead NAME]\n"
            "                         [--female] [--parts N] [--chapters N] [--absolute]\n"
            "  velmora-story info FILE [--keys]\n"
            "  velmora-story dump FILE\n"
-           "  velmora-story load FILE                  (JSON on standard input)\n"
+           "  velmora-story load FILE                  （JSON 从标准输入读入）\n"
            "  velmora-story overview FILE KEY\n"
            "  velmora-story text FILE KEY [--set TEXTFILE]\n"
            "  velmora-story count FILE [KEY] | velmora-story count --file TEXTFILE\n"
@@ -228,15 +230,15 @@ const char* StoryCommand::BaseUsage()
            "                        [--whole-word]\n"
            "  velmora-story stats FILE [--days N] [--goal N]\n"
            "  velmora-story --help | --version\n"
-           "KEY is a chapter's stored key, which renaming never changes: it counts from 0, so the\n"
-           "first chapter of the first part is \"第0部第0章\" (or \"第0章\" with --absolute\n"
-           "numbering). `info FILE --keys` lists part, chapter, key and name of every chapter.\n"
-           "retime counts from 1: PART 1 is the first part, CHAPTER 1 its first chapter.\n"
-           "add, remove and move chapter count PART and CHAPTER from 1 too.\n"
-           "Texts are UTF-8 (a byte-order mark is skipped); TEXTFILE \"-\" is standard input.\n"
-           "Dates are YYYY-MM-DD or YYYY-MM-DDThh:mm:ss, years 0100 to 9999.\n"
-           "export writes each chapter with text to DIR/第<part>部<chapter name>.txt in GBK.\n"
-           "Exit status: 0 done, 1 refused or bad input (nothing written), 2 usage error.\n";
+           "KEY 是章节保存的键，改名不会改变它。键从 0 数起：第一部的第一章是“第0部第0章”\n"
+           "（用 --absolute 连续编号时是“第0章”）。`info FILE --keys` "
+           "列出每章的部号、章号、键和章名。\n"
+           "retime 从 1 数起：PART 1 是第一部，CHAPTER 1 是它的第一章。\n"
+           "add、remove 和 move chapter 的 PART 和 CHAPTER 也从 1 数起。\n"
+           "文字为 UTF-8（开头的字节顺序标记会跳过）；TEXTFILE 为“-”时读标准输入。\n"
+           "日期为 YYYY-MM-DD 或 YYYY-MM-DDThh:mm:ss，年份 0100 到 9999。\n"
+           "export 把每个有正文的章节以 GBK 写到 DIR/第<部>部<章名>.txt。\n"
+           "退出码：0 完成，1 拒绝或输入有误（什么也没有写），2 用法错误。\n";
 }
 
 const char* StoryCommand::Version()
@@ -255,6 +257,13 @@ int StoryCommand::Run(const std::vector<std::string>& words)
         [this] { Save(); } };
     if (WritingToolCommands::Run(command, rest, context))
         return 0;
+    const NotesCommands::Context notes { *m_story, m_out,
+        [this](const std::string& path, bool readOnly) { Open(path, readOnly); },
+        [this] { Save(); }, [this](const std::string& path) { return ReadTextFile(path, m_in); } };
+    if (NotesCommands::Run(command, rest, notes) || SplitCommands::Run(command, rest, context)) {
+        CloseFile();
+        return 0;
+    }
     if (VersionCommands(m_out, m_in).Run(command, rest))
         return 0;
     if (command == "sync")
@@ -348,6 +357,7 @@ void StoryCommand::New(const std::vector<std::string>& words)
     std::error_code error;
     // A history left beside the name would lend its versions to the new story's chapters.
     if (fs::exists(path, error) || fs::exists(path + ".journal", error)
+        || fs::exists(StoryNotes::PathOf(path), error)
         || fs::exists(ChapterHistory::PathOf(path), error))
         throw CommandError(1, path + " 已存在；new 从不覆盖文件");
 
@@ -430,7 +440,12 @@ void StoryCommand::Dump(const std::vector<std::string>& words)
     const Arguments args(words, {});
     args.ExpectPositional(1, 1);
     Open(args.Positional()[0], true);
-    m_out << StoryJson::Dump(m_story->Data()).dump(2) << "\n";
+    nlohmann::json document = StoryJson::Dump(m_story->Data());
+    // Cards and outlines travel with the block, after it; a story without them dumps as before.
+    const nlohmann::json notes = NotesCommands::DumpNotes(*m_story);
+    if (!notes.is_null())
+        document["notes"] = notes;
+    m_out << document.dump(2) << "\n";
 }
 
 void StoryCommand::Load(const std::vector<std::string>& words)
@@ -442,6 +457,8 @@ void StoryCommand::Load(const std::vector<std::string>& words)
     std::string error;
     if (!StoryJson::Parse(m_in, json, error))
         throw CommandError(1, "作品 JSON 有误：" + error);
+    bool withNotes = false;
+    const std::vector<StoryNotes::Record> notes = NotesCommands::TakeNotes(json, withNotes);
     // An existing file must be a story: its chapter texts stay, only the block is replaced.
     if (IsFile(path))
         Open(path);
@@ -462,6 +479,8 @@ void StoryCommand::Load(const std::vector<std::string>& words)
         }
     m_story->SetPath(path);
     Save();
+    if (withNotes)
+        NotesCommands::WriteNotes(*m_story, notes);
 }
 
 void StoryCommand::Overview(const std::vector<std::string>& words)
@@ -608,17 +627,44 @@ void StoryCommand::Add(const std::vector<std::string>& words)
     if (words.empty())
         throw CommandError(
             2, "添加什么？place（地点）、person（人物）、group（组织）或 event（事件）");
-    const std::string kind = words[0];
+    const std::string what = words[0];
     const std::vector<std::string> rest(words.begin() + 1, words.end());
-    if (kind == "place") {
+    // A description longer than its field goes whole to the record's card, written before the
+    // block is saved and put back as it was when the addition does not go through.
+    NotesCommands::LongDescription kept;
+    StoryNotes::Kind kind = StoryNotes::Kind::Place;
+    std::string cardName;
+    const auto guard = [&](auto add) {
+        try {
+            add();
+        } catch (...) {
+            NotesCommands::Undo(*m_story, kind, cardName, kept);
+            throw;
+        }
+    };
+    guard([&] { AddRecord(what, rest, kept, kind, cardName); });
+}
+
+void StoryCommand::AddRecord(const std::string& what, const std::vector<std::string>& rest,
+    NotesCommands::LongDescription& kept, StoryNotes::Kind& kind, std::string& cardName)
+{
+    // Only a new record of a free name gets a card (the addition is refused otherwise).
+    const auto CanCard = [&](int existing, const std::string& name) {
+        cardName = name;
+        return existing < 0 && !name.empty();
+    };
+    if (what == "place") {
         const Arguments args(rest, { {}, { "--desc" }, {}, {} });
         args.ExpectPositional(2, 2);
         Open(args.Positional()[0]);
         EditorChecks checks(m_story->Data());
-        const PageMessage message = checks.AddSpace(
-            Arguments::ToGbk(args.Positional()[1]), Arguments::ToGbk(args.Value("--desc")));
+        const std::string name = Arguments::ToGbk(args.Positional()[1]);
+        const std::string desc = Arguments::ToGbk(args.Value("--desc"));
+        if (CanCard(m_story->FindSpaceByName(name), name))
+            kept = NotesCommands::KeepWhole(*m_story, kind = StoryNotes::Kind::Place, name, desc);
+        const PageMessage message = checks.AddSpace(name, kept.carded ? kept.field : desc);
         Check(checks, message, "名为“" + args.Positional()[1] + "”的地点已经存在");
-    } else if (kind == "person") {
+    } else if (what == "person") {
         const Arguments args(rest,
             { { "--female" }, { "--birthday", "--ability", "--wealth", "--camp", "--desc" },
                 { "--life" }, {} });
@@ -639,8 +685,13 @@ void StoryCommand::Add(const std::vector<std::string>& words)
         fields.desc = Arguments::ToGbk(args.Value("--desc"));
         Open(args.Positional()[0]);
         EditorChecks checks(m_story->Data());
+        if (CanCard(m_story->FindRoleByName(fields.name), fields.name)) {
+            kept = NotesCommands::KeepWhole(
+                *m_story, kind = StoryNotes::Kind::Person, fields.name, fields.desc);
+            fields.desc = kept.field;
+        }
         Check(checks, checks.AddRole(fields), "人物没有添加");
-    } else if (kind == "group") {
+    } else if (what == "group") {
         const Arguments args(rest, { {}, { "--hq", "--desc" }, { "--life" }, { "--member" } });
         args.ExpectPositional(2, 2);
         if (!args.Has("--hq"))
@@ -653,8 +704,13 @@ void StoryCommand::Add(const std::vector<std::string>& words)
         fields.desc = Arguments::ToGbk(args.Value("--desc"));
         Open(args.Positional()[0]);
         EditorChecks checks(m_story->Data());
+        if (CanCard(m_story->FindGroupByName(fields.name), fields.name)) {
+            kept = NotesCommands::KeepWhole(
+                *m_story, kind = StoryNotes::Kind::Group, fields.name, fields.desc);
+            fields.desc = kept.field;
+        }
         Check(checks, checks.AddGroup(fields), "组织没有添加");
-    } else if (kind == "event") {
+    } else if (what == "event") {
         const Arguments args(rest, { {}, { "--place", "--desc" }, { "--span" }, { "--member" } });
         args.ExpectPositional(2, 2);
         if (!args.Has("--place"))
@@ -667,6 +723,11 @@ void StoryCommand::Add(const std::vector<std::string>& words)
         const std::vector<std::string> members = ToGbk(args.All("--member"));
         Open(args.Positional()[0]);
         EditorChecks checks(m_story->Data());
+        if (CanCard(m_story->FindEventByName(fields.name), fields.name)) {
+            kept = NotesCommands::KeepWhole(
+                *m_story, kind = StoryNotes::Kind::Event, fields.name, fields.desc);
+            fields.desc = kept.field;
+        }
         Check(checks, checks.AddEvent(fields), "事件没有添加");
         // As on the event page: the event first, then its participants by a save of it. A
         // refused participant leaves the file untouched, since nothing has been saved yet.
@@ -717,6 +778,11 @@ void StoryCommand::Remove(const std::vector<std::string>& words)
     }
     Check(checks, message, missing);
     Save();
+    // The removed record's card goes with it (the block is saved: a failure here loses nothing).
+    if (StoryNotes(m_story->Path()).PruneCards(m_story->Data()) != 0)
+        throw CommandError(1,
+            "removed, but its card could not be removed from "
+                + StoryNotes::PathOf(m_story->Path()));
 }
 
 void StoryCommand::Selection(const std::vector<std::string>& words)

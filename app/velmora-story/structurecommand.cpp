@@ -40,7 +40,7 @@ void StructureCommand::AddChapter(
 {
     const Arguments args(words, { {}, { "--after", "--name" }, {}, {} });
     args.ExpectPositional(2, 2);
-    const std::string name = Arguments::ToGbk(args.Value("--name"));
+    const std::string name = Arguments::FieldToGbk(args.Value("--name"), "章名");
     context.open(args.Positional()[0], false);
     StoryData& data = context.story.Data();
     const int part = Part(data, args.Positional()[1]);
@@ -65,7 +65,7 @@ void StructureCommand::AddPart(const std::vector<std::string>& words, const Comm
 {
     const Arguments args(words, { {}, { "--name" }, {}, {} });
     args.ExpectPositional(1, 1);
-    const std::string name = Arguments::ToGbk(args.Value("--name"));
+    const std::string name = Arguments::FieldToGbk(args.Value("--name"), "部名");
     context.open(args.Positional()[0], false);
     StructureEdit edit(context.story.Data());
     Check(edit.AddPart(name));

@@ -20,10 +20,10 @@ const char* VersionCommands::Usage()
 {
     static const std::string usage
         = "  velmora-story history FILE KEY [--show N | --diff N | --restore N]\n"
-          "  velmora-story backup FILE [DIR]          (DIR: $VELMORA_HOME/backups)\n"
+          "  velmora-story backup FILE [DIR]          （DIR 默认为 $VELMORA_HOME/backups）\n"
           "  velmora-story import FILE MANUSCRIPT [--part N] [--pattern REGEX] [--dry-run]\n"
           "                        [--title T] [--simplified [--variant tw|twp|hk]]\n"
-          "                        (MANUSCRIPT: a text file or a Word document, .docx)\n"
+          "                        （MANUSCRIPT：文本文件或 Word 文档 .docx）\n"
           "  velmora-story export FILE DIR [--format txt|md|epub|docx] [--single] [--part N] "
           "[--utf8]\n"
           "                        [--traditional | --simplified] [--variant tw|twp|hk]\n"

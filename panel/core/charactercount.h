@@ -3,7 +3,8 @@
 #include <string_view>
 
 // The "本章字数共%d汉字" count: two-byte GBK characters, leaving out 12 full-width punctuation
-// marks. A byte below 0x80 is passed over alone; a byte of 0x80 or above starts a two-byte
+// marks, and GB18030's four-byte characters. A byte below 0x80 is passed over alone; a
+// four-byte sequence is one character; any other byte of 0x80 or above starts a two-byte
 // character (also a lone last byte, which counts).
 class CharacterCount {
 public:

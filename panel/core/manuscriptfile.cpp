@@ -6,6 +6,7 @@
 #include <iconv.h>
 
 #include "framework/systemreason.h"
+#include "panel/core/textrefusal.h"
 #include "story/gbkcodec.h"
 
 namespace {
@@ -133,6 +134,7 @@ bool ManuscriptFile::Rewind(std::string& error)
     m_raw.clear();
     m_pending.clear();
     m_lineStart = 0;
+    m_lineNumber = 0;
     m_eof = false;
     return true;
 }
@@ -192,8 +194,10 @@ ManuscriptFile::Result ManuscriptFile::Next(std::string& utf8, std::string& erro
                 utf8.assign(line);
                 return Line;
             }
+            ++m_lineNumber;
             if (!GbkCodec::isCleanGbk(line)) {
-                error = "稿件既不是 UTF-8 也不是 GBK";
+                error = TextRefusal::DescribeStored(line, m_lineNumber,
+                    "is not part of a GB18030 character (nor is the manuscript UTF-8)");
                 return Failed;
             }
             utf8 = GbkCodec::toUtf8(line);

@@ -15,6 +15,7 @@
 #include "framework/diskroom.h"
 #include "panel/core/charactercount.h"
 #include "panel/core/manuscriptfile.h"
+#include "panel/core/textrefusal.h"
 #include "panel/core/unicodetext.h"
 #include "panel/core/userpattern.h"
 #include "story/chapterlimit.h"
@@ -25,7 +26,75 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-bool FromUtf16(std::string_view bytes, const char* encoding, std::string& utf8)
+// The offset of the first byte that is not part of a UTF-8 character, or npos.
+std::size_t Utf8Fault(std::string_view bytes)
+{
+    const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* p = begin;
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        const int length = *p >= 0xC2 && *p < 0xE0 ? 2
+            : *p >= 0xE0 && *p < 0xF0              ? 3
+            : *p >= 0xF0 && *p < 0xF5              ? 4
+                                                   : 0;
+        if (length == 0 || end - p < length)
+            return static_cast<std::size_t>(p - begin);
+        for (int i = 1; i < length; ++i)
+            if ((p[i] & 0xC0) != 0x80)
+                return static_cast<std::size_t>(p - begin);
+        // Overlong three- and four-byte forms and surrogates.
+        if ((*p == 0xE0 && p[1] < 0xA0) || (*p == 0xED && p[1] >= 0xA0)
+            || (*p == 0xF0 && p[1] < 0x90) || (*p == 0xF4 && p[1] >= 0x90)) {
+            return static_cast<std::size_t>(p - begin);
+        }
+        p += length;
+    }
+    return std::string_view::npos;
+}
+
+// The offset of the first character of stored text that does not read back as itself (a byte
+// that is part of no character), or npos. Line feeds never lie inside a character, so the text
+// is checked a line at a time and only the first bad line character by character.
+std::size_t GbkFault(std::string_view bytes)
+{
+    std::size_t line = 0;
+    while (line < bytes.size()) {
+        std::size_t end = bytes.find('\n', line);
+        end = end == std::string_view::npos ? bytes.size() : end + 1;
+        if (!GbkCodec::isCleanGbk(bytes.substr(line, end - line))) {
+            for (std::size_t at = line; at < end;) {
+                const std::size_t length = GbkCodec::characterLength(bytes, at);
+                if (!GbkCodec::isCleanGbk(bytes.substr(at, length)))
+                    return at;
+                at += length;
+            }
+        }
+        line = end;
+    }
+    return std::string_view::npos;
+}
+
+// "line L, column C: the byte 0xXX …" for a byte at offset that decoding stopped at, with the
+// text decoded before it (UTF-8) giving line and column.
+std::string ByteFault(std::string_view bytes, std::size_t offset, std::string_view decodedBefore,
+    const std::string& why)
+{
+    std::size_t line = 0, column = 0;
+    TextRefusal::Locate(decodedBefore, decodedBefore.size(), line, column);
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X",
+        offset < bytes.size() ? static_cast<unsigned>(static_cast<unsigned char>(bytes[offset]))
+                              : 0U);
+    return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": the byte "
+        + byte + " (offset " + std::to_string(offset) + ") " + why;
+}
+
+// The offset where UTF-16 stops being UTF-16, with what came before it as UTF-8.
+bool FromUtf16(std::string_view bytes, const char* encoding, std::string& utf8, std::size_t& fault)
 {
     iconv_t handle = iconv_open("UTF-8", encoding);
     if (handle == reinterpret_cast<iconv_t>(-1))
@@ -38,6 +107,7 @@ bool FromUtf16(std::string_view bytes, const char* encoding, std::string& utf8)
     const std::size_t result = iconv(handle, &in, &inLeft, &out, &outLeft);
     iconv_close(handle);
     utf8.resize(utf8.size() - outLeft);
+    fault = bytes.size() - inLeft;
     return result != static_cast<std::size_t>(-1) && inLeft == 0;
 }
 
@@ -167,19 +237,22 @@ public:
     // to cannot be taken.
     bool Line(std::string_view line, std::string& error)
     {
+        ++m_line;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         if (IsHeading(line)) {
             if (!Flush(error))
                 return false;
+            m_nameLine = m_line;
             m_name = UnicodeText::Encode(TrimmedLine(UnicodeText::Decode(line)));
             m_preface = false;
             ++m_split.headings;
             return true;
         }
         std::string gbk;
-        if (!GbkCodec::fromUtf8(line, gbk)) {
-            error = "章节“" + Name() + "”含有 GBK 无法保存的字符";
+        GbkCodec::Failure failure;
+        if (!GbkCodec::fromUtf8(line, gbk, &failure)) {
+            error = TextRefusal::Describe(line, failure, "", m_line);
             return false;
         }
         // The text and its line end must fit the limit of a stored chapter.
@@ -219,8 +292,9 @@ private:
             return true;
         ManuscriptImport::Chapter out;
         std::string name;
-        if (!GbkCodec::fromUtf8(Name(), name)) {
-            error = "标题“" + Name() + "”含有 GBK 无法保存的字符";
+        GbkCodec::Failure failure;
+        if (!GbkCodec::fromUtf8(Name(), name, &failure)) {
+            error = TextRefusal::Describe(Name(), failure, "", m_nameLine);
             return false;
         }
         out.name = std::string(UnicodeText::CutGbk(name, 62));
@@ -240,6 +314,8 @@ private:
     std::string m_name; // UTF-8
     std::string m_text; // GBK, "\r\n" line ends
     bool m_preface = true;
+    std::size_t m_line = 0; // lines read, for refusals
+    std::size_t m_nameLine = 0; // the heading's line
 };
 
 bool Compile(const std::string& pattern, std::unique_ptr<UserPattern>& custom, std::string& error)
@@ -259,10 +335,13 @@ bool ManuscriptImport::Decode(
     std::string_view bytes, std::string& utf8, std::string& encoding, std::string& error)
 {
     if (bytes.substr(0, 3) == kUtf8Bom) {
+        const std::string_view whole = bytes;
         bytes.remove_prefix(3);
         encoding = "UTF-8 BOM";
-        if (!ManuscriptFile::ValidUtf8(bytes)) {
-            error = "稿件开头是 UTF-8，但后面不全是 UTF-8";
+        const std::size_t fault = Utf8Fault(bytes);
+        if (fault != std::string_view::npos) {
+            error = ByteFault(whole, fault + 3, bytes.substr(0, fault),
+                "is not part of a UTF-8 character (the manuscript starts as UTF-8)");
             return false;
         }
         utf8.assign(bytes);
@@ -272,23 +351,34 @@ bool ManuscriptImport::Decode(
         && (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")) {
         const bool little = bytes[0] == '\xFF';
         encoding = little ? "UTF-16LE" : "UTF-16BE";
-        if (!FromUtf16(bytes.substr(2), encoding.c_str(), utf8)) {
-            error = "稿件不全是 " + encoding;
+        std::size_t fault = 0;
+        if (!FromUtf16(bytes.substr(2), encoding.c_str(), utf8, fault)) {
+            error
+                = ByteFault(bytes, fault + 2, utf8, "is not part of a " + encoding + " character");
             return false;
         }
         return true;
     }
-    if (ManuscriptFile::ValidUtf8(bytes)) {
+    const std::size_t utf8Fault = Utf8Fault(bytes);
+    if (utf8Fault == std::string_view::npos) {
         encoding = "UTF-8";
         utf8.assign(bytes);
         return true;
     }
-    if (GbkCodec::isCleanGbk(bytes)) {
-        encoding = "GBK";
+    const std::size_t gbkFault = GbkFault(bytes);
+    if (gbkFault == std::string_view::npos) {
+        encoding = "GBK"; // or GB18030, which only adds to it
         utf8 = GbkCodec::toUtf8(bytes);
         return true;
     }
-    error = "稿件既不是 UTF-8 也不是 GBK";
+    // Named where the likelier reading stops: the one that read further.
+    if (utf8Fault >= gbkFault) {
+        error = ByteFault(bytes, utf8Fault, bytes.substr(0, utf8Fault),
+            "is not part of a UTF-8 character (nor is the manuscript GB18030)");
+    } else {
+        error = ByteFault(bytes, gbkFault, GbkCodec::toUtf8(bytes.substr(0, gbkFault)),
+            "is not part of a GB18030 character (nor is the manuscript UTF-8)");
+    }
     return false;
 }
 

@@ -10,8 +10,9 @@ class CStory;
 
 // A text manuscript split into chapters at its heading lines: "第X章", "第X回", "第X节" (X in
 // Chinese or Arabic numerals), "Chapter N", or the lines a user's pattern matches. The file may
-// be UTF-8 (with or without a byte-order mark), UTF-16 with a byte-order mark, or GBK, with CR LF
-// or LF line ends. Text before the first heading becomes a chapter "前言" when it is not blank.
+// be UTF-8 (with or without a byte-order mark), UTF-16 with a byte-order mark, or GBK (GB18030),
+// with CR LF or LF line ends. Text before the first heading becomes a chapter "前言" when it is not
+// blank.
 class ManuscriptImport {
 public:
     struct Chapter {
@@ -27,8 +28,9 @@ public:
 
     // Finds the encoding and splits. pattern: a regular expression (UTF-8, RE2 syntax) that a
     // whole heading line must match; empty for the built-in headings. False with a reason when
-    // the bytes are in no known encoding, the pattern is bad, a text holds a character GBK
-    // cannot hold, or a chapter is longer than a stored chapter may be (ChapterLimit).
+    // the pattern is bad, a chapter is longer than a stored chapter may be (ChapterLimit), or
+    // "line L, column C: …" naming the byte where the bytes stop being in any known encoding, or
+    // the character that cannot be stored (U+FFFD).
     static bool SplitText(
         std::string_view bytes, const std::string& pattern, Split& split, std::string& error);
     // Receives each chapter when it is complete; false, with a reason, stops the split.

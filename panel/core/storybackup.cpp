@@ -22,6 +22,7 @@
 #include "framework/settings.h"
 #include "framework/systemreason.h"
 #include "panel/core/filewriter.h"
+#include "panel/core/storynotes.h"
 #include "story/chapterlimit.h"
 #include "story/gbkcodec.h"
 #include "story/story.h"
@@ -325,6 +326,13 @@ int StoryBackup::Make(const std::string& storyPath, const std::string& folder, i
         removeTemp();
         return -1;
     }
+    // The cards and outlines go along, beside the copy as beside the story.
+    const std::string notes = StoryNotes::PathOf(storyPath);
+    const bool withNotes = ::stat(notes.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (withNotes && CopyRecords(notes, StoryNotes::PathOf(copy), error) != 0) {
+        removeTemp();
+        return -1;
+    }
     // link never replaces a name that exists (nor follows one that is a link): a second backup
     // within the same second gets a number.
     const std::string base = folder + "/" + StoryName(storyPath) + "-" + Stamp(when);
@@ -335,16 +343,28 @@ int StoryBackup::Make(const std::string& storyPath, const std::string& folder, i
         else if (errno != EEXIST)
             break;
     }
+    if (!made.empty() && withNotes
+        && ::link(StoryNotes::PathOf(copy).c_str(), StoryNotes::PathOf(made).c_str()) != 0) {
+        error = "cannot name the backup's notes in " + folder + ": " + std::strerror(errno);
+        ::unlink(made.c_str());
+        made.clear();
+        removeTemp();
+        return -1;
+    }
     removeTemp();
     if (made.empty()) {
         error = "无法在 " + folder + " 中为备份命名：" + Tovask::SystemReason(errno);
         return -1;
     }
     ::chmod(made.c_str(), 0666 & ~Tovask::NewFile::Umask());
+    if (withNotes)
+        ::chmod(StoryNotes::PathOf(made).c_str(), 0600);
     if (keep >= 1) {
         std::vector<std::string> all = List(folder, storyPath);
-        for (std::size_t i = 0; i + keep < all.size(); ++i)
+        for (std::size_t i = 0; i + keep < all.size(); ++i) {
             ::unlink(all[i].c_str());
+            ::unlink(StoryNotes::PathOf(all[i]).c_str());
+        }
     }
     return 0;
 }

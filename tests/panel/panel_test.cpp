@@ -177,20 +177,19 @@ TEST_F(PanelTest, RenamingInTheTreeKeepsTheTextReachable)
     EXPECT_EQ(QStringLiteral("内容"), editorOf(panel)->toPlainText());
 }
 
-TEST_F(PanelTest, CharactersGbkCannotHoldAreRefusedWithAMessage)
+TEST_F(PanelTest, CharactersThatCannotBeStoredAreRefusedWithAMessage)
 {
-    createSmallStory(file("emoji.db"));
+    createSmallStory(file("mark.db"));
     select(chapterItem(0, 0));
     typeText(editorOf(panel), QStringLiteral("开始"));
-    editorOf(panel)->insertPlainText(QString::fromUtf8("\xF0\x9F\x98\x80"));
+    editorOf(panel)->insertPlainText(QString(QChar(0xFFFD)));
     EXPECT_EQ(QStringLiteral("开始"), editorOf(panel)->toPlainText());
     ASSERT_EQ(1u, prompts->messages.size());
-    EXPECT_EQ(
-        GbkFieldGuard::droppedMessage(QString::fromUtf8("\xF0\x9F\x98\x80")), prompts->messages[0]);
+    EXPECT_EQ(GbkFieldGuard::droppedMessage(QString(QChar(0xFFFD))), prompts->messages[0]);
 
     auto* name = spacePageOf(panel)->findChild<QLineEdit*>(QStringLiteral("name"));
     name->setText(QStringLiteral("城"));
-    name->insert(QString::fromUtf8("\xF0\x9F\x98\x80"));
+    name->insert(QString(QChar(0xFFFD)));
     EXPECT_EQ(QStringLiteral("城"), name->text());
     EXPECT_EQ(2u, prompts->messages.size());
 }

@@ -133,7 +133,7 @@ TEST_F(VelmoraStoryTest, RefusalsPrintTheSystemMessageAndWriteNothing)
         { { "add", "person", "s.db", "王五", "--life", "2013-07-03", "2014-01-01", "--ability",
               "12abc" },
             1, "之间的整数" },
-        { { "add", "place", "s.db", "\xF0\x9F\x98\x80" }, 1, "含有 GBK 无法保存的字符" },
+        { { "add", "place", "s.db", "\xEF\xBF\xBD" }, 1, "含有无法保存的字符" },
         { { "overview", "s.db", "第9部第9章" }, 1, "没有键为“第9部第9章”的章节" },
         { { "load", "s.db" }, 1, "not JSON" },
         { { "add", "person", "s.db", "王五" }, 2, "缺少选项 --life D D" },
@@ -288,8 +288,8 @@ TEST_F(VelmoraStoryTest, BadInputsSayWhatWentWrongAndChangeNothing)
 {
     NewStory();
     fs::create_directory(folder / "notes");
-    std::ofstream(folder / "emoji.txt", std::ios::binary)
-        << std::string(100000, 'a') << "\n\xE4\xB8\xAD\xF0\x9F\x98\x80";
+    std::ofstream(folder / "mark.txt", std::ios::binary)
+        << std::string(100000, 'a') << "\n\xE4\xB8\xAD\xEF\xBF\xBD";
     std::ofstream(folder / "latin1.txt", std::ios::binary) << "ab\n\xE9t\xE9";
     std::string noise(65536, '\0');
     for (std::size_t i = 0; i < noise.size(); ++i)
@@ -314,8 +314,9 @@ TEST_F(VelmoraStoryTest, BadInputsSayWhatWentWrongAndChangeNothing)
             "无法读取 notes：这是文件夹，不是文件" },
         { { "text", "s.db", "第0部第0章", "--set", "absent.txt" }, "", 1,
             "无法读取 absent.txt：没有这个文件或文件夹" },
-        { { "text", "s.db", "第0部第0章", "--set", "emoji.txt" }, "", 1,
-            "emoji.txt 第 2 行第 2 列：字符“\xF0\x9F\x98\x80”（U+1F600）无法用 GBK 保存" },
+        { { "text", "s.db", "第0部第0章", "--set", "mark.txt" }, "", 1,
+            "mark.txt, line 2, column 2: the character \"\xEF\xBF\xBD\" (U+FFFD) cannot be "
+            "stored (the mark of a character that could not be read)" },
         { { "count", "--file", "latin1.txt" }, "", 1, "latin1.txt 不是 UTF-8：偏移 3 处的字节" },
         { { "count", "--file", "-" }, "\xEF\xBB\xBF\xC3", 1,
             "标准输入 不是 UTF-8：偏移 3 处的字节" },
@@ -401,8 +402,8 @@ TEST_F(VelmoraStoryTest, InfoListsTheKeysAndTheEarliestDatesStayValid)
         std::string("1\t1\t第0部第0章\t第1章\n1\t2\t第0部第1章\t第2章\n").substr(0, 40));
     const std::string help = Run({ "--help" }).out;
     EXPECT_NE(help.find("第0部第0章"), std::string::npos);
-    EXPECT_NE(help.find("retime counts from 1"), std::string::npos);
-    EXPECT_LT(help.rfind("  velmora-story "), help.find("KEY is")) << "usage lines come first";
+    EXPECT_NE(help.find("retime 从 1 数起"), std::string::npos);
+    EXPECT_LT(help.rfind("  velmora-story "), help.find("KEY 是")) << "usage lines come first";
 }
 
 struct timespec ModificationTime(const fs::path& path)

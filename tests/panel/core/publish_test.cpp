@@ -384,8 +384,10 @@ TEST(WordCheck, ListsAreLinesWithCommentsInUtf8OrGbk)
     int skipped = 0;
     std::string error;
     ASSERT_TRUE(WordCheck::ParseList(
-        "\xEF\xBB\xBF# 注释\r\n 面条 \r\n\r\n两个 词\n😀\n  # 也是注释\n", words, skipped, error));
-    EXPECT_EQ(words, (std::vector<std::string> { G("面条"), G("两个 词") }));
+        "\xEF\xBB\xBF# 注释\r\n 面条 \r\n\r\n两个 词\n😀\n\xEF\xBF\xBD\n  # 也是注释\n", words,
+        skipped, error));
+    // An emoji is stored as GB18030 like any character GBK lacks; a replacement mark is not.
+    EXPECT_EQ(words, (std::vector<std::string> { G("面条"), G("两个 词"), G("😀") }));
     EXPECT_EQ(skipped, 1);
     words.clear();
     ASSERT_TRUE(WordCheck::ParseList(G("面条\n里面\n"), words, skipped, error));

@@ -60,6 +60,16 @@ TEST(StoryFindTest, FindsWholeCharactersOnly)
         { "regular expression, one-byte after two-byte", G("中a"), "a", { true, false, true },
             { 2 } },
         { "an empty needle", "abc", "", {}, {} },
+        // GB18030's four-byte characters: 😀 is 94 39 FC 36, 𠮷 95 34 B2 35.
+        { "a four-byte character", G("😀林😀"), G("😀"), {}, { 0, 6 } },
+        { "the halves of two four-byte characters", G("😀😀"), G("😀😀").substr(2, 4), {}, {} },
+        { "after the euro sign, one byte (80)", G("€a"), "a", {}, { 1 } },
+        { "a digit inside a four-byte character", G("😀9𠮷"), "9", {}, { 4 } },
+        { "digits inside and after", G("𠮷5") + "5", "55", {}, { 4 } },
+        { "whole word after a four-byte character", G("😀cat 6cat"), "cat", { true, true, false },
+            { 4 } },
+        { "regular expression over four-byte characters", G("😀林𠮷林"), G("林."),
+            { true, false, true }, { 4 } },
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -84,6 +94,13 @@ TEST(StoryFindTest, LocatesLineColumnAndContext)
     EXPECT_EQ(hits[0].column, 23);
     EXPECT_EQ(U8(hits[0].context), "三四五六七八九十一二三四五六七八九十一二林儿在此");
     EXPECT_EQ(hits[0].context.substr(hits[0].contextOffset, 4), G("林儿"));
+
+    // A four-byte character is one column.
+    const std::string wide = G("😀𠮷〜林儿");
+    hits[0].hit = StoryFind::FindInText(wide, G("林儿"), {}).front();
+    StoryFind::Locate(wide, hits);
+    EXPECT_EQ(hits[0].column, 4);
+    EXPECT_EQ(U8(hits[0].context), "😀𠮷〜林儿");
 }
 
 // Hits every ten characters on one line without a break: the context of each hit comes from
