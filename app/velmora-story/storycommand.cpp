@@ -780,9 +780,8 @@ void StoryCommand::Remove(const std::vector<std::string>& words)
     Save();
     // The removed record's card goes with it (the block is saved: a failure here loses nothing).
     if (StoryNotes(m_story->Path()).PruneCards(m_story->Data()) != 0)
-        throw CommandError(1,
-            "removed, but its card could not be removed from "
-                + StoryNotes::PathOf(m_story->Path()));
+        throw CommandError(
+            1, "已删除，但没能从 " + StoryNotes::PathOf(m_story->Path()) + " 中删除它的卡片");
 }
 
 void StoryCommand::Selection(const std::vector<std::string>& words)

@@ -345,7 +345,7 @@ int StoryBackup::Make(const std::string& storyPath, const std::string& folder, i
     }
     if (!made.empty() && withNotes
         && ::link(StoryNotes::PathOf(copy).c_str(), StoryNotes::PathOf(made).c_str()) != 0) {
-        error = "cannot name the backup's notes in " + folder + ": " + std::strerror(errno);
+        error = "无法在 " + folder + " 中为备份的笔记命名：" + Tovask::SystemReason(errno);
         ::unlink(made.c_str());
         made.clear();
         removeTemp();

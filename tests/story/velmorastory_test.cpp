@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -593,6 +594,72 @@ TEST_F(VelmoraStoryTest, ADatabaseThatIsNotAStorySaysSo)
     EXPECT_EQ(result.code, 1);
     EXPECT_NE(result.err.find("不是有效的故事文件"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("另一个程序"), std::string::npos) << result.err;
+}
+
+// Two English words in a row ("cannot read"): option names, placeholders and single words such
+// as UTF-8 or GBK are not counted.
+bool HasEnglishWords(const std::string& line)
+{
+    const auto isWord = [](const std::string& token) {
+        if (token.size() < 2 || token.front() == '-')
+            return false;
+        bool lower = false;
+        for (const char c : token) {
+            if (!std::isalpha(static_cast<unsigned char>(c)))
+                return false;
+            lower = lower || std::islower(static_cast<unsigned char>(c));
+        }
+        return lower;
+    };
+    std::istringstream tokens(line);
+    std::string previous;
+    std::string token;
+    while (tokens >> token) {
+        if (isWord(previous) && isWord(token))
+            return true;
+        previous = token;
+    }
+    return false;
+}
+
+// What a refused command says is Chinese, whichever subcommand refuses and why.
+TEST_F(VelmoraStoryTest, RefusalsAreSaidInChinese)
+{
+    NewStory();
+    fs::create_directory(folder / "notes");
+    std::ofstream(folder / "none.txt") << "没有标题的稿件\n";
+    const std::vector<std::vector<std::string>> refused = {
+        { "frob", "s.db" },
+        { "new", "s.db" },
+        { "add", "person", "s.db", "王五" },
+        { "add", "place", "s.db", "王五", "--colour", "red" },
+        { "add", "place", "s.db", "京城" },
+        { "add", "person", "s.db", "王五", "--life", "2013-02-30", "2014-01-01" },
+        { "remove", "person", "s.db", "王五" },
+        { "text", "s.db", "第0部第0章", "--set", "absent.txt" },
+        { "text", "s.db", "第0部第0章", "--set", "notes" },
+        { "overview", "s.db", "第9部第9章" },
+        { "retime", "s.db", "3", "2014-01-01" },
+        { "add", "chapter", "s.db", "1", "--after", "9" },
+        { "move", "part", "s.db", "1" },
+        { "history", "s.db", "第0部第0章", "--show", "1", "--diff", "1" },
+        { "history", "s.db", "第0部第0章", "--show", "abc" },
+        { "export", "s.db", "out", "--format", "pdf" },
+        { "export", "s.db", "out", "--traditional", "--simplified" },
+        { "import", "s.db", "none.txt" },
+        { "import", "s.db", "notes" },
+        { "format", "s.db", "无此章" },
+        { "find", "s.db", "" },
+        { "replace", "s.db", "a", "b", "--no-such-option" },
+        { "stats", "s.db", "--days", "0" },
+    };
+    for (const std::vector<std::string>& args : refused) {
+        const Result result = Run(args);
+        EXPECT_NE(result.code, 0) << args[0] << " " << args[1];
+        const std::string line = result.err.substr(0, result.err.find('\n'));
+        EXPECT_FALSE(line.empty()) << args[0] << " " << args[1];
+        EXPECT_FALSE(HasEnglishWords(line)) << line;
+    }
 }
 
 } // namespace
