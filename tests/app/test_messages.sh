@@ -9,9 +9,6 @@ cd "$top"
 
 # Files whose messages are still being written elsewhere; they leave this list once Chinese.
 pending=(
-    app/velmora-story/notescommands.cpp
-    app/velmora-story/splitcommands.cpp
-    panel/core/chaptersplit.cpp
     panel/core/textrefusal.cpp
     # Their byte faults complete textrefusal.cpp's sentences.
     panel/core/manuscriptfile.cpp
