@@ -10,6 +10,7 @@
 #include "framework/log.h"
 #include "framework/netdevice.h"
 #include "framework/running.h"
+#include "framework/settings.h"
 #include "framework/threaddevice.h"
 
 namespace Tovask {
@@ -17,11 +18,9 @@ namespace Tovask {
 int AppFramework::InitSystem()
 {
     g_bRunning = 1;
-    Config& config = ConfigHolder::Instance();
-    if (config.Get("/config/system/log").empty())
-        config.Set("/config/system/log", "true");
-    const std::string level = config.Get("/config/system/loglevel");
-    LogHolder::Instance().SetLevel(level.empty() ? 0 : std::atoi(level.c_str()));
+    if (ConfigHolder::Instance().Get(Settings::systemLog.Key()).empty())
+        Settings::systemLog.Set(true);
+    LogHolder::Instance().SetLevel(static_cast<int>(Settings::logLevel.Value()));
 
     DeviceManager& devices = DeviceManagerHolder::Instance();
     devices.Register(kThreadDevicePath, new ThreadDevice);

@@ -12,7 +12,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-#include "framework/config.h"
+#include "framework/settings.h"
 #include "framework/threadsignalstacks.h"
 
 namespace Tovask {
@@ -350,11 +350,8 @@ void CrashDumpFilter::Install()
     // A sanitizer build reports crashes itself, with more than a dump holds: its handlers stay.
     return;
 #endif
-    Config& config = ConfigHolder::Instance();
-    std::string name = config.Get("/config/system/dumpname");
-    if (name.empty())
-        name = "tovask";
-    const std::string prefix = config.Get("/config/system/outputpath") + "dump_" + name + "_";
+    const std::string prefix
+        = Settings::outputPath.Value() + "dump_" + Settings::dumpName.Value() + "_";
 
     // Allocated once and kept: the handler may run at any moment until the process ends.
     char* newPrefix = static_cast<char*>(std::malloc(prefix.size() + 1));

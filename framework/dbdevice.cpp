@@ -23,6 +23,7 @@
 #include "framework/dbenvironment.h"
 #include "framework/dbopencheck.h"
 #include "framework/dbopenstatus.h"
+#include "framework/diskroom.h"
 #include "framework/folder.h"
 #include "framework/journaltrust.h"
 #include "framework/log.h"
@@ -132,13 +133,29 @@ std::string FreeBackupName(const std::string& path)
     return backup;
 }
 
+// A journal that could not be made for want of room says so, with the amounts.
+bool NoRoomForJournal(const std::string& real, DbOpenStatus& status)
+{
+    const std::uint64_t free = DiskRoom::FreeBytes(real);
+    if (free >= DiskRoom::kLogFileBytes + (1u << 20))
+        return false;
+    status.reason = DbOpenStatus::DiskFull;
+    status.detail = "磁盘空间不足：日志文件需要 " + DiskRoom::Megabytes(DiskRoom::kLogFileBytes)
+        + "，" + Folder::Of(real) + " 所在的磁盘只剩 " + DiskRoom::Megabytes(free)
+        + "。文件没有改动";
+    return true;
+}
+
 const char* const kSeparated
     = "：它的页面来自一次没有写完的保存，而记录那次保存的日志文件夹不在它旁边"
       "（例如文件在保存时被复制），单独的文件无法通过校验";
 
 } // namespace
 
-DbDevice::DbDevice() = default;
+DbDevice::DbDevice()
+{
+    DiskRoom::AllocateLogFiles();
+}
 
 DbDevice::~DbDevice()
 {
@@ -191,6 +208,7 @@ bool DbDevice::AcquireLock(
             return Fail(status, DbOpenStatus::InUse,
                 "正被另一个程序使用" + (holder.empty() ? std::string() : "（" + holder + "）"));
         }
+        status.waited = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     FileLock& lock = m_locks[id];
@@ -198,6 +216,17 @@ bool DbDevice::AcquireLock(
     lock.exclusive = exclusive;
     ++lock.users;
     return true;
+}
+
+// True when another program holds a lock on the file (a writer shares it between saves).
+bool DbDevice::HeldElsewhere(const std::string& path) const
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 void DbDevice::ReleaseLock(const FileId& id)
@@ -246,6 +275,8 @@ bool DbDevice::OpenInEnvironment(const std::string& real, const std::string& pat
     auto env = std::make_unique<DbEnvironment>(real);
     if (env->Open(CacheSizeFor(path)) != 0) {
         LogHolder::Instance().Write("DbDevice::CreateCircuit cannot open the journal of " + path);
+        if (NoRoomForJournal(real, status))
+            return false;
         if (!env->Failure().empty() && !recovering)
             return Fail(status, DbOpenStatus::Failed, env->Failure());
         return Fail(status, recovering ? DbOpenStatus::Damaged : DbOpenStatus::Failed,
@@ -410,6 +441,8 @@ bool DbDevice::Create(const std::string& path, DbOpenStatus& status, OpenDatabas
     auto env = std::make_unique<DbEnvironment>(real);
     if (env->Open(CacheSizeFor(path)) != 0) {
         ::unlink(real.c_str());
+        if (NoRoomForJournal(real, status))
+            return false;
         return Fail(status, DbOpenStatus::Failed,
             env->Failure().empty() ? "无法建立日志文件夹 " + env->Home() : env->Failure());
     }
@@ -431,12 +464,95 @@ bool DbDevice::Create(const std::string& path, DbOpenStatus& status, OpenDatabas
     open.locked = true;
     open.env = env.release();
     m_environments[open.id] = { open.env, 1 };
+    ShareWhenWhole(open);
     return true;
+}
+
+int DbDevice::OpenAsCompanion(const std::string& path, DbOpenStatus& status, OpenDatabase& open)
+{
+    struct stat primaryInfo;
+    if (::stat(status.companionOf.c_str(), &primaryInfo) != 0)
+        return 0;
+    const FileId primary { primaryInfo.st_dev, primaryInfo.st_ino };
+    DbEnvironment* env = FindEnvironment(primary);
+    const std::string real = RealPath(path);
+    // Its own journal (left by a killed run) is recovered the usual way first.
+    if (!env || FolderOf(real) != FolderOf(RealPath(status.companionOf))
+        || DbEnvironment::HomeExists(real))
+        return 0;
+    struct stat info;
+    const bool exists = ::stat(real.c_str(), &info) == 0;
+    if (exists) {
+        if (!S_ISREG(info.st_mode)) {
+            Fail(status, DbOpenStatus::NotADatabase, "不是普通文件");
+            return -1;
+        }
+        DbFileFacts facts;
+        if (DbOpenCheck::CheckFile(real, facts, status) != 0)
+            return -1;
+        if (facts.old)
+            return 0;
+        open.id = { info.st_dev, info.st_ino };
+        if (!AcquireLock(open.id, real, true, status))
+            return -1;
+        open.locked = true;
+        // Pages that name another log (an environment of its own, gone) lose those names; an
+        // environment that recovered its journal may have brought them up to its own log.
+        if (env->CreatedHome() && (facts.logged || DbOpenCheck::AnyPageLogged(real, facts.pageSize))
+            && (!DbOpenCheck::Verifies(real) || DbEnvironment::ResetFileAlone(real) != 0)) {
+            ReleaseLock(open.id);
+            open.locked = false;
+            {
+                Fail(status, DbOpenStatus::Damaged, "文件已损坏（无法整理它的日志位置）");
+                return -1;
+            }
+        }
+    }
+    // As in Create: a name that is there without being a file (a dangling link) is never written.
+    struct stat link;
+    if (!exists && ::lstat(real.c_str(), &link) == 0) {
+        Fail(status, DbOpenStatus::UnsafeName, real + " 已经存在，但不是文件");
+        return -1;
+    }
+    const std::string name = fs::path(real).filename().string();
+    open.db = NewHandle(env->Env());
+    const u_int32_t flags = DB_CREATE | DB_THREAD | DB_AUTO_COMMIT | (exists ? 0 : DB_EXCL);
+    if (open.db->open(nullptr, name.c_str(), nullptr, DB_BTREE, flags, kFileMode) != 0
+        || ::stat(real.c_str(), &info) != 0) {
+        DestroyHandle(open.db);
+        if (open.locked)
+            ReleaseLock(open.id);
+        open.locked = false;
+        {
+            Fail(status, DbOpenStatus::Failed, "Berkeley DB 无法打开它");
+            return -1;
+        }
+    }
+    if (!exists) {
+        open.id = { info.st_dev, info.st_ino };
+        if (!AcquireLock(open.id, real, true, status)) {
+            DestroyHandle(open.db);
+            return -1;
+        }
+        open.locked = true;
+    }
+    open.env = env;
+    open.envId = primary;
+    open.companionName = name;
+    ++m_environments[primary].users;
+    env->AddCompanion(name);
+    env->ShareCompanionLock(m_locks[open.id].fd);
+    return 1;
 }
 
 bool DbDevice::Open(
     const std::string& path, bool readOnly, DbOpenStatus& status, OpenDatabase& open)
 {
+    if (!readOnly && !status.companionOf.empty()) {
+        const int companion = OpenAsCompanion(path, status, open);
+        if (companion != 0)
+            return companion > 0;
+    }
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) {
         if (readOnly || errno != ENOENT)
@@ -474,8 +590,11 @@ bool DbDevice::Open(
         return true;
     }
 
+    // A journal whose writer is still at work (another program has the story open) is not
+    // recovered: a reader reads the last whole save, which that writer shares between saves.
+    const bool liveJournal = readOnly && journal && HeldElsewhere(path);
     // Recovering from a journal writes the file, also for a reader: no one else may read it then.
-    if (!AcquireLock(open.id, path, !readOnly || (journal && writable), status))
+    if (!AcquireLock(open.id, path, !readOnly || (journal && writable && !liveJournal), status))
         return false;
     open.locked = true;
     auto unlock = [&]() {
@@ -489,9 +608,10 @@ bool DbDevice::Open(
         if (DbOpenCheck::CheckFile(real, facts, status) != 0)
             return unlock();
     }
-    if (journal && DbOpenCheck::CheckJournal(home, status) != 0)
+    if (journal && !liveJournal && DbOpenCheck::CheckJournal(home, status) != 0)
         return unlock();
-    if (journal && writable && !AdmitJournal(real, path, journal, facts, status, true))
+    if (journal && writable && !liveJournal
+        && !AdmitJournal(real, path, journal, facts, status, true))
         return unlock();
 
     std::string file = real;
@@ -514,7 +634,9 @@ bool DbDevice::Open(
     }
 
     bool opened = false;
-    if (journal && writable) {
+    if (liveJournal) {
+        opened = OpenPlain(file, path, status, open);
+    } else if (journal && writable) {
         // A journal left by a killed program: recover the last save first, also for reading.
         opened = OpenInEnvironment(real, path, readOnly, facts, status, open);
     } else if (journal || (readOnly && facts.logged)) {
@@ -539,7 +661,15 @@ bool DbDevice::Open(
         }
         return unlock();
     }
+    ShareWhenWhole(open);
     return true;
+}
+
+void DbDevice::ShareWhenWhole(OpenDatabase& open)
+{
+    auto lock = m_locks.find(open.id);
+    if (open.env && !open.readOnly && lock != m_locks.end() && lock->second.exclusive)
+        open.env->ShareFileLock(lock->second.fd, m_lockWaitMs);
 }
 
 CircuitInterface* DbDevice::CreateCircuit(const std::string& arg, int mode, void* extra, int* err)
@@ -557,6 +687,8 @@ CircuitInterface* DbDevice::CreateCircuit(const std::string& arg, int mode, void
                 *err = 1;
             return nullptr;
         }
+        if (open.companionName.empty())
+            open.envId = open.id;
         it = m_databases.emplace(arg, open).first;
     }
     ++it->second.circuits;
@@ -585,8 +717,17 @@ int DbDevice::CloseOpen(OpenDatabase& open, bool abandon)
 {
     DestroyHandle(open.db, abandon ? DB_NOSYNC : 0);
     int result = 0;
+    // A companion closed while its environment stays is left a plain file at once.
+    if (open.env && !open.companionName.empty()) {
+        auto shared = m_environments.find(open.envId);
+        if (!abandon && shared != m_environments.end() && shared->second.users > 1)
+            result = open.env->ReleaseCompanion(open.companionName);
+        auto lock = m_locks.find(open.id);
+        if (lock != m_locks.end() && lock->second.users == 1)
+            open.env->ForgetLock(lock->second.fd);
+    }
     if (open.env)
-        result = ReleaseEnvironment(open.id, abandon) != 0 && !abandon ? 1 : 0;
+        result |= ReleaseEnvironment(open.envId, abandon) != 0 && !abandon ? 1 : 0;
     open.env = nullptr;
     if (open.locked)
         ReleaseLock(open.id);
@@ -602,8 +743,12 @@ int DbDevice::CloseAll()
 {
     Lockable::Lock guard(*this);
     int result = 0;
-    for (auto& entry : m_databases)
-        result |= CloseOpen(entry.second, false);
+    // Companions first: their environment closes with the file it belongs to, whose lock it
+    // holds until then.
+    for (int pass = 0; pass < 2; ++pass)
+        for (auto& entry : m_databases)
+            if (entry.second.companionName.empty() == (pass == 1))
+                result |= CloseOpen(entry.second, false);
     m_databases.clear();
     for (auto& entry : m_abandoned)
         CloseOpen(entry.second, true);
@@ -617,7 +762,22 @@ int DbDevice::Close(const std::string& path)
     auto it = m_databases.find(path);
     if (it == m_databases.end())
         return 0;
-    const int result = CloseOpen(it->second, false);
+    int result = 0;
+    // A file whose environment holds companions closes them first (see CloseAll).
+    if (it->second.companionName.empty() && it->second.env) {
+        const FileId id = it->second.id;
+        for (auto entry = m_databases.begin(); entry != m_databases.end();) {
+            if (entry->second.companionName.empty() || entry->second.envId.device != id.device
+                || entry->second.envId.inode != id.inode) {
+                ++entry;
+                continue;
+            }
+            result |= CloseOpen(entry->second, false);
+            entry = m_databases.erase(entry);
+        }
+        it = m_databases.find(path);
+    }
+    result |= CloseOpen(it->second, false);
     m_databases.erase(it);
     return result;
 }
@@ -632,7 +792,7 @@ int DbDevice::Checkpoint(const std::string& path)
         if (it == m_databases.end() || !it->second.env)
             return it == m_databases.end() ? 1 : 0;
         env = it->second.env;
-        id = it->second.id;
+        id = it->second.envId;
         // Held while the checkpoint runs without the device's lock, so that other opens and
         // saves need not wait for it.
         ++m_environments[id].users;
@@ -656,16 +816,17 @@ void DbDevice::Abandon(const std::string& path, bool fileWasWhole)
     auto it = m_databases.find(path);
     if (it == m_databases.end())
         return;
-    const FileId id = it->second.id;
+    const FileId id = it->second.envId;
     if (it->second.env) {
         if (!fileWasWhole)
             it->second.env->KeepJournalOnAbandon();
         m_environments[id].abandoned = true;
     }
-    // Every name of the file shares its environment: all of them go, each once no circuit
-    // uses it any more (a thread may be inside a call on the handle right now).
+    // Every name of the file, and every companion, shares its environment: all of them go,
+    // each once no circuit uses it any more (a thread may be inside a call on the handle).
     for (auto entry = m_databases.begin(); entry != m_databases.end();) {
-        if (entry->second.id.device != id.device || entry->second.id.inode != id.inode) {
+        const FileId& uses = entry->second.envId;
+        if (uses.device != id.device || uses.inode != id.inode) {
             ++entry;
             continue;
         }

@@ -24,8 +24,10 @@ struct DbFileFacts;
 // written. Every file is checked (DbOpenCheck) before the library reads it.
 //
 // A file is locked (flock on the file itself, so every name of it shares the lock) while it is
-// open: shared by readers, exclusive for a writer. A second program waits a few seconds for a
-// holder that is ending, then is refused.
+// open: shared by readers; a writer holds it exclusively while it writes and until its commits
+// have reached the file, shared in between, so that another program may read the last whole
+// save (plainly, leaving the writer's journal alone). A program that needs the lock waits a
+// few seconds for its holder, then is refused.
 class DbDevice : public Base<_ReferenceCountPolicy, Loki::ObjectLevelLockable>,
                  public DevInterface,
                  public Loki::ObjectLevelLockable<DbDevice> {
@@ -89,6 +91,10 @@ private:
         bool locked = false;
         std::string tempFolder; // a read-only upgraded copy lives there while open
         int circuits = 0; // circuits in use on the handle
+        // The file whose environment the handle uses: id itself, or the file it is a companion
+        // of (DbOpenStatus::companionOf).
+        FileId envId;
+        std::string companionName; // its name in that environment, for a companion
     };
 
     // One environment per physical file, shared by the handles of its different spellings.
@@ -105,6 +111,9 @@ private:
     };
 
     bool Open(const std::string& path, bool readOnly, DbOpenStatus& status, OpenDatabase& open);
+    // 1 opened in the environment of status.companionOf, 0 not possible (opened on its own
+    // then), -1 failed.
+    int OpenAsCompanion(const std::string& path, DbOpenStatus& status, OpenDatabase& open);
     bool Create(const std::string& path, DbOpenStatus& status, OpenDatabase& open);
     bool OpenPlain(
         const std::string& file, const std::string& path, DbOpenStatus& status, OpenDatabase& open);
@@ -120,6 +129,9 @@ private:
     bool AcquireLock(
         const FileId& id, const std::string& path, bool exclusive, DbOpenStatus& status);
     void ReleaseLock(const FileId& id);
+    bool HeldElsewhere(const std::string& path) const;
+    // A file opened for writing lets other programs read it between saves.
+    void ShareWhenWhole(OpenDatabase& open);
     DbEnvironment* FindEnvironment(const FileId& id) const;
     // 1 when the last user closed it and its journal had to be kept.
     int ReleaseEnvironment(const FileId& id, bool abandon);

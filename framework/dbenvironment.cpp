@@ -1,17 +1,22 @@
 #include "framework/dbenvironment.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <db_cxx.h>
 
+#include "framework/diskroom.h"
 #include "framework/folder.h"
 #include "framework/journaltrust.h"
 #include "framework/log.h"
@@ -24,7 +29,7 @@ namespace {
 
 constexpr unsigned kMinCacheBytes = 64u << 20;
 constexpr unsigned kLogBufferBytes = 8u << 20;
-constexpr unsigned kLogFileBytes = 16u << 20;
+constexpr unsigned kLogFileBytes = DiskRoom::kLogFileBytes;
 
 } // namespace
 
@@ -100,6 +105,7 @@ int DbEnvironment::Open(unsigned cacheBytes)
     // be synced is no reason to refuse the story.
     Folder::Sync(m_dataDir);
 
+    DiskRoom::AllocateLogFiles();
     m_pEnv = new DbEnv(DB_CXX_NO_EXCEPTIONS);
     m_pEnv->set_error_stream(&std::cerr);
     m_pEnv->set_errpfx("tovask");
@@ -115,7 +121,10 @@ int DbEnvironment::Open(unsigned cacheBytes)
     m_pEnv->log_set_config(DB_LOG_AUTO_REMOVE, 1);
     const u_int32_t flags = DB_CREATE | DB_INIT_MPOOL | DB_INIT_TXN | DB_INIT_LOG | DB_INIT_LOCK
         | DB_RECOVER | DB_THREAD | DB_PRIVATE;
-    if (m_pEnv->open(m_home.c_str(), flags, 0600) != 0) {
+    // The log's first file is made at its first record: made now, a disk without room for it
+    // refuses the story before anything is written, not at a later commit.
+    if (m_pEnv->open(m_home.c_str(), flags, 0600) != 0
+        || m_pEnv->txn_checkpoint(0, 0, DB_FORCE) != 0) {
         Discard();
         return 1;
     }
@@ -123,6 +132,78 @@ int DbEnvironment::Open(unsigned cacheBytes)
     std::uint64_t dirty = 0;
     PageCounts(m_writtenAtCheckpoint, dirty);
     return 0;
+}
+
+void DbEnvironment::ShareFileLock(int fd, int waitMs)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lockMutex);
+        m_lockFds.insert(m_lockFds.begin(), fd);
+        m_lockWaitMs = waitMs;
+        m_sharing = true;
+    }
+    ShareIfWhole();
+}
+
+void DbEnvironment::ShareCompanionLock(int fd)
+{
+    std::lock_guard<std::mutex> guard(m_lockMutex);
+    m_lockFds.push_back(fd);
+    if (m_lockShared)
+        ::flock(fd, LOCK_SH);
+}
+
+void DbEnvironment::ForgetLock(int fd)
+{
+    std::lock_guard<std::mutex> guard(m_lockMutex);
+    m_lockFds.erase(std::remove(m_lockFds.begin(), m_lockFds.end(), fd), m_lockFds.end());
+}
+
+void DbEnvironment::ShareIfWhole()
+{
+    std::lock_guard<std::mutex> guard(m_lockMutex);
+    if (!m_sharing || m_lockShared || m_writers > 0 || !IsWhole())
+        return;
+    for (int fd : m_lockFds)
+        ::flock(fd, LOCK_SH);
+    m_lockShared = true;
+}
+
+// With m_lockMutex held. A slow reader may keep a lock from us for longer than the wait: the
+// write goes on (a reader never writes, and the journal keeps the file safe).
+void DbEnvironment::LockExclusive()
+{
+    if (!m_lockShared)
+        return;
+    const auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_lockWaitMs);
+    for (int fd : m_lockFds)
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK
+            && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    m_lockShared = false;
+}
+
+void DbEnvironment::BeginWrite(DbEnv* env)
+{
+    auto* self = env ? static_cast<DbEnvironment*>(env->get_app_private()) : nullptr;
+    if (!self)
+        return;
+    std::lock_guard<std::mutex> guard(self->m_lockMutex);
+    ++self->m_writers;
+    self->LockExclusive();
+}
+
+void DbEnvironment::EndWrite(DbEnv* env)
+{
+    auto* self = env ? static_cast<DbEnvironment*>(env->get_app_private()) : nullptr;
+    if (!self)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(self->m_lockMutex);
+        --self->m_writers;
+    }
+    self->ShareIfWhole();
 }
 
 int DbEnvironment::Seal()
@@ -171,6 +252,7 @@ int DbEnvironment::Checkpoint()
     std::uint64_t dirty = 0;
     PageCounts(m_writtenAtCheckpoint, dirty);
     // Log files before the checkpoint go by themselves (DB_LOG_AUTO_REMOVE).
+    ShareIfWhole();
     return 0;
 }
 
@@ -200,6 +282,27 @@ void DbEnvironment::RemoveHome()
     fs::remove_all(m_home, error);
 }
 
+void DbEnvironment::AddCompanion(const std::string& name)
+{
+    if (std::find(m_companions.begin(), m_companions.end(), name) == m_companions.end())
+        m_companions.push_back(name);
+}
+
+int DbEnvironment::ReleaseCompanion(const std::string& name)
+{
+    const auto it = std::find(m_companions.begin(), m_companions.end(), name);
+    if (it == m_companions.end() || !m_pEnv)
+        return 0;
+    m_companions.erase(it);
+    // Its commits into the file, then its pages free of this log: another program may open
+    // it on its own from now on. A new file id too: the cache may keep the file's pages, which
+    // must not stand for what another program writes to it meanwhile when it is opened again.
+    const bool clean = m_pEnv->txn_checkpoint(0, 0, DB_FORCE) == 0
+        && m_pEnv->lsn_reset(name.c_str(), 0) == 0 && m_pEnv->fileid_reset(name.c_str(), 0) == 0;
+    ShareIfWhole();
+    return clean ? 0 : 1;
+}
+
 int DbEnvironment::ResetFile()
 {
     if (!m_pEnv)
@@ -224,10 +327,21 @@ int DbEnvironment::ResetFileAlone(const std::string& dbPath)
     return result == 0 ? 0 : 1;
 }
 
+void DbEnvironment::TakeExclusive(bool forGood)
+{
+    std::lock_guard<std::mutex> guard(m_lockMutex);
+    LockExclusive();
+    // Closing: no reader may come back in, the locks go with the files.
+    if (forGood)
+        m_sharing = false;
+}
+
 int DbEnvironment::Close()
 {
     if (!m_pEnv)
         return 0;
+    // Closing writes every page of the file (their log positions are reset).
+    TakeExclusive(true);
     std::uint64_t written = 0, dirty = 0;
     // Opened and read only: the file is left exactly as it was.
     if (m_createdHome && PageCounts(written, dirty) && written == 0 && dirty == 0) {
@@ -239,7 +353,11 @@ int DbEnvironment::Close()
     clean = clean && m_pEnv->log_archive(nullptr, DB_ARCH_REMOVE) == 0;
     // Without the reset the pages would name log records that are about to be deleted.
     clean = clean && (!fs::exists(m_dbPath) || ResetFile() == 0);
+    for (const std::string& name : m_companions)
+        clean = clean
+            && (!fs::exists(fs::path(m_dataDir) / name) || m_pEnv->lsn_reset(name.c_str(), 0) == 0);
     CloseHandle();
+    DiskRoom::Release(m_dbPath);
     if (!clean)
         return 1;
     RemoveHome();

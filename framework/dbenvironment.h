@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <vector>
 
 class DbEnv;
 
@@ -54,6 +56,12 @@ public:
     // The same for a file no environment has open.
     static int ResetFileAlone(const std::string& dbPath);
 
+    // Another database file of the same folder opened in this environment (by its name there):
+    // Close makes it independent of the logs too. Release does that at once, for a companion
+    // whose handles are closed while the environment stays open. 0 or 1.
+    void AddCompanion(const std::string& name);
+    int ReleaseCompanion(const std::string& name);
+
     // True when the file holds every commit (checkpointed since the last one).
     bool IsWhole() const;
 
@@ -64,6 +72,19 @@ public:
     // file was started since the last sync (the library syncs a log file's contents, not the
     // folder that lists it), then drops the cached log. 0 or 1.
     static int AfterCommit(DbEnv* env);
+
+    // The lock the device holds on the file (flock, fd): exclusive while a transaction runs or
+    // a commit has not reached the file yet, shared otherwise, so that another program may read
+    // the last whole save meanwhile. A transaction waits up to waitMs for such readers to
+    // finish (then writes anyway: a reader never writes, and the journal keeps the file safe).
+    void ShareFileLock(int fd, int waitMs);
+    // Called by DbTransaction when a transaction of env begins and when it ends.
+    // The lock of a companion's file goes with the environment's (see AddCompanion); forgotten
+    // before its fd is closed.
+    void ShareCompanionLock(int fd);
+    void ForgetLock(int fd);
+    static void BeginWrite(DbEnv* env);
+    static void EndWrite(DbEnv* env);
 
     DbEnv* Env() const { return m_pEnv; }
     // The name of the database file inside the environment (the base name of P).
@@ -81,11 +102,22 @@ private:
     std::string m_home;
     std::string m_dataDir;
     std::string m_fileName;
+    std::vector<std::string> m_companions;
     std::string m_failure;
     bool m_createdHome = false;
     std::uint64_t m_writtenAtCheckpoint = 0;
     bool m_keepJournal = false;
     std::uint32_t m_syncedLogFile = 0;
+    // The file lock's state (see ShareFileLock), guarded by m_lockMutex.
+    void ShareIfWhole();
+    void TakeExclusive(bool forGood);
+    void LockExclusive();
+    std::mutex m_lockMutex;
+    std::vector<int> m_lockFds; // the file's lock first, then its companions'
+    bool m_sharing = false;
+    int m_lockWaitMs = 0;
+    int m_writers = 0;
+    bool m_lockShared = false;
     DbEnv* m_pEnv = nullptr;
 };
 

@@ -21,6 +21,10 @@ public:
     void Abort();
 
 private:
+    // Tells the environment that the transaction is over (its file lock may be shared again).
+    void Ended();
+
+    DbEnv* m_pEnv = nullptr;
     DbTxn* m_pTxn = nullptr;
     bool m_beginFailed = false;
 };

@@ -6,7 +6,7 @@
 
 #include <ace/Date_Time.h>
 
-#include "framework/config.h"
+#include "framework/settings.h"
 
 namespace Tovask {
 
@@ -37,20 +37,17 @@ std::string FormatFileName(
 
 bool Log::Enabled()
 {
-    return ConfigHolder::Instance().Get("/config/system/log") == "true";
+    return Settings::systemLog.Value();
 }
 
 Log::Log()
 {
-    Config& config = ConfigHolder::Instance();
-    m_name = config.Get("/config/system/logname");
-    if (m_name.empty())
-        m_name = "tovask";
+    m_name = Settings::logName.Value();
     if (!Enabled())
         return;
     Lockable::Lock guard(*this);
     ACE_Date_Time now;
-    m_fileName = FormatFileName(config.Get("/config/system/outputpath"), m_name, now);
+    m_fileName = FormatFileName(Settings::outputPath.Value(), m_name, now);
     m_file.open(m_fileName, std::ios::out | std::ios::app | std::ios::binary);
     if (!m_file.is_open())
         std::cout << "Log::Log(), fopen error!" << std::endl;

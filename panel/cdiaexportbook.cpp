@@ -39,7 +39,7 @@ CDiaExportBook::CDiaExportBook(const QStringList& partNames, QWidget* parent)
     setWindowTitle(QStringLiteral("导出作品"));
     m_pKind = new QComboBox(this);
     m_pKind->setObjectName(QStringLiteral("exportKind"));
-    m_pKind->addItems({ QStringLiteral("每章一个文本文件（GBK）"),
+    m_pKind->addItems({ QStringLiteral("每章一个文本文件（GB18030）"),
         QStringLiteral("每章一个文本文件（UTF-8）"), QStringLiteral("整本书一个文本文件（UTF-8）"),
         QStringLiteral("整本书 Markdown"), QStringLiteral("整本书 EPUB 电子书"),
         QStringLiteral("每章一个 Word 文档"), QStringLiteral("整本书一个 Word 文档") });

@@ -3,6 +3,7 @@
 #include "commands/commandids.h"
 #include "commands/postedmessage.h"
 #include "eventview/cdiasetupview.h"
+#include "panel/cardbutton.h"
 #include "panel/cdiaevent.h"
 #include "panel/cdiagroup.h"
 #include "panel/cdiarole.h"
@@ -13,6 +14,8 @@
 #include "panel/chapteroverview.h"
 #include "panel/core/iictclas.h"
 #include "panel/core/storychange.h"
+#include "panel/core/storynotes.h"
+#include "panel/core/unsavedwork.h"
 #include "panel/gbktext.h"
 #include "panel/panelmenu.h"
 #include "panel/panelprompts.h"
@@ -88,6 +91,10 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent, bool backgroundSaves)
     m_pRolePage = namedPage<CDiaRole>(*this, "rolePage");
     m_pGroupPage = namedPage<CDiaGroup>(*this, "groupPage");
     m_pEventPage = namedPage<CDiaEvent>(*this, "eventPage");
+    CardButton::attach(m_pSpacePage, *this, StoryNotes::Kind::Place);
+    CardButton::attach(m_pRolePage, *this, StoryNotes::Kind::Person);
+    CardButton::attach(m_pGroupPage, *this, StoryNotes::Kind::Group);
+    CardButton::attach(m_pEventPage, *this, StoryNotes::Kind::Event);
     m_pStack = new QStackedWidget(this);
     m_pStack->setObjectName(QStringLiteral("pages"));
     for (QWidget* page : std::initializer_list<QWidget*> { m_pEditor, m_pOverview, m_pTimePage,
@@ -464,6 +471,8 @@ void CStoryDiaBar::storyChanged(const StoryChange& change, const QWidget* source
 {
     session().markChanged();
     SaveAll();
+    if (change.removal() && !story().Path().empty())
+        StoryNotes(story().Path()).PruneCards(data()); // the removed record's card goes with it
     if (change.refreshesComposite())
         RefreshComposite();
     const unsigned reload = change.pagesToReload();
@@ -604,4 +613,10 @@ void CStoryDiaBar::aboutToClose()
     m_pSync->waitForSync();
     m_pController->close();
     m_pSync->windowClosing();
+}
+
+void CStoryDiaBar::offerRecoveryCopies()
+{
+    UnsavedWork::OfferRecovery(
+        *this, [this](const std::string& path) { openStory(QString::fromStdString(path)); });
 }

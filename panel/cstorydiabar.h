@@ -95,6 +95,8 @@ public:
     // Opens a story file (command line, recent files). False when it could not be opened; the
     // user has been told why.
     bool openStory(const QString& path);
+    // Offers the recovery copies an earlier close kept (see UnsavedWork).
+    void offerRecoveryCopies();
 
     void setupComposite();
     void countChapter();

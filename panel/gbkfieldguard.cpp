@@ -74,12 +74,12 @@ GbkFieldGuard::GbkFieldGuard(QPlainTextEdit* edit, int byteLimit, Refusal refusa
 
 QString GbkFieldGuard::unencodableMessage()
 {
-    return QStringLiteral("输入的字符无法以GBK编码保存，已拒绝");
+    return QStringLiteral("输入的字符无法保存，已拒绝");
 }
 
 QString GbkFieldGuard::droppedMessage(const QString& characters)
 {
-    return QStringLiteral("已去掉无法以GBK保存的字符：%1").arg(characters);
+    return QStringLiteral("已去掉无法保存的字符：%1").arg(characters);
 }
 
 QString GbkFieldGuard::cutMessage(int byteLimit)

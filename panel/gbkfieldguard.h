@@ -11,10 +11,11 @@ class QPlainTextEdit;
 class QWidget;
 
 // Keeps a text field within what the model can store while the user types or pastes: characters
-// GBK cannot hold are dropped from what came in, and what does not fit the byte limit is cut off
-// the end of it, each said in one message through the refusal callback (a single typed character
-// that does not fit just stops, as the room left is shown). Text put in by GbkText::show is the
-// stored text and is taken as it is. While the field is nearly full it shows the room left.
+// that cannot be stored (U+FFFD, lone surrogates) are dropped from what came in, and what does not
+// fit the byte limit is cut off the end of it, each said in one message through the refusal
+// callback (a single typed character that does not fit just stops, as the room left is shown). Text
+// put in by GbkText::show is the stored text and is taken as it is. While the field is nearly full
+// it shows the room left.
 class GbkFieldGuard : public QObject {
     Q_OBJECT
 
@@ -36,7 +37,7 @@ public:
     void setRoomShown(bool shown);
 
     static QString unencodableMessage();
-    // "已去掉无法以GBK保存的字符：…"
+    // "已去掉无法保存的字符：…"
     static QString droppedMessage(const QString& characters);
     static QString cutMessage(int byteLimit);
 

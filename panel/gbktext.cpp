@@ -90,8 +90,7 @@ QString GbkText::unencodable(const QString& text)
 
 QString GbkText::unencodableSaveMessage(const QString& characters)
 {
-    return QStringLiteral("文字中有无法以GBK保存的字符：%1\n请删除这些字符后再保存。")
-        .arg(characters);
+    return QStringLiteral("文字中有无法保存的字符：%1\n请删除这些字符后再保存。").arg(characters);
 }
 
 std::optional<std::string> GbkText::encodeLines(const QString& text)

@@ -14,15 +14,16 @@ class QObject;
 class QPlainTextEdit;
 class QTreeWidgetItem;
 
-// The widgets' side of the GBK boundary: QString in the widgets, GBK bytes in the model.
-// Every step goes through the story's codec via UTF-8.
+// The widgets' side of the GBK boundary: QString in the widgets, GBK bytes in the model (GB18030's
+// codes for the characters GBK lacks). Every step goes through the story's codec via UTF-8.
 //
 // A stored text need not decode cleanly (a character cut in half by an older program shows as a
 // replacement mark), so widgets filled with show() remember the bytes they show: read() gives
 // those bytes back exactly while the text is unchanged, and re-encodes only an edited text.
 class GbkText {
 public:
-    // GBK bytes of text, or nothing when some character has no GBK code.
+    // Stored bytes of text, or nothing when some character cannot be stored (U+FFFD, the mark
+    // of an unreadable byte; a lone surrogate).
     static std::optional<std::string> encode(const QString& text);
     // The GBK bytes as text; undecodable bytes come back as replacement characters.
     static QString decode(const std::string& gbk);
@@ -30,12 +31,12 @@ public:
     static QString decodeField(const Text64& field);
     // GBK byte length of text, or -1 when it cannot be encoded.
     static int byteLength(const QString& text);
-    // The bytes text takes when stored, counting a character GBK cannot hold (a replacement
-    // mark of a half character) as one byte.
+    // The bytes text takes when stored, counting a character that cannot be stored (a
+    // replacement mark of a half character) as one byte.
     static int storedLength(const QString& text, bool lines);
-    // The characters of text that GBK cannot hold, each once, in order.
+    // The characters of text that cannot be stored, each once, in order.
     static QString unencodable(const QString& text);
-    // "已去掉无法以GBK保存的字符：…" style message naming them, for a refused save.
+    // "文字中有无法保存的字符：…" message naming them, for a refused save.
     static QString unencodableSaveMessage(const QString& characters);
 
     // Multi-line texts are stored with CR LF line breaks and shown with LF.

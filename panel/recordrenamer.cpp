@@ -5,6 +5,7 @@
 #include "panel/cdiarole.h"
 #include "panel/cdiaspace.h"
 #include "panel/core/recordrename.h"
+#include "panel/core/storynotes.h"
 #include "panel/cstorydiabar.h"
 #include "panel/editorpage.h"
 #include "panel/gbktext.h"
@@ -60,6 +61,26 @@ RecordRenamer::RecordRenamer(CStoryDiaBar& panel, WritingTools& tools)
     }
 }
 
+void RecordRenamer::moveCard(int kind, const std::string& from, const std::string& to)
+{
+    // A card is found by its record's name: it goes with the record.
+    const StoryNotes::Kind kinds[] = { StoryNotes::Kind::Place, StoryNotes::Kind::Person,
+        StoryNotes::Kind::Group, StoryNotes::Kind::Event };
+    const std::string path = m_panel.story().Path();
+    if (path.empty())
+        return;
+    StoryNotes notes(path);
+    std::string card;
+    if (notes.Card(kinds[kind], from, card) != 0 || card.empty())
+        return;
+    if (notes.Apply({ { StoryNotes::CardKey(kinds[kind], to), card },
+            { StoryNotes::CardKey(kinds[kind], from), std::string() } })
+        != 0)
+        m_panel.prompts().message(&m_panel,
+            QStringLiteral("无法把卡片改到新名称下（%1）")
+                .arg(QString::fromStdString(notes.Path())));
+}
+
 bool RecordRenamer::renameSelected(int tab)
 {
     EditorPage* pages[]
@@ -82,7 +103,7 @@ bool RecordRenamer::renameSelected(int tab)
     const QString newName = dialog.newName();
     const std::optional<std::string> newGbk = GbkText::encode(newName);
     if (!newGbk) {
-        m_panel.prompts().message(&m_panel, QStringLiteral("新名称中有GBK无法表示的字符"));
+        m_panel.prompts().message(&m_panel, QStringLiteral("新名称中有无法保存的字符"));
         return false;
     }
     m_tools.commitBeforeEdit();
@@ -93,6 +114,7 @@ bool RecordRenamer::renameSelected(int tab)
         return false;
     }
     m_tools.saveBlock();
+    moveCard(k, oldGbk, recordName(m_panel.data(), kKinds[k], index).str());
     m_panel.RefreshStoryTree();
     m_panel.tabs()->setCurrentIndex(tab);
     const QString stored = GbkText::decodeField(recordName(m_panel.data(), kKinds[k], index));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <QObject>
 
 class CStoryDiaBar;
@@ -18,6 +20,9 @@ public:
     bool renameSelected(int tab);
 
 private:
+    // Moves the record's card (kind: the page, 0 place to 3 event) to its new name.
+    void moveCard(int kind, const std::string& from, const std::string& to);
+
     CStoryDiaBar& m_panel;
     WritingTools& m_tools;
 };

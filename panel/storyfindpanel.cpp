@@ -145,7 +145,7 @@ bool StoryFindPanel::needle(std::string& gbk)
         return false;
     const std::optional<std::string> encoded = GbkText::encode(text);
     if (!encoded) {
-        m_hooks.message(QStringLiteral("查找的文字中有GBK无法表示的字符"));
+        m_hooks.message(QStringLiteral("查找的文字中有无法保存的字符"));
         return false;
     }
     gbk = *encoded;
@@ -368,8 +368,10 @@ int StoryFindPanel::applyPlan(ReplacePlan& plan, const QString& notice)
         const std::string& key = order[static_cast<std::size_t>(index)];
         prepareChapter(key);
         const std::string& before = plan.texts[key];
-        if (story.LoadChapterText(key, now) != 0 && story.LastError().fault != StoryError::None)
+        StoryResult<std::string> read = story.ReadChapterText(key);
+        if (!read.ok())
             return false;
+        now = std::move(read).value();
         if (now != before) {
             // Changed since it was found: its hits may no longer be where they were.
             ++changedSince;
@@ -425,7 +427,7 @@ int StoryFindPanel::replaceAll()
         return 0;
     const std::optional<std::string> replacement = GbkText::encode(m_pReplace->text());
     if (!replacement) {
-        m_hooks.message(QStringLiteral("替换的文字中有GBK无法表示的字符"));
+        m_hooks.message(QStringLiteral("替换的文字中有无法保存的字符"));
         return 0;
     }
     m_hooks.commit();
@@ -487,9 +489,10 @@ bool StoryFindPanel::undoReplace()
             return false;
         const ReplaceUndo::Chapter& chapter = *order[static_cast<std::size_t>(index)];
         prepareChapter(chapter.key);
-        if (story.LoadChapterText(chapter.key, now) != 0
-            && story.LastError().fault != StoryError::None)
+        StoryResult<std::string> read = story.ReadChapterText(chapter.key);
+        if (!read.ok())
             return false;
+        now = std::move(read).value();
         if (now != chapter.after) {
             // Written again after the replace: the later text stays.
             ++changedSince;

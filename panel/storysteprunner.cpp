@@ -64,6 +64,37 @@ bool StoryStepRunner::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+int StoryStepRunner::runOnWorker(const QString& title, const std::function<int()>& work)
+{
+    if (m_running)
+        return -1;
+    FlagScope running(m_running);
+    QProgressDialog progress(title, QString(), 0, 0, m_window);
+    progress.setObjectName(QStringLiteral("stepProgress"));
+    progress.setWindowTitle(QStringLiteral("请稍候"));
+    progress.setAccessibleName(title);
+    progress.setWindowModality(Qt::NonModal);
+    progress.setMinimumDuration(m_progressDelay);
+    progress.setValue(0);
+    m_pProgress = &progress;
+    qApp->installEventFilter(this);
+    QEventLoop loop;
+    int result = -1;
+    std::thread worker([&] {
+        result = work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // The dialog shows after its delay only when its value moves: a timer moves it.
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, &progress, [&progress] { progress.setValue(0); });
+    tick.start(50);
+    loop.exec();
+    worker.join();
+    qApp->removeEventFilter(this);
+    m_pProgress = nullptr;
+    return result;
+}
+
 StoryStepRunner::Outcome StoryStepRunner::run(const Step& step)
 {
     if (m_running)

@@ -47,6 +47,11 @@ public:
     // Runs the step to its end and returns how it ended; events are processed meanwhile. A step
     // asked for while another runs is refused (Failed) without doing anything.
     Outcome run(const Step& step);
+    // Runs work on a thread of its own while the window keeps answering, with a busy progress
+    // dialog (no cancel: work must leave all or nothing itself), and returns its result. work
+    // must not touch the window's CStory or widgets: it opens the story file itself. -1 when a
+    // step runs already.
+    int runOnWorker(const QString& title, const std::function<int()>& work);
     bool running() const { return m_running; }
     // How long a step runs before its progress dialog shows (a short step ends before).
     void setProgressDelay(int milliseconds) { m_progressDelay = milliseconds; }

@@ -1,11 +1,15 @@
 #include "panel/structuretools.h"
 
+#include "panel/chaptersplitactions.h"
 #include "panel/core/storystructure.h"
 #include "panel/cstorydiabar.h"
 #include "panel/gbktext.h"
+#include "panel/outlinemarks.h"
+#include "panel/outlineview.h"
 #include "panel/panelprompts.h"
 #include "panel/storyfindpanel.h"
 #include "panel/storytree.h"
+#include "panel/synopsispane.h"
 #include "panel/writingtools.h"
 
 #include <QDropEvent>
@@ -15,7 +19,10 @@ StructureTools::StructureTools(CStoryDiaBar& panel, WritingTools& tools)
     : QObject(&tools)
     , m_panel(panel)
     , m_tools(tools)
+    , m_pSplit(new ChapterSplitActions(panel, tools))
+    , m_pMarks(new OutlineMarks(panel))
 {
+    SynopsisPane::attach(panel, *m_pMarks);
     QTreeWidget* tree = panel.tree();
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree, &QWidget::customContextMenuRequested, this, &StructureTools::showTreeMenu);
@@ -143,6 +150,11 @@ void StructureTools::showTreeMenu(const QPoint& at)
         ->setEnabled(chapter);
     menu.addAction(QStringLiteral("下移章节"), this, [this] { moveSelectedChapter(1); })
         ->setEnabled(chapter);
+    m_pSplit->addToMenu(menu);
+    menu.addAction(
+            QStringLiteral("章节大纲…"), this, [this] { OutlineView::open(m_panel, *m_pMarks); })
+        ->setObjectName(QStringLiteral("outlineView"));
+    m_pMarks->addToMenu(menu);
     menu.addAction(QStringLiteral("删除章节…"), this, &StructureTools::removeSelectedChapter)
         ->setEnabled(chapter);
     menu.addSeparator();

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+class ChapterSplitActions;
+class OutlineMarks;
 class CStoryDiaBar;
 class QPoint;
 class WritingTools;
@@ -36,4 +38,9 @@ private:
 
     CStoryDiaBar& m_panel;
     WritingTools& m_tools;
+    ChapterSplitActions* m_pSplit;
+    OutlineMarks* m_pMarks;
+
+public:
+    ChapterSplitActions& splitActions() const { return *m_pSplit; }
 };

@@ -306,9 +306,10 @@ void VersionActions::formatStory()
             saveAndSettle();
         else
             settle();
-        if (story.LoadChapterText(change.key, now) != 0
-            && story.LastError().fault != StoryError::None)
+        StoryResult<std::string> read = story.ReadChapterText(change.key);
+        if (!read.ok())
             return false;
+        now = std::move(read).value();
         if (now != change.before) {
             // Written again after it was formatted: the later text stays.
             ++changedSince;
@@ -434,10 +435,32 @@ void VersionActions::exportBook()
     if (folder.isEmpty())
         return;
     std::string error;
+    // A story with a file is exported on a worker, read through a CStory of its own (as the
+    // background saves write through one); the window answers meanwhile.
+    const std::string storyPath = m_panel.story().Path();
+    const auto exported = [&](const std::function<int(CStory&)>& work) {
+        if (storyPath.empty())
+            return work(m_panel.story());
+        return m_pSteps->runOnWorker(QStringLiteral("正在导出…"), [&] {
+            CStory reader;
+            if (reader.LoadStory(storyPath) != 0) {
+                error = reader.LastError().message;
+                return -1;
+            }
+            return work(reader);
+        });
+    };
     if (dialog.kind() == CDiaExportBook::ChaptersUtf8
         || dialog.kind() == CDiaExportBook::ChaptersDocx) {
-        const int files = BookExport::ExportChaptersUtf8(
-            m_panel.story(), folder.toStdString(), dialog.options(), error);
+        const int files = exported([&](CStory& story) {
+            return BookExport::ExportChaptersUtf8(
+                story, folder.toStdString(), dialog.options(), error);
+        });
+        if (files < 0) {
+            m_panel.prompts().message(
+                &m_panel, QStringLiteral("导出失败：%1").arg(QString::fromStdString(error)));
+            return;
+        }
         m_panel.prompts().message(&m_panel,
             error.empty() ? QStringLiteral("已导出%1个文件").arg(files)
                           : QStringLiteral("导出了%1个文件，有的文件无法写入：%2")
@@ -446,7 +469,10 @@ void VersionActions::exportBook()
         return;
     }
     std::string path;
-    if (BookExport::ExportBook(m_panel.story(), folder.toStdString(), dialog.options(), path, error)
+    if (exported([&](CStory& story) {
+            return BookExport::ExportBook(
+                story, folder.toStdString(), dialog.options(), path, error);
+        })
         != 0) {
         m_panel.prompts().message(
             &m_panel, QStringLiteral("导出失败：%1").arg(QString::fromStdString(error)));
@@ -486,11 +512,17 @@ void VersionActions::backupNow()
     }
     std::string made;
     std::string error;
-    if (StoryBackup::Make(m_panel.story().Path(), StoryBackup::DefaultFolder(),
-            StoryBackup::ConfiguredKeep(), made, error)
+    // The copy reads the file through a handle of its own, on a worker: the window answers
+    // meanwhile.
+    const std::string path = m_panel.story().Path();
+    const std::string folder = StoryBackup::DefaultFolder();
+    const int keep = StoryBackup::ConfiguredKeep();
+    if (m_pSteps->runOnWorker(QStringLiteral("正在备份…"),
+            [&] { return StoryBackup::Make(path, folder, keep, made, error); })
         != 0) {
-        m_panel.prompts().message(
-            &m_panel, QStringLiteral("无法备份：%1").arg(QString::fromStdString(error)));
+        m_panel.prompts().message(&m_panel,
+            QStringLiteral("无法备份：%1")
+                .arg(QString::fromStdString(error.empty() ? "正在进行其他操作" : error)));
         return;
     }
     m_panel.prompts().message(

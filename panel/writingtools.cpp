@@ -2,6 +2,7 @@
 
 #include "panel/autosave.h"
 #include "panel/cdiaspace.h"
+#include "panel/core/storycontroller.h"
 #include "panel/cstorydiabar.h"
 #include "panel/findbar.h"
 #include "panel/gbktext.h"
@@ -297,7 +298,6 @@ void WritingTools::saveBlock()
     session.markChanged();
     if (session.path().empty())
         return;
-    const SessionResult result = session.save(nullptr);
-    if (result.failed())
-        m_panel.prompts().message(&m_panel, QString::fromStdString(result.message()));
+    // Through the controller, which notes the change (closing makes a backup) and reports it.
+    m_panel.controller().save(true);
 }

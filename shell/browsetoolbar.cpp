@@ -32,22 +32,22 @@ QFont toolbarFont()
 
 BrowseToolBar::BrowseToolBar(const std::function<QAction*(int)>& actionFor, QWidget* parent)
     : QWidget(parent)
-    , layout(new QHBoxLayout(this))
-    , title(new CTitleStatic(appTitle(), this))
-    , address(new AddressBox(this))
-    , writingPanelButton(new QToolButton(this))
+    , m_pLayout(new QHBoxLayout(this))
+    , m_pTitle(new CTitleStatic(appTitle(), this))
+    , m_pAddress(new AddressBox(this))
+    , m_pWritingPanelButton(new QToolButton(this))
 {
     setObjectName(QStringLiteral("toolBar"));
     setAutoFillBackground(true);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->setSpacing(1);
+    m_pLayout->setContentsMargins(2, 2, 2, 2);
+    m_pLayout->setSpacing(1);
 
-    title->setObjectName(QStringLiteral("titleText"));
-    title->setFont(toolbarFont());
+    m_pTitle->setObjectName(QStringLiteral("titleText"));
+    m_pTitle->setFont(toolbarFont());
     // Wide enough for the whole title in the font at hand.
-    title->setFixedWidth(
-        std::max(titleWidth, title->fontMetrics().horizontalAdvance(title->text()) + 12));
-    layout->addWidget(title);
+    m_pTitle->setFixedWidth(
+        std::max(titleWidth, m_pTitle->fontMetrics().horizontalAdvance(m_pTitle->text()) + 12));
+    m_pLayout->addWidget(m_pTitle);
 
     addCommandButton(ID_MAIN_MENU, actionFor);
     addSeparator();
@@ -55,11 +55,11 @@ BrowseToolBar::BrowseToolBar(const std::function<QAction*(int)>& actionFor, QWid
     addCommandButton(ID_GO_FORWARD, actionFor);
     addSeparator();
 
-    address->setFont(toolbarFont());
-    address->setMinimumWidth(addressMinimumWidth);
-    address->setMaximumWidth(addressWidth);
-    address->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    layout->addWidget(address, 1);
+    m_pAddress->setFont(toolbarFont());
+    m_pAddress->setMinimumWidth(addressMinimumWidth);
+    m_pAddress->setMaximumWidth(addressWidth);
+    m_pAddress->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_pLayout->addWidget(m_pAddress, 1);
 
     addCommandButton(ID_NEW_WINDOW_NAVIGATE, actionFor);
     addCommandButton(ID_REFRESH, actionFor);
@@ -75,19 +75,19 @@ BrowseToolBar::BrowseToolBar(const std::function<QAction*(int)>& actionFor, QWid
     addCommandButton(ID_CLOSE_PAGE, actionFor);
     addCommandButton(ID_HELP_DOCUMENT, actionFor);
 
-    writingPanelButton->setObjectName(QStringLiteral("writingPanelButton"));
-    writingPanelButton->setDefaultAction(actionFor(ID_SHOW_WRITING_PANEL));
-    writingPanelButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    writingPanelButton->setAutoRaise(true);
-    writingPanelButton->setFont(toolbarFont());
-    writingPanelButton->setFixedWidth(72);
-    writingPanelButton->hide();
-    buttons.insert(ID_SHOW_WRITING_PANEL, writingPanelButton);
-    layout->addSpacing(3);
-    layout->addWidget(writingPanelButton);
+    m_pWritingPanelButton->setObjectName(QStringLiteral("writingPanelButton"));
+    m_pWritingPanelButton->setDefaultAction(actionFor(ID_SHOW_WRITING_PANEL));
+    m_pWritingPanelButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_pWritingPanelButton->setAutoRaise(true);
+    m_pWritingPanelButton->setFont(toolbarFont());
+    m_pWritingPanelButton->setFixedWidth(72);
+    m_pWritingPanelButton->hide();
+    m_buttons.insert(ID_SHOW_WRITING_PANEL, m_pWritingPanelButton);
+    m_pLayout->addSpacing(3);
+    m_pLayout->addWidget(m_pWritingPanelButton);
 
     // The address box takes the room first, up to its full width; the rest goes here.
-    layout->addStretch(0);
+    m_pLayout->addStretch(0);
     addCommandButton(ID_WINDOW_MINIMIZE_BUTTON, actionFor);
     addCommandButton(ID_WINDOW_MAXIMIZE_BUTTON, actionFor);
     addCommandButton(ID_WINDOW_CLOSE_BUTTON, actionFor);
@@ -106,8 +106,8 @@ QToolButton* BrowseToolBar::addCommandButton(int id, const std::function<QAction
     if (id == ID_WINDOW_CLOSE_BUTTON || id == ID_WINDOW_MAXIMIZE_BUTTON
         || id == ID_WINDOW_MINIMIZE_BUTTON)
         tool->setAccessibleName(tool->defaultAction()->toolTip());
-    layout->addWidget(tool);
-    buttons.insert(id, tool);
+    m_pLayout->addWidget(tool);
+    m_buttons.insert(id, tool);
     return tool;
 }
 
@@ -117,17 +117,17 @@ void BrowseToolBar::addSeparator()
     line->setFrameShape(QFrame::VLine);
     line->setFrameShadow(QFrame::Sunken);
     line->setFixedWidth(6);
-    layout->addWidget(line);
+    m_pLayout->addWidget(line);
 }
 
 QToolButton* BrowseToolBar::button(int id) const
 {
-    return buttons.value(id, nullptr);
+    return m_buttons.value(id, nullptr);
 }
 
 void BrowseToolBar::setMaximizeShowsRestore(bool restore)
 {
-    showsRestore = restore;
+    m_showsRestore = restore;
     QToolButton* maximize = button(ID_WINDOW_MAXIMIZE_BUTTON);
     if (!maximize || !maximize->defaultAction())
         return;
@@ -146,9 +146,9 @@ void BrowseToolBar::updatePanelButton()
     const QRect lastRect = last->geometry();
     // Judged with the address box at its full width, so that the button never squeezes it.
     const int lastRight
-        = lastRect.x() + lastRect.width() + std::max(0, addressWidth - address->width());
+        = lastRect.x() + lastRect.width() + std::max(0, addressWidth - m_pAddress->width());
     const bool room = width() - lastRight >= 6 * lastRect.width();
-    writingPanelButton->setVisible(room);
+    m_pWritingPanelButton->setVisible(room);
 }
 
 void BrowseToolBar::resizeEvent(QResizeEvent* event)

@@ -21,14 +21,14 @@ public:
     // actionFor gives the action of a command id.
     BrowseToolBar(const std::function<QAction*(int)>& actionFor, QWidget* parent = nullptr);
 
-    CTitleStatic* titleText() const { return title; }
-    AddressBox* addressBox() const { return address; }
-    QToolButton* panelButton() const { return writingPanelButton; }
+    CTitleStatic* titleText() const { return m_pTitle; }
+    AddressBox* addressBox() const { return m_pAddress; }
+    QToolButton* panelButton() const { return m_pWritingPanelButton; }
     // The button of a command id (toolbar and window buttons), or null.
     QToolButton* button(int id) const;
 
     void setMaximizeShowsRestore(bool restore);
-    bool maximizeShowsRestore() const { return showsRestore; }
+    bool maximizeShowsRestore() const { return m_showsRestore; }
 
     // The "写作面板" button shows only where there is room for six more buttons after the last one.
     void updatePanelButton();
@@ -40,10 +40,10 @@ private:
     QToolButton* addCommandButton(int id, const std::function<QAction*(int)>& actionFor);
     void addSeparator();
 
-    QHBoxLayout* layout;
-    CTitleStatic* title;
-    AddressBox* address;
-    QToolButton* writingPanelButton;
-    QHash<int, QToolButton*> buttons;
-    bool showsRestore = false;
+    QHBoxLayout* m_pLayout;
+    CTitleStatic* m_pTitle;
+    AddressBox* m_pAddress;
+    QToolButton* m_pWritingPanelButton;
+    QHash<int, QToolButton*> m_buttons;
+    bool m_showsRestore = false;
 };

@@ -29,7 +29,7 @@ CbrowserApp::CbrowserApp()
 
 CbrowserApp::~CbrowserApp()
 {
-    if (!shuttingDown)
+    if (!m_shuttingDown)
         ExitInstance();
     if (runningApp == this)
         runningApp = nullptr;
@@ -45,14 +45,14 @@ bool CbrowserApp::InitInstance(const Options& options)
     if (options.startFramework) {
         // Its result is not looked at: the program runs without a working framework as well.
         MyFrameworkHolder::Instance().Init();
-        frameworkStarted = true;
+        m_frameworkStarted = true;
     }
-    QCoreApplication::setOrganizationName(QStringLiteral("应用程序向导生成的本地应用程序"));
+    QCoreApplication::setOrganizationName(QStringLiteral("velmora"));
 
-    frame = std::make_unique<CMainFrame>(*this);
+    m_pFrame = std::make_unique<CMainFrame>(*this);
     if (options.frameCreated)
-        options.frameCreated(*frame);
-    frame->show();
+        options.frameCreated(*m_pFrame);
+    m_pFrame->show();
 
     // The first browser window stays hidden for the whole run.
     CChildFrame* first = OpenBrowserWindow();
@@ -73,39 +73,39 @@ bool CbrowserApp::InitInstance(const Options& options)
 
 int CbrowserApp::ExitInstance()
 {
-    if (shuttingDown)
+    if (m_shuttingDown)
         return 0;
-    shuttingDown = true;
+    m_shuttingDown = true;
     // Closing ends the program at once: a check still waiting for its server (up to 16 s) is left
     // to end with the process. One that is only waiting for its start ends here.
-    if (updateCheck && !updateCheck->stop(std::chrono::milliseconds(50)))
-        updateCheckLeftRunning = true;
-    frame.reset();
-    if (frameworkStarted) {
+    if (m_pUpdateCheck && !m_pUpdateCheck->stop(std::chrono::milliseconds(50)))
+        m_updateCheckLeftRunning = true;
+    m_pFrame.reset();
+    if (m_frameworkStarted) {
         MyFrameworkHolder::Instance().Fini();
-        frameworkStarted = false;
+        m_frameworkStarted = false;
     }
     return 0;
 }
 
 CChildFrame* CbrowserApp::OpenBrowserWindow()
 {
-    if (shuttingDown || !frame)
+    if (m_shuttingDown || !m_pFrame)
         return nullptr;
     auto* child = new CChildFrame;
-    frame->addChild(child);
+    m_pFrame->addChild(child);
     child->view()->OnInitialUpdate();
     return child;
 }
 
 QWidget* CbrowserApp::GetEventView()
 {
-    return frame ? frame->GetEventView() : nullptr;
+    return m_pFrame ? m_pFrame->GetEventView() : nullptr;
 }
 
 CMainFrame* CbrowserApp::mainFrame() const
 {
-    return frame.get();
+    return m_pFrame.get();
 }
 
 CbrowserView* CbrowserApp::hiddenView() const
@@ -141,7 +141,7 @@ bool CbrowserApp::onUpdateCommand(int id, bool& enabled, bool& checked)
 
 void CbrowserApp::openLocalFile()
 {
-    const QString path = QFileDialog::getOpenFileName(frame.get(), QStringLiteral("打开"),
+    const QString path = QFileDialog::getOpenFileName(m_pFrame.get(), QStringLiteral("打开"),
         QString(), QStringLiteral("网页和文本 (*.htm *.html *.txt);;所有文件 (*)"));
     if (path.isEmpty())
         return;
@@ -152,7 +152,7 @@ void CbrowserApp::openLocalFile()
 
 void CbrowserApp::showAbout()
 {
-    CAboutDlg dialog(frame.get());
+    CAboutDlg dialog(m_pFrame.get());
     dialog.exec();
 }
 
@@ -160,9 +160,9 @@ void CbrowserApp::startUpdateCheck(std::chrono::milliseconds delay)
 {
     const QString host = ShellSettings::vendorHost();
     const int port = ShellSettings::vendorPort();
-    updateCheck = std::make_unique<UpdateCheck>(host.toStdString(), port);
-    CMainFrame* owner = frame.get();
-    updateCheck->start(delay, [owner, host, port](UpdateCheck::Result result) {
+    m_pUpdateCheck = std::make_unique<UpdateCheck>(host.toStdString(), port);
+    CMainFrame* owner = m_pFrame.get();
+    m_pUpdateCheck->start(delay, [owner, host, port](UpdateCheck::Result result) {
         if (result != UpdateCheck::Result::Outdated)
             return;
         // The answer arrives on the check's thread; the message belongs to the GUI thread.

@@ -47,10 +47,10 @@ public:
     CMainFrame* mainFrame() const;
     // The first browser window's view, hidden for the whole run; null until start-up stored it.
     CbrowserView* hiddenView() const;
-    bool isShuttingDown() const { return shuttingDown; }
+    bool isShuttingDown() const { return m_shuttingDown; }
     // True when the update check was still connecting at exit and was left running: the process
     // must then end without running its static destructors under it.
-    bool leftUpdateCheckRunning() const { return updateCheckLeftRunning; }
+    bool leftUpdateCheckRunning() const { return m_updateCheckLeftRunning; }
 
     bool onCommand(int id) override;
     bool onUpdateCommand(int id, bool& enabled, bool& checked) override;
@@ -60,10 +60,10 @@ private:
     void showAbout();
     void startUpdateCheck(std::chrono::milliseconds delay);
 
-    std::unique_ptr<CMainFrame> frame;
+    std::unique_ptr<CMainFrame> m_pFrame;
     QPointer<CbrowserView> m_pHiddenView;
-    std::unique_ptr<UpdateCheck> updateCheck;
-    bool frameworkStarted = false;
-    bool shuttingDown = false;
-    bool updateCheckLeftRunning = false;
+    std::unique_ptr<UpdateCheck> m_pUpdateCheck;
+    bool m_frameworkStarted = false;
+    bool m_shuttingDown = false;
+    bool m_updateCheckLeftRunning = false;
 };

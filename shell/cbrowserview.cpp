@@ -6,6 +6,7 @@
 #include "shell/cchildframe.h"
 #include "shell/cmainframe.h"
 #include "shell/contentblocker.h"
+#include "shell/popuprun.h"
 #include "shell/shellsettings.h"
 #include "shell/startpagefallback.h"
 
@@ -39,7 +40,7 @@ struct ViewRegistry {
     QString carriedUrl;
     bool maximizeFirst = true;
     // Windows that pages opened since the user last clicked or typed anywhere.
-    int windowsWithoutAction = 0;
+    PopupRun popups { CbrowserView::windowsWithoutActionLimit };
     // How often in a row the last window was closed by its page at once and opened again.
     int selfClosedInARow = 0;
     bool ownStartPagePending = false;
@@ -93,7 +94,7 @@ public:
         {
             ViewRegistry& shared = registry();
             std::lock_guard<std::recursive_mutex> guard(shared.lock);
-            shared.windowsWithoutAction = 0;
+            shared.popups.noteUserAction();
         }
         for (; widget; widget = widget->parentWidget()) {
             if (auto* view = qobject_cast<CbrowserView*>(widget)) {
@@ -428,9 +429,8 @@ void CbrowserView::openRequestedWindow(QWebEngineNewWindowRequest& request)
     {
         ViewRegistry& shared = registry();
         std::lock_guard<std::recursive_mutex> guard(shared.lock);
-        if (shared.windowsWithoutAction >= windowsWithoutActionLimit)
+        if (!shared.popups.admit())
             return;
-        ++shared.windowsWithoutAction;
     }
     CMainFrame* frame = app->mainFrame();
     QMdiSubWindow* active = frame ? frame->activeChild() : nullptr;

@@ -8,20 +8,20 @@
 
 CCancelFullDialog::CCancelFullDialog(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-    , button(new QToolButton(this))
+    , m_pButton(new QToolButton(this))
 {
     setWindowTitle(QStringLiteral("返回"));
-    button->setObjectName(QStringLiteral("returnButton"));
-    button->setProperty("commandId", ID_RETURN_BUTTON);
-    button->setAutoRaise(true);
-    button->setIcon(style()->standardIcon(QStyle::SP_TitleBarNormalButton));
-    button->setText(QStringLiteral("返回"));
-    button->setToolTip(QStringLiteral("返回"));
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_pButton->setObjectName(QStringLiteral("returnButton"));
+    m_pButton->setProperty("commandId", ID_RETURN_BUTTON);
+    m_pButton->setAutoRaise(true);
+    m_pButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarNormalButton));
+    m_pButton->setText(QStringLiteral("返回"));
+    m_pButton->setToolTip(QStringLiteral("返回"));
+    m_pButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(button);
-    connect(button, &QToolButton::clicked, this, &CCancelFullDialog::returnRequested);
+    layout->addWidget(m_pButton);
+    connect(m_pButton, &QToolButton::clicked, this, &CCancelFullDialog::returnRequested);
 }
 
 void CCancelFullDialog::reject()

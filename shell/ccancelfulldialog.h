@@ -11,7 +11,7 @@ class CCancelFullDialog : public QDialog {
 public:
     explicit CCancelFullDialog(QWidget* parent = nullptr);
 
-    QToolButton* returnButton() const { return button; }
+    QToolButton* returnButton() const { return m_pButton; }
 
     // Escape would only hide this window and leave the user in full screen without a way back;
     // it leaves full screen instead.
@@ -21,5 +21,5 @@ signals:
     void returnRequested();
 
 private:
-    QToolButton* button;
+    QToolButton* m_pButton;
 };

@@ -5,14 +5,14 @@
 
 CDiaProgras::CDiaProgras(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
-    , progress(new QProgressBar(this))
+    , m_pProgress(new QProgressBar(this))
 {
     setObjectName(QStringLiteral("progressWindow"));
-    progress->setRange(0, 100);
-    progress->setValue(0);
+    m_pProgress->setRange(0, 100);
+    m_pProgress->setValue(0);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 10, 0, 10);
-    layout->addWidget(progress);
+    layout->addWidget(m_pProgress);
     resize(280, 42);
 }
 
@@ -27,10 +27,10 @@ void CDiaProgras::onProgress(qintptr percent, const QRect& frameGeometry)
         hide();
     }
     const qintptr capped = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
-    progress->setValue(static_cast<int>(capped));
+    m_pProgress->setValue(static_cast<int>(capped));
 }
 
 int CDiaProgras::position() const
 {
-    return progress->value();
+    return m_pProgress->value();
 }

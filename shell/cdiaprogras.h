@@ -17,8 +17,8 @@ public:
     void onProgress(qintptr percent, const QRect& frameGeometry);
 
     int position() const;
-    QProgressBar* bar() const { return progress; }
+    QProgressBar* bar() const { return m_pProgress; }
 
 private:
-    QProgressBar* progress;
+    QProgressBar* m_pProgress;
 };

@@ -4,29 +4,29 @@
 
 ContentBlocker::ContentBlocker(bool images, bool java, bool objects, QObject* parent)
     : QWebEngineUrlRequestInterceptor(parent)
-    , blockImages(images)
-    , blockJava(java)
-    , blockObjects(objects)
+    , m_blockImages(images)
+    , m_blockJava(java)
+    , m_blockObjects(objects)
 {
 }
 
 void ContentBlocker::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
     const auto type = info.resourceType();
-    if (blockImages && type == QWebEngineUrlRequestInfo::ResourceTypeImage) {
+    if (m_blockImages && type == QWebEngineUrlRequestInfo::ResourceTypeImage) {
         info.block(true);
         return;
     }
     const bool plugin = type == QWebEngineUrlRequestInfo::ResourceTypeObject
         || type == QWebEngineUrlRequestInfo::ResourceTypePluginResource;
-    if (blockObjects && plugin) {
+    if (m_blockObjects && plugin) {
         info.block(true);
         return;
     }
     // An <embed> or <object> without a type loads like a frame; a Java archive is refused there
     // too.
     const bool embedded = plugin || type == QWebEngineUrlRequestInfo::ResourceTypeSubFrame;
-    if (blockJava && embedded && isJavaUrl(info.requestUrl()))
+    if (m_blockJava && embedded && isJavaUrl(info.requestUrl()))
         info.block(true);
 }
 

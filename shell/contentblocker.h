@@ -16,7 +16,7 @@ public:
     static bool isJavaUrl(const QUrl& url);
 
 private:
-    bool blockImages;
-    bool blockJava;
-    bool blockObjects;
+    bool m_blockImages;
+    bool m_blockJava;
+    bool m_blockObjects;
 };

@@ -10,18 +10,18 @@
 
 DiaAddScj::DiaAddScj(const QString& name, QWidget* parent)
     : QDialog(parent)
-    , edit(new QLineEdit(this))
+    , m_pEdit(new QLineEdit(this))
 {
     setWindowTitle(appTitle());
-    edit->setObjectName(QStringLiteral("favouriteName"));
-    edit->setText(name);
-    edit->setMinimumWidth(260);
+    m_pEdit->setObjectName(QStringLiteral("favouriteName"));
+    m_pEdit->setText(name);
+    m_pEdit->setMinimumWidth(260);
     auto* row = new QHBoxLayout;
     auto* caption = new QLabel(QStringLiteral("收藏名称："), this);
-    caption->setBuddy(edit);
-    edit->setAccessibleName(QStringLiteral("收藏名称"));
+    caption->setBuddy(m_pEdit);
+    m_pEdit->setAccessibleName(QStringLiteral("收藏名称"));
     row->addWidget(caption);
-    row->addWidget(edit);
+    row->addWidget(m_pEdit);
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)->setDefault(true);
     buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
@@ -34,5 +34,5 @@ DiaAddScj::DiaAddScj(const QString& name, QWidget* parent)
 
 QString DiaAddScj::name() const
 {
-    return edit->text();
+    return m_pEdit->text();
 }

@@ -12,8 +12,8 @@ public:
     explicit DiaAddScj(const QString& name, QWidget* parent = nullptr);
 
     QString name() const;
-    QLineEdit* nameEdit() const { return edit; }
+    QLineEdit* nameEdit() const { return m_pEdit; }
 
 private:
-    QLineEdit* edit;
+    QLineEdit* m_pEdit;
 };

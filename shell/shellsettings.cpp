@@ -1,24 +1,18 @@
 #include "shell/shellsettings.h"
 
-#include "framework/tovask.h"
+#include "commands/programsettings.h"
+#include "framework/settings.h"
 #include "shell/startaddress.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
 
-namespace {
-
-QString configValue(const char* key)
-{
-    return QString::fromStdString(Tovask::ConfigHolder::Instance().Get(key)).trimmed();
-}
-
-} // namespace
-
 QString ShellSettings::startAddress()
 {
-    const QString configured = configValue("/config/browser/start");
+    const QString configured = QString::fromStdString(Settings::browserStart.Value());
     if (!configured.isEmpty())
         return configured;
     return QString::fromLatin1(StartAddress::builtIn());
@@ -26,26 +20,17 @@ QString ShellSettings::startAddress()
 
 QString ShellSettings::vendorHost()
 {
-    const QString configured = configValue("/config/update/host");
-    return configured.isEmpty() ? defaultVendorHost() : configured;
+    return QString::fromStdString(Settings::updateHost.Value());
 }
 
 int ShellSettings::vendorPort()
 {
-    bool ok = false;
-    const int port = configValue("/config/update/port").toInt(&ok);
-    if (!ok || port <= 0 || port > 65535)
-        return 80;
-    return port;
+    return static_cast<int>(Settings::updatePort.Value());
 }
 
 int ShellSettings::updateCheckDelayMs()
 {
-    bool ok = false;
-    const int delay = configValue("/config/update/delay").toInt(&ok);
-    if (!ok || delay < 0 || delay > 600000)
-        return 8000;
-    return delay;
+    return static_cast<int>(Settings::updateDelay.Value());
 }
 
 QString ShellSettings::homePage()
@@ -57,7 +42,7 @@ QString ShellSettings::homePage()
 
 QString ShellSettings::defaultVendorHost()
 {
-    return QStringLiteral("www.velmora.cn");
+    return QString::fromStdString(Settings::updateHost.Default());
 }
 
 QByteArray ShellSettings::defaultConfigText()
@@ -88,4 +73,18 @@ void ShellSettings::keepSettingsIn(const QString& folder)
         // The system-wide fallback would be shared by every user folder as well.
         QSettings::setPath(format, QSettings::SystemScope, folder + QStringLiteral("/system"));
     }
+    ProgramSettings::keepIn(folder);
+    moveOldSettings(folder);
+}
+
+void ShellSettings::moveOldSettings(const QString& folder)
+{
+    // Earlier versions kept the program's settings in a folder named after the organisation.
+    const QString oldFolder = QStringLiteral("应用程序向导生成的本地应用程序");
+    const QString oldFile
+        = folder + QStringLiteral("/") + oldFolder + QStringLiteral("/velmora.ini");
+    if (QFileInfo::exists(oldFile) && !QFileInfo::exists(ProgramSettings::path()))
+        QFile::rename(oldFile, ProgramSettings::path());
+    // Removes nothing but an empty folder.
+    QDir(folder).rmdir(oldFolder);
 }

@@ -59,10 +59,27 @@ Converter& FromUtf8()
     return converter;
 }
 
+// GB18030 only for what GBK cannot convert: its two-byte codes agree with GBK's wherever GBK has
+// one, and it adds the four-byte sequences and the codes GBK leaves empty.
+Converter& Gb18030ToUtf8()
+{
+    thread_local Converter converter("UTF-8", "GB18030");
+    return converter;
+}
+
+Converter& Gb18030FromUtf8()
+{
+    thread_local Converter converter("GB18030", "UTF-8");
+    return converter;
+}
+
 constexpr char32_t kPuaFirst = 0xE000;
 constexpr char32_t kPuaSecond = kPuaFirst + 6 * 94; // F8A1-FEFE
 constexpr char32_t kPuaThird = kPuaSecond + 7 * 94; // A140-A7A0
 constexpr char32_t kPuaEnd = kPuaThird + 7 * 96;
+// The tag characters (in emoji flags of regions).
+constexpr char32_t kTagFirst = 0xE0000;
+constexpr char32_t kTagLast = 0xE007F;
 
 // The private use character of a user-defined GBK code, or 0.
 char32_t UserDefined(unsigned char lead, unsigned char trail)
@@ -151,24 +168,58 @@ std::size_t NextUtf8(std::string_view text, char32_t& c)
     return length;
 }
 
-// Decodes a run of GBK without user-defined codes; U+FFFD for each byte iconv refuses.
-void DecodeRun(std::string_view run, std::string& out)
-{
-    Converter& converter = ToUtf8();
-    while (!run.empty() && !converter.convert(run, out)) {
-        out += "\xEF\xBF\xBD";
-        run.remove_prefix(1);
-    }
-}
-
-// The length of the GBK character at i: 2 for a lead byte with a trail byte, else 1.
+// The length of the character at i: 4 for a four-byte sequence, 2 for a lead byte with a trail
+// byte, else 1.
 std::size_t CharacterLength(std::string_view gbk, std::size_t i)
 {
     const auto lead = static_cast<unsigned char>(gbk[i]);
     if (lead < 0x81 || lead == 0xFF || i + 1 >= gbk.size())
         return 1;
+    if (i + 4 <= gbk.size()
+        && GbkCodec::isFourByte(reinterpret_cast<const unsigned char*>(&gbk[i])))
+        return 4;
     const auto trail = static_cast<unsigned char>(gbk[i + 1]);
     return trail >= 0x40 && trail != 0x7F && trail != 0xFF ? 2 : 1;
+}
+
+// Decodes the character at the start of text that GBK cannot read by GB18030's table; the
+// bytes it took, 0 when GB18030 cannot read it either.
+std::size_t DecodeBeyondGbk(std::string_view text, std::string& out)
+{
+    const std::size_t length = CharacterLength(text, 0);
+    if (length == 1)
+        return 0;
+    std::string_view character = text.substr(0, length);
+    std::string decoded;
+    if (!Gb18030ToUtf8().convert(character, decoded))
+        return 0;
+    out += decoded;
+    return length;
+}
+
+// Decodes a run without user-defined codes; U+FFFD for each byte neither table reads.
+void DecodeRun(std::string_view run, std::string& out)
+{
+    Converter& converter = ToUtf8();
+    while (!run.empty() && !converter.convert(run, out)) {
+        const std::size_t taken = DecodeBeyondGbk(run, out);
+        if (taken == 0) {
+            out += "\xEF\xBF\xBD";
+            run.remove_prefix(1);
+        } else {
+            run.remove_prefix(taken);
+        }
+    }
+}
+
+// Encodes the one character at the start of utf8 (length bytes) that GBK lacks by GB18030's
+// table; false for U+FFFD, which stands for a character that could not be read.
+bool EncodeBeyondGbk(std::string_view utf8, std::size_t length, std::string& out)
+{
+    if (utf8.substr(0, length) == "\xEF\xBF\xBD")
+        return false;
+    std::string_view character = utf8.substr(0, length);
+    return Gb18030FromUtf8().convert(character, out);
 }
 
 } // namespace
@@ -205,14 +256,22 @@ bool GbkCodec::fromUtf8(std::string_view utf8, std::string& gbk, Failure* failur
     result.reserve(utf8.size());
     std::size_t runStart = 0;
     std::size_t i = 0;
-    // Converts the characters from runStart up to i; false at the first one GBK lacks.
+    // Converts the characters from runStart up to i, each that GBK lacks by GB18030; false at
+    // the first one that cannot be stored.
     const auto flush = [&] {
         std::string_view run = utf8.substr(runStart, i - runStart);
-        if (converter.convert(run, result))
-            return true;
-        if (failure)
-            *failure = Failure { static_cast<std::size_t>(run.data() - utf8.data()), false };
-        return false;
+        while (!converter.convert(run, result)) {
+            char32_t c = 0;
+            const std::size_t length = NextUtf8(run, c);
+            if (length == 0 || !EncodeBeyondGbk(run, length, result)) {
+                if (failure)
+                    *failure
+                        = Failure { static_cast<std::size_t>(run.data() - utf8.data()), false };
+                return false;
+            }
+            run.remove_prefix(length);
+        }
+        return true;
     };
     while (i < utf8.size()) {
         char32_t c = 0;
@@ -226,6 +285,12 @@ bool GbkCodec::fromUtf8(std::string_view utf8, std::string& gbk, Failure* failur
             if (!flush())
                 return false;
             UserDefinedCode(c, result);
+            runStart = i + length;
+        } else if (c >= kTagFirst && c <= kTagLast) {
+            // glibc's GBK drops tag characters without a word: take GB18030's code at once.
+            if (!flush())
+                return false;
+            EncodeBeyondGbk(utf8.substr(i), length, result);
             runStart = i + length;
         }
         i += length;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <future>
 #include <new>
+#include <set>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,11 +13,11 @@
 #include <filesystem>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
 #include <db_cxx.h>
+#include <xxhash.h>
 
 #include "framework/dbcircuit.h"
 #include "framework/dbcursor.h"
@@ -25,6 +26,7 @@
 #include "framework/dbopenstatus.h"
 #include "framework/dbtransaction.h"
 #include "framework/devicemanager.h"
+#include "framework/diskroom.h"
 #include "story/chapterlimit.h"
 #include "story/chapteroverview.h"
 #include "story/gbkcodec.h"
@@ -107,7 +109,7 @@ int CStory::Fault(StoryError::Fault fault, const std::string& message)
 namespace {
 
 // A circuit of the database device for one story file, with its handles; released on every path.
-class StoryFile {
+class StoryFile : public CStory::StoryFileHandle {
 public:
     explicit StoryFile(const std::string& path, bool readOnly = false,
         std::function<bool(Db&)> acceptUpgrade = nullptr)
@@ -203,13 +205,6 @@ bool FileExists(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::string Megabytes(std::uint64_t bytes)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MB", bytes / 1048576.0);
-    return text;
-}
-
 // The length of the record under key; 0 when there is none.
 std::size_t RecordLength(Dbc* cursor, std::string_view key)
 {
@@ -259,6 +254,8 @@ StoryError::Fault FaultOf(const Tovask::DbOpenStatus& status, bool forWriting = 
         return StoryError::Damaged;
     case Tovask::DbOpenStatus::UnsafeName:
         return StoryError::Unsafe;
+    case Tovask::DbOpenStatus::DiskFull:
+        return StoryError::DiskFull;
     default:
         return StoryError::WriteFailed;
     }
@@ -267,62 +264,70 @@ StoryError::Fault FaultOf(const Tovask::DbOpenStatus& status, bool forWriting = 
 const char* const kNotAStory = "不是有效的故事文件";
 
 // The log of a put holds the pages it frees and the pages it writes; the file grows only where
-// the new record is longer than the old one, whose freed pages the new one reuses. A margin
-// covers the log's own records and a new log file's first pages.
-std::uint64_t RoomForPut(std::size_t oldBytes, std::size_t newBytes)
+// the new record is longer than the old one, whose freed pages the new one reuses. A margin per
+// record covers its leaf and overflow page headers, one per step the log's own records.
+struct Room {
+    std::uint64_t growth = 0;
+    std::uint64_t log = 0;
+    Room& operator+=(const Room& other)
+    {
+        growth += other.growth;
+        log += other.log;
+        return *this;
+    }
+};
+
+Room RoomForPut(std::size_t oldBytes, std::size_t newBytes)
 {
+    constexpr std::uint64_t kPages = 16u << 10;
     const std::uint64_t grown = newBytes > oldBytes ? newBytes - oldBytes : 0;
-    return static_cast<std::uint64_t>(oldBytes) + newBytes + grown + (2u << 20);
+    return { grown + kPages, static_cast<std::uint64_t>(oldBytes) + newBytes + kPages };
 }
 
 } // namespace
 
-int CStory::CheckRoom(std::uint64_t bytes)
+int CStory::CheckRoom(std::uint64_t growth, std::uint64_t logBytes)
 {
-    struct statvfs volume;
-    std::string folder = std::filesystem::path(m_path).parent_path().string();
-    if (folder.empty())
-        folder = ".";
-    if (::statvfs(folder.c_str(), &volume) != 0)
+    std::string message;
+    if (Tovask::DiskRoom::Reserve(m_path, growth, logBytes + (2u << 20), message) == 0)
         return 0;
-    const std::uint64_t free = static_cast<std::uint64_t>(volume.f_bavail) * volume.f_frsize;
-    if (free >= bytes)
-        return 0;
-    return Fault(StoryError::DiskFull,
-        "磁盘空间不足：保存需要 " + Megabytes(bytes) + "，" + folder + " 所在的磁盘只剩 "
-            + Megabytes(free) + "。文件没有改动，仍是上一次保存的内容");
+    return Fault(StoryError::DiskFull, message);
 }
 
-// Comparing 20 MB with 20 MB is bound by memory bandwidth, of which one core gets only part:
-// four slices compared at once keep a save with nothing changed under a millisecond.
-bool CStory::BlockChanged() const
+namespace {
+
+// Hashing 20 MB is bound by memory bandwidth, of which one core gets only part: four quarters
+// hashed at once keep a save with nothing changed under a millisecond.
+std::array<std::array<std::uint64_t, 2>, 4> DigestOf(const StoryData& block)
 {
-    if (!m_saved || !m_savedKnown)
-        return true;
     constexpr std::size_t kSlices = 4;
     constexpr std::size_t kSlice = sizeof(StoryData) / kSlices;
-    const char* saved = reinterpret_cast<const char*>(m_saved.get());
-    const char* now = reinterpret_cast<const char*>(m_data.get());
-    auto differs = [saved, now](std::size_t begin, std::size_t end) {
-        return std::memcmp(saved + begin, now + begin, end - begin) != 0;
+    const char* bytes = reinterpret_cast<const char*>(&block);
+    auto digest = [bytes](std::size_t begin, std::size_t end) {
+        const XXH128_hash_t hash = XXH3_128bits(bytes + begin, end - begin);
+        return std::array<std::uint64_t, 2> { hash.low64, hash.high64 };
     };
-    std::future<bool> others[kSlices - 1];
+    std::future<std::array<std::uint64_t, 2>> others[kSlices - 1];
     for (std::size_t i = 1; i < kSlices; ++i)
-        others[i - 1] = std::async(std::launch::async, differs, i * kSlice,
+        others[i - 1] = std::async(std::launch::async, digest, i * kSlice,
             i + 1 == kSlices ? sizeof(StoryData) : (i + 1) * kSlice);
-    bool changed = differs(0, kSlice);
-    for (auto& other : others)
-        changed = other.get() || changed;
-    return changed;
+    std::array<std::array<std::uint64_t, 2>, 4> result;
+    result[0] = digest(0, kSlice);
+    for (std::size_t i = 1; i < kSlices; ++i)
+        result[i] = others[i - 1].get();
+    return result;
+}
+
+} // namespace
+
+bool CStory::BlockChanged() const
+{
+    return !m_savedKnown || DigestOf(*m_data) != m_savedDigest;
 }
 
 void CStory::KeepAsSaved()
 {
-    if (!m_saved)
-        m_saved.reset(MapBlock());
-    if (!m_saved)
-        return;
-    std::memcpy(m_saved.get(), m_data.get(), sizeof(StoryData));
+    m_savedDigest = DigestOf(*m_data);
     m_savedKnown = true;
 }
 
@@ -349,6 +354,7 @@ int CStory::Load(const std::string& path, OpenMode mode)
     if (!S_ISREG(info.st_mode))
         return Fault(StoryError::NotAStory, "不是普通文件（可能是管道或设备），不能当作作品打开");
     StoryFile file(path, mode == OpenMode::ReadOnly, HoldsStory);
+    m_waited = file.status().waited;
     if (!file.ok()) {
         const Tovask::DbOpenStatus& status = file.status();
         return Fault(FaultOf(status),
@@ -393,6 +399,17 @@ int CStory::Load(const std::string& path, OpenMode mode)
 }
 
 namespace {
+
+bool MarkedAsHavingText(const StoryData& data, std::string_view recordKey)
+{
+    for (int i = 0; i < data.partCount; ++i)
+        for (int j = 0; j < data.parts[i].chapterCount; ++j) {
+            const StoryChapter& chapter = data.parts[i].chapters[j];
+            if (chapter.hasText == 1 && ChapterRecordKey(chapter.key.view()) == recordKey)
+                return true;
+        }
+    return false;
+}
 
 // After a failed write the transaction is aborted and the file closed without writing more, so
 // that it stays the last successful save, and a journal that only held the failed save goes.
@@ -458,7 +475,8 @@ int CStory::SaveStory(const AskFileName& ask)
         return Fault(StoryError::ReadOnly, "只读：" + m_path + " 只能读取，请另存为其他文件");
     // A new file is not even made when the disk cannot take its first save.
     const bool existed = FileExists(m_path);
-    if (!existed && CheckRoom(RoomForPut(0, sizeof(StoryData))) != 0) {
+    const Room first = RoomForPut(0, sizeof(StoryData));
+    if (!existed && CheckRoom(first.growth, first.log) != 0) {
         if (asked)
             SetPath(std::string());
         return -1;
@@ -504,7 +522,8 @@ int CStory::SaveStory(const AskFileName& ask)
         if (!cursor.get())
             return failed(EIO);
         const std::size_t oldBytes = asked ? 0 : RecordLength(cursor.get(), kBlockKey);
-        if (CheckRoom(RoomForPut(oldBytes, sizeof(StoryData))) != 0)
+        const Room room = RoomForPut(oldBytes, sizeof(StoryData));
+        if (CheckRoom(room.growth, room.log) != 0)
             return -1;
         if ((result = PutRecord(
                  file.db(), txn.get(), cursor.get(), kHeaderKey, &m_header, sizeof m_header))
@@ -529,9 +548,25 @@ int CStory::LoadChapterText(std::string_view key, std::string& text)
     m_error = StoryError();
     if (m_path.empty())
         return -1;
-    StoryFile file(m_path, m_readOnly);
-    if (!file.ok())
-        return Fault(FaultOf(file.status()), file.status().detail);
+    auto file = std::make_unique<StoryFile>(m_path, m_readOnly);
+    // A disk without room for a journal still lets the texts be read (to save them elsewhere):
+    // read-only, and closed again, so that a later save opens the file for writing.
+    bool reopen = false;
+    if (!file->ok() && file->status().reason == Tovask::DbOpenStatus::DiskFull) {
+        file = std::make_unique<StoryFile>(m_path, true);
+        reopen = true;
+    }
+    if (!file->ok())
+        return Fault(FaultOf(file->status()), file->status().detail);
+    const int result = ReadChapterText(*file, key, text);
+    if (reopen)
+        file->circuit()->CloseFile();
+    return result;
+}
+
+int CStory::ReadChapterText(StoryFileHandle& handle, std::string_view key, std::string& text)
+{
+    StoryFile& file = static_cast<StoryFile&>(handle);
     Tovask::DbTransaction txn(file.env());
     Tovask::DbCursor cursor(file.db(), txn.get());
     if (!cursor.get())
@@ -553,6 +588,12 @@ int CStory::LoadChapterText(std::string_view key, std::string& text)
     const int result = cursor.get()->get(&dbKey, &value, DB_SET);
     // The library may have allocated the buffer also when the read failed half-way.
     std::unique_ptr<void, void (*)(void*)> owned(value.get_data(), std::free);
+    // A chapter that the block says has a text has a record: one that cannot be found (its key
+    // damaged on its page, the record lost) is damage, never an empty chapter.
+    if (result == DB_NOTFOUND && MarkedAsHavingText(*m_data, ChapterRecordKey(key)))
+        return Fault(StoryError::Damaged,
+            "章节“" + GbkCodec::toUtf8(ChapterRecordKey(key))
+                + "”的正文已损坏：故事说它有正文，但文件里找不到它的记录");
     if (result == DB_NOTFOUND)
         return -1;
     // A damaged page may leave the library unable to go on with this handle: the next
@@ -575,6 +616,12 @@ int CStory::LoadChapterText(std::string_view key, std::string& text)
 
 int CStory::SaveChapterText(std::string_view key, std::string_view text)
 {
+    return SaveChapterTexts({ { std::string(key), std::string(text) } });
+}
+
+int CStory::SaveChapterTexts(const std::vector<ChapterText>& texts, bool withBlock,
+    const std::function<bool()>& stop, const AlsoInTransaction& also)
+{
     m_error = StoryError();
     if (m_path.empty())
         return -1;
@@ -587,17 +634,21 @@ int CStory::SaveChapterText(std::string_view key, std::string_view text)
         m_readOnly = true;
         return Fault(StoryError::ReadOnly, "只读：" + m_path + " 只能读取，请另存为其他文件");
     }
-    const std::string_view recordKey = ChapterRecordKey(key);
-    if (text.size() > ChapterLimit::Bytes())
-        return Fault(StoryError::WriteFailed,
-            "章节“" + GbkCodec::toUtf8(recordKey) + "”的正文有 " + std::to_string(text.size())
-                + " 字节，超过了 " + ChapterLimit::Text() + " 的上限，没有保存");
-    // The chapters stored under this key are marked in the same transaction as the text.
+    for (const ChapterText& entry : texts)
+        if (entry.text.size() > ChapterLimit::Bytes())
+            return Fault(StoryError::WriteFailed,
+                "章节“" + GbkCodec::toUtf8(ChapterRecordKey(entry.key)) + "”的正文有 "
+                    + std::to_string(entry.text.size()) + " 字节，超过了 " + ChapterLimit::Text()
+                    + " 的上限，没有保存");
+    // The chapters stored under these keys are marked in the same transaction as the texts.
+    std::set<std::string_view> keys;
+    for (const ChapterText& entry : texts)
+        keys.insert(ChapterRecordKey(entry.key));
     std::vector<StoryChapter*> unmarked;
     for (int i = 0; i < m_data->partCount; ++i)
         for (int j = 0; j < m_data->parts[i].chapterCount; ++j) {
             StoryChapter& chapter = m_data->parts[i].chapters[j];
-            if (chapter.hasText != 1 && ChapterRecordKey(chapter.key.view()) == recordKey)
+            if (chapter.hasText != 1 && keys.count(ChapterRecordKey(chapter.key.view())) != 0)
                 unmarked.push_back(&chapter);
         }
     auto unmark = [&unmarked]() {
@@ -606,7 +657,7 @@ int CStory::SaveChapterText(std::string_view key, std::string_view text)
     };
     for (StoryChapter* chapter : unmarked)
         chapter->hasText = 1;
-    const bool writeBlock = !unmarked.empty();
+    const bool writeBlock = !unmarked.empty() || (withBlock && BlockChanged());
 
     const bool wasWhole = !file.circuit()->NeedsCheckpoint();
     Tovask::DbTransaction txn(file.env());
@@ -616,20 +667,50 @@ int CStory::SaveChapterText(std::string_view key, std::string_view text)
             unmark();
             return FailedWrite(file, txn, wasWhole, EIO, m_path, m_error);
         }
-        std::uint64_t room = RoomForPut(RecordLength(cursor.get(), recordKey), text.size());
+        Room room;
+        for (const ChapterText& entry : texts)
+            room += RoomForPut(
+                RecordLength(cursor.get(), ChapterRecordKey(entry.key)), entry.text.size());
         if (writeBlock)
             room += RoomForPut(sizeof(StoryData), sizeof(StoryData));
-        if (CheckRoom(room) != 0) {
+        if (CheckRoom(room.growth, room.log) != 0) {
             unmark();
             return -1;
         }
-        int result
-            = PutRecord(file.db(), txn.get(), cursor.get(), recordKey, text.data(), text.size());
+        int result = 0;
+        if (also) {
+            std::string refusal;
+            result = also(file.env(), txn.get(), refusal);
+            if (result == -1) {
+                cursor.close();
+                txn.Abort();
+                unmark();
+                return Fault(refusal.rfind("磁盘空间不足", 0) == 0 ? StoryError::DiskFull
+                                                                   : StoryError::WriteFailed,
+                    refusal);
+            }
+        }
+        for (std::size_t n = 0; result == 0 && n < texts.size(); ++n) {
+            if (stop && stop()) {
+                result = ECANCELED;
+                break;
+            }
+            result = PutRecord(file.db(), txn.get(), cursor.get(), ChapterRecordKey(texts[n].key),
+                texts[n].text.data(), texts[n].text.size());
+        }
         if (result == 0 && writeBlock)
             result = PutRecord(
                 file.db(), txn.get(), cursor.get(), kBlockKey, m_data.get(), sizeof(StoryData));
+        if (result == 0 && stop && stop())
+            result = ECANCELED;
         if (result == 0)
             result = cursor.close();
+        if (result == ECANCELED) {
+            cursor.close();
+            txn.Abort();
+            unmark();
+            return Fault(StoryError::Interrupted, "已中断：" + m_path + " 没有改动");
+        }
         if (result != 0) {
             cursor.close();
             unmark();

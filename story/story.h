@@ -1,12 +1,18 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "story/storydata.h"
+#include "story/storyresult.h"
+
+class DbEnv;
+class DbTxn;
 
 // Why the last file operation of a CStory failed. message is UTF-8, for the user.
 struct StoryError {
@@ -21,6 +27,7 @@ struct StoryError {
         WriteFailed, // a save failed: the file holds the last successful save
         NotWhole, // saved in the journal, but the file alone does not hold it yet
         Unsafe, // a link or a foreign file where the story's own files go
+        Interrupted, // stopped on request before anything was stored
     };
     Fault fault = None;
     std::string message;
@@ -80,16 +87,32 @@ public:
     int SaveStory(const AskFileName& ask = nullptr);
     // The text stored under key (its first 62 bytes, even when they end in half a character).
     // 0 and the text when a record exists; -1 and an empty text otherwise (also without a path).
-    // A record that exists but cannot be read is -1 with LastError().fault Damaged, never an
-    // empty text.
+    // A record that exists but cannot be read, or none for a chapter whose hasText is 1, is -1
+    // with LastError().fault Damaged, never an empty text.
     int LoadChapterText(std::string_view key, std::string& text);
     // Stores text under key (its first 62 bytes) and sets hasText of the chapters with that key,
     // in one transaction: the block is written with it only when a flag changed. 0 on success;
     // -1 otherwise, with the file and the flags as they were.
     int SaveChapterText(std::string_view key, std::string_view text);
+    struct ChapterText {
+        std::string key;
+        std::string text;
+    };
+    // Stores every text as SaveChapterText does, all in one transaction with the block (written
+    // when a hasText flag changed, or with withBlock when it differs from the saved one): a step
+    // over many chapters stores all of them or none. stop, asked between the records, ends the
+    // step before its commit (Interrupted). 0 or -1, with the file and the flags as they were.
+    // also, when given, writes what must commit with the texts (a chapter history's versions)
+    // in txn, a transaction of the story's environment env (null without one): 0, -1 refused
+    // before it wrote anything (refusal says why), else the library's error.
+    using AlsoInTransaction = std::function<int(DbEnv* env, DbTxn* txn, std::string& refusal)>;
+    int SaveChapterTexts(const std::vector<ChapterText>& texts, bool withBlock = false,
+        const std::function<bool()>& stop = nullptr, const AlsoInTransaction& also = nullptr);
 
     // True when the story was opened read-only (asked for, or the file cannot be written).
     bool IsReadOnly() const { return m_readOnly; }
+    // After LoadStory: true when it had to wait for another program that was saving the story.
+    bool Waited() const { return m_waited; }
     // fault None after an operation that succeeded, and after a LoadChapterText that found no
     // record (an empty chapter, not a failure).
     const StoryError& LastError() const { return m_error; }
@@ -97,6 +120,15 @@ public:
     // With false, saves return at the commit (the journal holds them) and the file alone holds
     // them only after MakeFileWhole. Default true.
     void SetCheckpointAfterSave(bool after) { m_checkpointAfterSave = after; }
+    // LoadChapterText as one result: the text (empty when no record exists or the story has no
+    // path), or the reason it cannot be read.
+    StoryResult<std::string> ReadChapterText(std::string_view key)
+    {
+        std::string text;
+        if (LoadChapterText(key, text) != 0 && m_error.fault != StoryError::None)
+            return m_error;
+        return text;
+    }
     // Writes the committed saves of the story file at path into the file, so that the file alone
     // (a copy, a backup) is the last save. May run on a worker thread while saves go on. 0 or -1.
     static int MakeFileWhole(const std::string& path);
@@ -134,10 +166,18 @@ public:
     // form ends it, else with ".db" appended.
     static std::string WithDbExtension(const std::string& path);
 
+    // The file an operation works on (defined in story.cpp).
+    class StoryFileHandle {
+    public:
+        virtual ~StoryFileHandle() = default;
+    };
+
 private:
     int Fault(StoryError::Fault fault, const std::string& message);
-    // Checks that the folder of the story can take bytes more. 0 or -1 (DiskFull).
-    int CheckRoom(std::uint64_t bytes);
+    int ReadChapterText(StoryFileHandle& file, std::string_view key, std::string& text);
+    // Makes sure the disk of the story can take a write that grows the file by growth and logs
+    // logBytes, and allocates the growth. 0 or -1 (DiskFull).
+    int CheckRoom(std::uint64_t growth, std::uint64_t logBytes);
     bool BlockChanged() const;
 
     int Load(const std::string& path, OpenMode mode);
@@ -152,12 +192,14 @@ private:
     std::string m_path;
     StoryDbHeader m_header;
     Block m_data;
-    // The block as the file holds it (after the last load or save) while m_savedKnown; unknown
-    // for a story opened read-only on request. Kept when it becomes unknown, so that loading
-    // again reuses its memory.
-    Block m_saved;
+    // A 128-bit digest of each quarter of the block as the file holds it (after the last load
+    // or save) while m_savedKnown; unknown for a story opened read-only on request. A digest in
+    // place of a copy spares 20 MB, and hashing costs no more than comparing with the copy.
+    using BlockDigest = std::array<std::array<std::uint64_t, 2>, 4>;
+    BlockDigest m_savedDigest {};
     bool m_savedKnown = false;
     bool m_readOnly = false;
+    bool m_waited = false;
     bool m_checkpointAfterSave = true;
     StoryError m_error;
 };

@@ -141,7 +141,8 @@ struct Reader {
         if (value.is_string()) {
             std::string gbk;
             if (!GbkCodec::fromUtf8(value.get<std::string>(), gbk))
-                Fail(where, "holds a character GBK cannot hold");
+                Fail(
+                    where, "holds a character that cannot be stored (U+FFFD or a private use one)");
             return gbk;
         }
         if (value.is_object() && value.size() == 1 && value.contains("gbkHex")
@@ -184,6 +185,9 @@ struct Reader {
         const std::string bytes = Bytes(Field(object, name, where), field, raw);
         if (!raw && bytes.size() > Text64::kMaxBytes)
             Fail(field, "is longer than 62 bytes in GBK");
+        // A NUL would end the field there and drop the rest without a word.
+        if (!raw && bytes.find('\0') != std::string::npos)
+            Fail(field, "holds a NUL character");
         Store(target, bytes, raw);
         return raw;
     }
@@ -394,6 +398,9 @@ void LoadBlock(const json& root, StoryData& block)
             R::Fields(chapters[j], { "name", "key", "hasText", "span" }, at);
             R::Text(chapters[j], "name", chapter.name, at);
             const bool raw = R::Text(chapters[j], "key", chapter.key, at);
+            // Texts are stored under the key: a chapter without one could never hold its text.
+            if (chapter.key.view().empty())
+                R::Fail(at + ".key", "is empty");
             if (!keys.insert(chapter.key.view()).second && !raw)
                 R::Fail(at + ".key", "is the key of an earlier chapter");
             chapter.hasText = R::Integer<int32_t>(chapters[j], "hasText", at);
@@ -414,8 +421,9 @@ public:
     bool number_float(number_float_t value, const string_t&) override { return add(json(value)); }
     bool string(string_t& value) override
     {
-        // 62 GBK bytes are at most 124 UTF-8 bytes; gbkHex holds at most 128 digits.
-        if (value.size() > 128)
+        // 62 stored bytes are at most 124 UTF-8 bytes; gbkHex holds at most 128 digits. The
+        // cards and outlines that a dump carries beside the block ("notes") may be long.
+        if (value.size() > (inNotes() ? kMaxNoteBytes : 128))
             return fail("is longer than any text of a story");
         return add(json(std::move(value)));
     }
@@ -448,8 +456,17 @@ private:
         std::size_t capacity; // for arrays
     };
 
+    // A card for every record and an outline for every chapter; one of them at most 16 MB.
+    static constexpr std::size_t kMaxNotes
+        = kMaxSpaces + kMaxRoles + kMaxGroups + kMaxEvents + kMaxParts * kMaxChapters;
+    static constexpr std::size_t kMaxNoteBytes = 16 << 20;
+
+    bool inNotes() const { return m_levels.size() >= 2 && m_levels[1].name == ".notes"; }
+
     static std::size_t Capacity(const std::string& key)
     {
+        if (key == "notes")
+            return kMaxNotes;
         if (key == "places")
             return kMaxSpaces;
         if (key == "people")

@@ -8,8 +8,8 @@
 #include "story/storydata.h"
 
 // The whole story block as JSON (the format is documented in README.md): texts as UTF-8 (a text
-// that is not clean GBK as {"gbkHex": "..."}), stamps as their stored text, counts implied by
-// array lengths.
+// that does not read back to the same bytes as {"gbkHex": "..."}), stamps as their stored text,
+// counts implied by array lengths.
 class StoryJson {
 public:
     // Texts that load would refuse as text (a name the editors refuse, a reference to nothing, a
@@ -20,8 +20,8 @@ public:
     // deep nesting while reading, so that memory stays bounded. False with a message on failure.
     static bool Parse(std::istream& in, nlohmann::json& document, std::string& error);
     // Fills block (zero-filled first) from json. False with a message (UTF-8) naming the first
-    // fault's path on bad input: a missing, unknown or mistyped field, a text GBK cannot hold or
-    // longer than 62 bytes, a stamp that is not a valid date, an array over its capacity, a name
+    // fault's path on bad input: a missing, unknown or mistyped field, a text that cannot be stored
+    // or longer than 62 bytes, a stamp that is not a valid date, an array over its capacity, a name
     // the editors refuse (empty, repeated, too long for its system events), an hq or place naming
     // no place, a member naming no person (or organisation), a repeated chapter key. A text given
     // as gbkHex is stored as it is.

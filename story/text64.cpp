@@ -1,5 +1,7 @@
 #include "story/text64.h"
 
+#include "story/gbkcodec.h"
+
 #include <cstring>
 
 std::string_view Text64::view() const
@@ -33,10 +35,10 @@ std::string_view Text64::Cut(std::string_view text)
         text = text.substr(0, nul);
     if (text.size() <= kMaxBytes)
         return text;
-    // Walk the characters so that a two-byte character is never split at the limit.
+    // Walk the characters so that no character is split at the limit.
     std::size_t length = 0;
     while (length < kMaxBytes) {
-        const std::size_t width = static_cast<unsigned char>(text[length]) >= 0x80 ? 2 : 1;
+        const std::size_t width = GbkCodec::characterLength(text, length);
         if (length + width > kMaxBytes)
             break;
         length += width;

@@ -46,8 +46,8 @@ struct Text64 {
         return std::memcmp(bytes, stored.data(), n) == 0;
     }
 
-    // The stored form of a text: up to its first NUL, cut to 62 bytes, or 61 when byte 62 would
-    // split a two-byte GBK character (a lead byte is any byte of 0x80 or above).
+    // The stored form of a text: up to its first NUL, cut to 62 bytes, or fewer where byte 62
+    // would split a character (GbkCodec::characterLength: two bytes, or GB18030's four).
     static std::string_view Cut(std::string_view text);
 };
 

@@ -58,11 +58,15 @@ public:
     static DayTime ParseDate(const std::string& text);
     // A whole decimal number in range; bad input otherwise.
     static int64_t ParseInteger(const std::string& text, int64_t min, int64_t max);
-    // UTF-8 as GBK; bad input for a text GBK cannot hold, naming the character.
+    // UTF-8 as stored bytes (GbkCodec); bad input for a text that cannot be stored, naming the
+    // character.
     static std::string ToGbk(const std::string& utf8);
-    // The UTF-8 text of a file (source names it) as GBK, a byte-order mark skipped; bad input
-    // naming the line, column and character GBK cannot hold, or the offset of a byte that is
-    // not UTF-8, never echoing the text.
+    // The same for a name stored in a field of the block: bad input, naming the limit, when it
+    // takes more than 62 bytes (what names the name: "the chapter name").
+    static std::string FieldToGbk(const std::string& utf8, const std::string& what);
+    // The UTF-8 text of a file (source names it) as stored bytes, a byte-order mark skipped; bad
+    // input naming the line, column and character that cannot be stored, or the offset of a
+    // byte that is not UTF-8, never echoing the text.
     static std::string TextToGbk(std::string_view utf8, const std::string& source);
 
 private:

@@ -8,6 +8,7 @@
 #include "framework/config.h"
 #include "framework/journaltrust.h"
 #include "framework/myframework.h"
+#include "framework/settings.h"
 
 FrameworkSession::FrameworkSession()
 {
@@ -21,16 +22,14 @@ FrameworkSession::FrameworkSession()
         Tovask::Config::SetFileName("/dev/null");
     else
         Tovask::Config::SetFileName(configPath);
-    Tovask::Config& config = Tovask::ConfigHolder::Instance();
     // Scripts run the command many times: it leaves no log file behind unless the configuration
     // asks for one for the command itself (the window's own switch is not enough).
-    config.Set(
-        "/config/system/log", config.Get("/config/system/commandlog") == "true" ? "true" : "false");
+    Settings::systemLog.Set(Settings::commandLog.Value());
     // The window runs in the user folder, so its log and dump names are relative to it; so are
     // this command's, wherever it is started.
-    const std::string outputPath = config.Get("/config/system/outputpath");
+    const std::string outputPath = Settings::outputPath.Value();
     if (outputPath.empty() || outputPath.front() != '/')
-        config.Set("/config/system/outputpath", folder + outputPath);
+        Settings::outputPath.Set(folder + outputPath);
     MyFrameworkHolder::Instance().Init();
     // The library's messages on std::cerr go to the log; what the user must read goes to the
     // real error stream.

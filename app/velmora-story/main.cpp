@@ -10,6 +10,7 @@
 
 #include "app/velmora-story/arguments.h"
 #include "app/velmora-story/frameworksession.h"
+#include "app/velmora-story/interruption.h"
 #include "app/velmora-story/storycommand.h"
 #include "app/velmora-story/terminaltext.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
         std::cout << StoryCommand::Version();
         return 0;
     }
+    Interruption::Install();
     int code = 0;
     {
         // Shut down (closing every story file) before the result is reported, on every path.

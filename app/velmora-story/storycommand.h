@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/velmora-story/arguments.h"
+#include "app/velmora-story/notescommands.h"
 
 class CStory;
 
@@ -36,6 +37,8 @@ private:
     void Export(const std::vector<std::string>& words);
     void Retime(const std::vector<std::string>& words);
     void Add(const std::vector<std::string>& words);
+    void AddRecord(const std::string& what, const std::vector<std::string>& rest,
+        NotesCommands::LongDescription& kept, StoryNotes::Kind& kind, std::string& cardName);
     void Remove(const std::vector<std::string>& words);
     void Selection(const std::vector<std::string>& words);
 

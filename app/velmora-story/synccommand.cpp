@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "app/velmora-story/arguments.h"
-#include "framework/config.h"
+#include "framework/settings.h"
 #include "panel/core/storybackup.h"
 #include "panel/core/storysync.h"
 
@@ -14,7 +14,7 @@ SyncCommand::SyncCommand(std::ostream& out)
 
 const char* SyncCommand::Usage()
 {
-    return "  velmora-story sync FILE REMOTE           (REMOTE: an rclone path, name:folder)\n";
+    return "  velmora-story sync FILE REMOTE           （REMOTE：rclone 路径，名称:文件夹）\n";
 }
 
 int SyncCommand::Run(const std::vector<std::string>& words)
@@ -27,7 +27,7 @@ int SyncCommand::Run(const std::vector<std::string>& words)
     if (options.remote.empty() || options.remote.front() == '-')
         throw CommandError(2, "REMOTE 应是 rclone 的远程路径，如 网盘:小说");
     options.userFolder = StoryBackup::UserFolder();
-    options.machine = Tovask::ConfigHolder::Instance().Get("/config/sync/machine");
+    options.machine = Settings::syncMachine.Value();
     const StorySync::Report report = StorySync::Run(options);
     if (report.code == StorySync::Refused)
         throw CommandError(1, "无法同步：" + report.reason + "（本地什么也没有改）");

@@ -60,6 +60,8 @@ void attachWritingSide(CMainFrame& frame, const WritingSideOptions& options)
         frame.setPanelVisible(true);
     if (!options.storyPath.isEmpty())
         panel->openStory(options.storyPath);
+    else if (!options.unattended)
+        panel->offerRecoveryCopies();
     // The browser windows open after this; the frame shows the composite view when it handles
     // the message, once they are there, so that the view is the active window.
     if (options.openComposite)

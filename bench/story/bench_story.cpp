@@ -213,6 +213,10 @@ int main()
         sink += reinterpret_cast<std::uintptr_t>(std::memchr(text.data(), 0, text.size()));
     });
     row("character count 64 MiB", count, scan);
+    CharacterCount::ForceSse2(true);
+    const double countSse2 = medianMs(9, [&] { counted += CharacterCount::Count(text); });
+    CharacterCount::ForceSse2(false);
+    row("character count 64 MiB, SSE2 walk", countSse2, scan);
 
     Tovask::DeviceManagerHolder::Destroy();
     fs::remove_all(folder);

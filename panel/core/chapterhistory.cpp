@@ -1,5 +1,6 @@
 #include "panel/core/chapterhistory.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -10,14 +11,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "framework/config.h"
 #include "framework/dbcircuit.h"
 #include "framework/dbcursor.h"
 #include "framework/dbenvironment.h"
 #include "framework/dbopencheck.h"
+#include "framework/dbopenstatus.h"
 #include "framework/dbtransaction.h"
 #include "framework/devicemanager.h"
+#include "framework/diskroom.h"
 #include "framework/folder.h"
+#include "framework/settings.h"
 #include "story/story.h"
 #include "story/text64.h"
 
@@ -68,19 +71,41 @@ public:
             m_missing = true;
             return;
         }
+        // The story's environment holds the history too when the story is open for writing, so
+        // that a chapter's text and its earlier version commit together; the story is opened
+        // first (which also recovers its journal, which may hold the history's last writes).
+        const std::size_t suffix = std::strlen(kSuffix);
+        const bool named
+            = path.size() > suffix && path.compare(path.size() - suffix, suffix, kSuffix) == 0;
+        const std::string story = named ? path.substr(0, path.size() - suffix) : std::string();
+        Tovask::DbOpenStatus status;
         int err = 0;
+        if (named && ::stat(story.c_str(), &info) == 0) {
+            m_story.reset(Tovask::DeviceManagerHolder::Instance().CreateCircuit(
+                Tovask::kDbDevicePath, story, readOnly ? 1 : 0, nullptr, &err));
+            status.companionOf = story;
+        }
         m_circuit.reset(Tovask::DeviceManagerHolder::Instance().CreateCircuit(
-            Tovask::kDbDevicePath, path, readOnly ? 1 : 0, nullptr, &err));
+            Tovask::kDbDevicePath, path, readOnly ? 1 : 0, &status, &err));
         m_db = dynamic_cast<Tovask::DbCircuit*>(m_circuit.get());
     }
 
+    static constexpr const char* kSuffix = ".history";
+
     bool missing() const { return m_missing; }
     int close() { return m_db ? m_db->CloseFile() : 0; }
+    bool needsCheckpoint() const { return m_db && m_db->NeedsCheckpoint(); }
+    void abandon(bool fileWasWhole)
+    {
+        if (m_db)
+            m_db->Abandon(fileWasWhole);
+    }
     bool ok() const { return m_db && m_db->m_pDb; }
     Db* db() const { return m_db->m_pDb; }
     DbEnv* env() const { return m_db->m_pEnv; }
 
 private:
+    std::unique_ptr<Tovask::CircuitInterface> m_story;
     std::unique_ptr<Tovask::CircuitInterface> m_circuit;
     Tovask::DbCircuit* m_db = nullptr;
     bool m_missing = false;
@@ -195,29 +220,28 @@ ChapterHistory::ChapterHistory(std::string storyPath, bool readOnly)
 
 int ChapterHistory::ConfiguredLimit()
 {
-    const std::string value = Tovask::ConfigHolder::Instance().Get("/config/story/historyversions");
-    const long limit = std::strtol(value.c_str(), nullptr, 10);
-    return limit >= 1 && limit <= 100000 ? static_cast<int>(limit) : kDefaultLimit;
+    return static_cast<int>(Settings::historyVersions.Value());
 }
 
 int ChapterHistory::Keep(std::string_view key, std::string_view text, bool removed)
 {
-    if (m_readOnly)
-        return -1;
-    HistoryFile file(m_path, true);
-    if (!file.ok())
-        return -1;
-    const std::string prefix = ChapterPrefix(key);
-    Tovask::DbTransaction txn(file.env());
-    Tovask::DbCursor cursor(file.db(), txn.get());
-    if (!cursor.get())
-        return -1;
+    return KeepAll({ { std::string(key), std::string(text), removed } });
+}
+
+namespace {
+
+// Adds text as the chapter's next version and drops the oldest ordinary ones beyond limit, in
+// txn. 0, or the library's error.
+int AddVersion(Db* db, DbTxn* txn, Dbc* cursor, const ChapterHistory::Entry& entry, int limit,
+    uint64_t& number)
+{
+    const std::string prefix = ChapterPrefix(entry.key);
     std::vector<std::pair<uint64_t, bool>> existing;
     uint64_t last = 0;
     int read = 0;
-    const int walked = ForEachKey(cursor.get(), prefix, [&](const std::string& recordKey) {
-        Version version;
-        read = ReadVersion(file.db(), txn.get(), recordKey, false, version);
+    const int walked = ForEachKey(cursor, prefix, [&](const std::string& recordKey) {
+        ChapterHistory::Version version;
+        read = ReadVersion(db, txn, recordKey, false, version);
         last = version.number;
         // A damaged version is never counted, and never pruned: deleting it would free the
         // pages its broken chain names.
@@ -225,41 +249,94 @@ int ChapterHistory::Keep(std::string_view key, std::string_view text, bool remov
             existing.emplace_back(version.number, version.removed);
         return read == 0;
     });
-    if (walked != 0 || read != 0)
-        return -1;
+    if (walked != 0)
+        return walked;
+    if (read != 0)
+        return EIO;
 
-    const uint64_t number = last + 1;
+    number = last + 1;
     std::string value(kValueHeader, '\0');
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    const uint32_t flags = removed ? kRemovedFlag : 0;
+    const uint32_t flags = entry.removed ? kRemovedFlag : 0;
     std::memcpy(value.data(), &now, 8);
     std::memcpy(value.data() + 8, &flags, 4);
-    value.append(text);
+    value.append(entry.text);
     const std::string recordKey = RecordKey(prefix, number);
     Dbt dbKey(const_cast<char*>(recordKey.data()), static_cast<u_int32_t>(recordKey.size()));
     Dbt dbValue(value.data(), static_cast<u_int32_t>(value.size()));
-    if (file.db()->put(txn.get(), &dbKey, &dbValue, DB_NOOVERWRITE) != 0)
-        return -1;
-    if (!removed)
+    if (const int result = db->put(txn, &dbKey, &dbValue, DB_NOOVERWRITE))
+        return result;
+    if (!entry.removed)
         existing.emplace_back(number, false);
 
     // The oldest ordinary versions beyond the limit go; removed chapters' texts stay.
     int ordinary = 0;
-    for (const auto& entry : existing)
-        ordinary += entry.second ? 0 : 1;
-    for (const auto& entry : existing) {
-        if (ordinary <= m_limit)
+    for (const auto& version : existing)
+        ordinary += version.second ? 0 : 1;
+    for (const auto& version : existing) {
+        if (ordinary <= limit)
             break;
-        if (entry.second)
+        if (version.second)
             continue;
-        const std::string oldKey = RecordKey(prefix, entry.first);
+        const std::string oldKey = RecordKey(prefix, version.first);
         Dbt dbOld(const_cast<char*>(oldKey.data()), static_cast<u_int32_t>(oldKey.size()));
-        if (file.db()->del(txn.get(), &dbOld, 0) != 0)
-            return -1;
+        if (const int result = db->del(txn, &dbOld, 0))
+            return result;
         --ordinary;
     }
-    if (cursor.close() != 0 || txn.Commit() != 0)
+    return 0;
+}
+
+} // namespace
+
+int ChapterHistory::KeepAll(const std::vector<Entry>& entries, std::vector<Kept>* kept)
+{
+    if (kept)
+        kept->clear();
+    if (m_readOnly)
         return -1;
+    if (entries.empty())
+        return 0;
+    HistoryFile file(m_path, true);
+    if (!file.ok())
+        return -1;
+    // A version logs its text; a version pushed out logs its text as undo.
+    uint64_t bytes = 0;
+    for (const Entry& entry : entries)
+        bytes += entry.text.size() + kValueHeader + 512;
+    std::string refusal;
+    if (Tovask::DiskRoom::Reserve(m_path, bytes, 2 * bytes + (1u << 20), refusal) != 0)
+        return -1;
+    const bool wasWhole = !file.needsCheckpoint();
+    std::vector<Kept> added;
+    int result = 0;
+    {
+        Tovask::DbTransaction txn(file.env());
+        {
+            Tovask::DbCursor cursor(file.db(), txn.get());
+            if (!cursor.get())
+                return -1;
+            for (const Entry& entry : entries) {
+                uint64_t number = 0;
+                result = AddVersion(file.db(), txn.get(), cursor.get(), entry, m_limit, number);
+                if (result != 0)
+                    break;
+                added.push_back({ entry.key, number });
+            }
+            if (result == 0)
+                result = cursor.close();
+        }
+        if (result == 0 && txn.Commit() != 0)
+            result = EIO;
+        if (result != 0) {
+            txn.Abort();
+            // As for the story: nothing more reaches the file after a failed write.
+            file.abandon(wasWhole);
+            return -1;
+        }
+    }
+    if (kept)
+        *kept = std::move(added);
     if (!file.env())
         return file.db()->sync(0) == 0 ? 0 : -1;
     // As for the story file: the folder that lists the journal's log files must reach the disk,
@@ -271,6 +348,24 @@ int ChapterHistory::Keep(std::string_view key, std::string_view text, bool remov
     Tovask::DbEnvironment::DropCachedLog(file.env());
     file.env()->txn_checkpoint(kCheckpointLogKilobytes, 0, 0);
     return 0;
+}
+
+int ChapterHistory::Forget(const std::vector<Kept>& kept)
+{
+    if (kept.empty())
+        return 0;
+    HistoryFile file(m_path, false);
+    if (!file.ok())
+        return -1;
+    Tovask::DbTransaction txn(file.env());
+    for (const Kept& version : kept) {
+        const std::string recordKey = RecordKey(ChapterPrefix(version.key), version.number);
+        Dbt dbKey(const_cast<char*>(recordKey.data()), static_cast<u_int32_t>(recordKey.size()));
+        const int result = file.db()->del(txn.get(), &dbKey, 0);
+        if (result != 0 && result != DB_NOTFOUND)
+            return -1;
+    }
+    return txn.Commit() == 0 ? 0 : -1;
 }
 
 int ChapterHistory::List(std::string_view key, std::vector<Version>& versions, bool texts)
@@ -319,18 +414,57 @@ int ChapterHistory::Get(std::string_view key, uint64_t number, Version& version)
 int ChapterHistory::SaveChapterText(
     CStory& story, std::string_view key, std::string_view text, bool* historyKept)
 {
+    return SaveChapterTexts(
+        story, { { std::string(key), std::string(text) } }, false, nullptr, historyKept);
+}
+
+int ChapterHistory::SaveChapterTexts(CStory& story, const std::vector<CStory::ChapterText>& texts,
+    bool withBlock, const std::function<bool()>& stop, bool* historyKept)
+{
     if (historyKept)
         *historyKept = true;
     if (story.Path().empty())
         return -1;
+    std::vector<Entry> entries;
     std::string old;
-    if (story.LoadChapterText(key, old) == 0 && !old.empty() && old != text) {
-        ChapterHistory history(story.Path());
-        const bool kept = history.Keep(key, old) == 0;
-        if (historyKept)
-            *historyKept = kept;
-    }
-    return story.SaveChapterText(key, text);
+    for (const CStory::ChapterText& entry : texts)
+        if (story.LoadChapterText(entry.key, old) == 0 && !old.empty() && old != entry.text)
+            entries.push_back({ entry.key, old, false });
+    ChapterHistory history(story.Path());
+    std::vector<Kept> separate;
+    // The versions commit with the texts they were replaced by, in the story's transaction.
+    // A history that has an environment of its own (opened so earlier in the process) keeps
+    // them in a transaction of its own first, taken back when the texts are not stored.
+    const auto keep = [&](DbEnv* env, DbTxn* txn, std::string& refusal) -> int {
+        if (entries.empty())
+            return 0;
+        HistoryFile file(history.m_path, true);
+        if (!file.ok() || !env || file.env() != env) {
+            const bool kept = history.KeepAll(entries, &separate) == 0;
+            if (historyKept)
+                *historyKept = kept;
+            return 0;
+        }
+        uint64_t bytes = 0;
+        for (const Entry& entry : entries)
+            bytes += entry.text.size() + kValueHeader + 512;
+        if (Tovask::DiskRoom::Reserve(history.m_path, bytes, 2 * bytes, refusal) != 0)
+            return -1;
+        Tovask::DbCursor cursor(file.db(), txn);
+        if (!cursor.get())
+            return EIO;
+        for (const Entry& entry : entries) {
+            uint64_t number = 0;
+            if (const int result
+                = AddVersion(file.db(), txn, cursor.get(), entry, history.m_limit, number))
+                return result;
+        }
+        return cursor.close();
+    };
+    if (story.SaveChapterTexts(texts, withBlock, stop, keep) == 0)
+        return 0;
+    history.Forget(separate);
+    return -1;
 }
 
 int ChapterHistory::Restore(CStory& story, std::string_view key, uint64_t number)
@@ -380,5 +514,8 @@ std::string ChapterHistory::WriteFailureReason(const std::string& storyPath)
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     if (::access(folder.c_str(), W_OK) != 0)
         return "所在的文件夹不可写入";
+    const uint64_t free = Tovask::DiskRoom::FreeBytes(path);
+    if (free < Tovask::DiskRoom::kLogFileBytes + (4u << 20))
+        return "磁盘空间不足（只剩 " + Tovask::DiskRoom::Megabytes(free) + "）";
     return "文件无法打开或已损坏，或者磁盘已满";
 }

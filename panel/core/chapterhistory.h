@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-class CStory;
+#include "story/story.h"
 
 // Earlier versions of chapter texts, kept in a Berkeley DB file of their own beside the story,
 // "NAME.db.history", opened through the database device like the story file itself (each
@@ -29,8 +30,6 @@ public:
     // Get and Restore: the version exists but is damaged.
     static constexpr int kDamaged = -2;
 
-    static constexpr int kDefaultLimit = 50;
-
     // storyPath: the story file (UTF-8 path). A read-only history only reads (no journal, nothing
     // written); Keep then fails. Within one process a history file keeps the mode it was first
     // opened with, so a program that writes opens it read-write throughout.
@@ -39,7 +38,7 @@ public:
     static std::string PathOf(const std::string& storyPath) { return storyPath + ".history"; }
     const std::string& Path() const { return m_path; }
 
-    // Versions kept per chapter: "/config/story/historyversions" (at least 1), else 50.
+    // Versions kept per chapter: Settings::historyVersions (at least 1, else 50).
     static int ConfiguredLimit();
     int Limit() const { return m_limit; }
     void SetLimit(int limit) { m_limit = limit < 1 ? 1 : limit; }
@@ -47,6 +46,20 @@ public:
     // Keeps text as the newest version of the chapter with that key (its first 62 bytes), then
     // drops the oldest ones beyond the limit, in one transaction. 0, or -1 when nothing was kept.
     int Keep(std::string_view key, std::string_view text, bool removed = false);
+    struct Entry {
+        std::string key;
+        std::string text;
+        bool removed = false;
+    };
+    struct Kept {
+        std::string key;
+        uint64_t number = 0;
+    };
+    // Keeps every entry as Keep does, all in one transaction; kept (when given) receives the
+    // versions added. A disk without room for them refuses before anything is written. 0 or -1.
+    int KeepAll(const std::vector<Entry>& entries, std::vector<Kept>* kept = nullptr);
+    // Takes back versions KeepAll added (for a save that did not happen). 0 or -1.
+    int Forget(const std::vector<Kept>& kept);
     // The versions of a chapter, oldest first, damaged ones included (marked, with nothing
     // else). With texts false, each text is left empty. 0 (also when there is no history file
     // yet: no versions), -1 when the file cannot be read.
@@ -59,6 +72,12 @@ public:
     // (when given) says whether the replaced text is in the history (true when none was due).
     static int SaveChapterText(
         CStory& story, std::string_view key, std::string_view text, bool* historyKept = nullptr);
+    // The same for many chapters as one step: the replaced texts are kept in one transaction,
+    // then the new ones stored in one (CStory::SaveChapterTexts); a store that fails or is
+    // stopped takes the kept versions back.
+    static int SaveChapterTexts(CStory& story, const std::vector<CStory::ChapterText>& texts,
+        bool withBlock = false, const std::function<bool()>& stop = nullptr,
+        bool* historyKept = nullptr);
     // Stores version number of the chapter as its text again (through SaveChapterText, so the
     // text it replaces becomes a version too) and marks the chapter as having a text; the caller
     // saves the story block. 0, kDamaged for a damaged version (nothing stored), or -1 when the

@@ -41,5 +41,6 @@ private:
     std::string m_raw; // bytes read, not yet converted (a UTF-16 sequence cut by a read)
     std::string m_pending; // UTF-8 (or GBK) bytes read, not yet handed out as lines
     std::size_t m_lineStart = 0;
+    std::size_t m_lineNumber = 0; // of the last GBK line handed out, for refusals
     bool m_eof = false;
 };

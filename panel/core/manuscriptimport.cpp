@@ -1,16 +1,21 @@
 #include "panel/core/manuscriptimport.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 
 #include <db_cxx.h>
+
 #include <iconv.h>
 
 #include "framework/dbcircuit.h"
-#include "framework/dbtransaction.h"
 #include "framework/devicemanager.h"
+#include "framework/diskroom.h"
 #include "panel/core/charactercount.h"
 #include "panel/core/manuscriptfile.h"
+#include "panel/core/textrefusal.h"
 #include "panel/core/unicodetext.h"
 #include "panel/core/userpattern.h"
 #include "story/chapterlimit.h"
@@ -21,7 +26,75 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-bool FromUtf16(std::string_view bytes, const char* encoding, std::string& utf8)
+// The offset of the first byte that is not part of a UTF-8 character, or npos.
+std::size_t Utf8Fault(std::string_view bytes)
+{
+    const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* p = begin;
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        const int length = *p >= 0xC2 && *p < 0xE0 ? 2
+            : *p >= 0xE0 && *p < 0xF0              ? 3
+            : *p >= 0xF0 && *p < 0xF5              ? 4
+                                                   : 0;
+        if (length == 0 || end - p < length)
+            return static_cast<std::size_t>(p - begin);
+        for (int i = 1; i < length; ++i)
+            if ((p[i] & 0xC0) != 0x80)
+                return static_cast<std::size_t>(p - begin);
+        // Overlong three- and four-byte forms and surrogates.
+        if ((*p == 0xE0 && p[1] < 0xA0) || (*p == 0xED && p[1] >= 0xA0)
+            || (*p == 0xF0 && p[1] < 0x90) || (*p == 0xF4 && p[1] >= 0x90)) {
+            return static_cast<std::size_t>(p - begin);
+        }
+        p += length;
+    }
+    return std::string_view::npos;
+}
+
+// The offset of the first character of stored text that does not read back as itself (a byte
+// that is part of no character), or npos. Line feeds never lie inside a character, so the text
+// is checked a line at a time and only the first bad line character by character.
+std::size_t GbkFault(std::string_view bytes)
+{
+    std::size_t line = 0;
+    while (line < bytes.size()) {
+        std::size_t end = bytes.find('\n', line);
+        end = end == std::string_view::npos ? bytes.size() : end + 1;
+        if (!GbkCodec::isCleanGbk(bytes.substr(line, end - line))) {
+            for (std::size_t at = line; at < end;) {
+                const std::size_t length = GbkCodec::characterLength(bytes, at);
+                if (!GbkCodec::isCleanGbk(bytes.substr(at, length)))
+                    return at;
+                at += length;
+            }
+        }
+        line = end;
+    }
+    return std::string_view::npos;
+}
+
+// "line L, column C: the byte 0xXX …" for a byte at offset that decoding stopped at, with the
+// text decoded before it (UTF-8) giving line and column.
+std::string ByteFault(std::string_view bytes, std::size_t offset, std::string_view decodedBefore,
+    const std::string& why)
+{
+    std::size_t line = 0, column = 0;
+    TextRefusal::Locate(decodedBefore, decodedBefore.size(), line, column);
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X",
+        offset < bytes.size() ? static_cast<unsigned>(static_cast<unsigned char>(bytes[offset]))
+                              : 0U);
+    return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": the byte "
+        + byte + " (offset " + std::to_string(offset) + ") " + why;
+}
+
+// The offset where UTF-16 stops being UTF-16, with what came before it as UTF-8.
+bool FromUtf16(std::string_view bytes, const char* encoding, std::string& utf8, std::size_t& fault)
 {
     iconv_t handle = iconv_open("UTF-8", encoding);
     if (handle == reinterpret_cast<iconv_t>(-1))
@@ -34,6 +107,7 @@ bool FromUtf16(std::string_view bytes, const char* encoding, std::string& utf8)
     const std::size_t result = iconv(handle, &in, &inLeft, &out, &outLeft);
     iconv_close(handle);
     utf8.resize(utf8.size() - outLeft);
+    fault = bytes.size() - inLeft;
     return result != static_cast<std::size_t>(-1) && inLeft == 0;
 }
 
@@ -163,19 +237,22 @@ public:
     // to cannot be taken.
     bool Line(std::string_view line, std::string& error)
     {
+        ++m_line;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         if (IsHeading(line)) {
             if (!Flush(error))
                 return false;
+            m_nameLine = m_line;
             m_name = UnicodeText::Encode(TrimmedLine(UnicodeText::Decode(line)));
             m_preface = false;
             ++m_split.headings;
             return true;
         }
         std::string gbk;
-        if (!GbkCodec::fromUtf8(line, gbk)) {
-            error = "the chapter \"" + Name() + "\" holds a character GBK cannot hold";
+        GbkCodec::Failure failure;
+        if (!GbkCodec::fromUtf8(line, gbk, &failure)) {
+            error = TextRefusal::Describe(line, failure, "", m_line);
             return false;
         }
         // The text and its line end must fit the limit of a stored chapter.
@@ -215,8 +292,9 @@ private:
             return true;
         ManuscriptImport::Chapter out;
         std::string name;
-        if (!GbkCodec::fromUtf8(Name(), name)) {
-            error = "the heading \"" + Name() + "\" holds a character GBK cannot hold";
+        GbkCodec::Failure failure;
+        if (!GbkCodec::fromUtf8(Name(), name, &failure)) {
+            error = TextRefusal::Describe(Name(), failure, "", m_nameLine);
             return false;
         }
         out.name = std::string(UnicodeText::CutGbk(name, 62));
@@ -236,6 +314,8 @@ private:
     std::string m_name; // UTF-8
     std::string m_text; // GBK, "\r\n" line ends
     bool m_preface = true;
+    std::size_t m_line = 0; // lines read, for refusals
+    std::size_t m_nameLine = 0; // the heading's line
 };
 
 bool Compile(const std::string& pattern, std::unique_ptr<UserPattern>& custom, std::string& error)
@@ -255,10 +335,13 @@ bool ManuscriptImport::Decode(
     std::string_view bytes, std::string& utf8, std::string& encoding, std::string& error)
 {
     if (bytes.substr(0, 3) == kUtf8Bom) {
+        const std::string_view whole = bytes;
         bytes.remove_prefix(3);
         encoding = "UTF-8 BOM";
-        if (!ManuscriptFile::ValidUtf8(bytes)) {
-            error = "the manuscript starts as UTF-8 but is not UTF-8 throughout";
+        const std::size_t fault = Utf8Fault(bytes);
+        if (fault != std::string_view::npos) {
+            error = ByteFault(whole, fault + 3, bytes.substr(0, fault),
+                "is not part of a UTF-8 character (the manuscript starts as UTF-8)");
             return false;
         }
         utf8.assign(bytes);
@@ -268,23 +351,34 @@ bool ManuscriptImport::Decode(
         && (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")) {
         const bool little = bytes[0] == '\xFF';
         encoding = little ? "UTF-16LE" : "UTF-16BE";
-        if (!FromUtf16(bytes.substr(2), encoding.c_str(), utf8)) {
-            error = "the manuscript is not " + encoding + " throughout";
+        std::size_t fault = 0;
+        if (!FromUtf16(bytes.substr(2), encoding.c_str(), utf8, fault)) {
+            error
+                = ByteFault(bytes, fault + 2, utf8, "is not part of a " + encoding + " character");
             return false;
         }
         return true;
     }
-    if (ManuscriptFile::ValidUtf8(bytes)) {
+    const std::size_t utf8Fault = Utf8Fault(bytes);
+    if (utf8Fault == std::string_view::npos) {
         encoding = "UTF-8";
         utf8.assign(bytes);
         return true;
     }
-    if (GbkCodec::isCleanGbk(bytes)) {
-        encoding = "GBK";
+    const std::size_t gbkFault = GbkFault(bytes);
+    if (gbkFault == std::string_view::npos) {
+        encoding = "GBK"; // or GB18030, which only adds to it
         utf8 = GbkCodec::toUtf8(bytes);
         return true;
     }
-    error = "the manuscript is neither UTF-8 nor GBK";
+    // Named where the likelier reading stops: the one that read further.
+    if (utf8Fault >= gbkFault) {
+        error = ByteFault(bytes, utf8Fault, bytes.substr(0, utf8Fault),
+            "is not part of a UTF-8 character (nor is the manuscript GB18030)");
+    } else {
+        error = ByteFault(bytes, gbkFault, GbkCodec::toUtf8(bytes.substr(0, gbkFault)),
+            "is not part of a GB18030 character (nor is the manuscript UTF-8)");
+    }
     return false;
 }
 
@@ -348,10 +442,14 @@ bool ManuscriptImport::SplitFile(const std::string& path, const std::string& pat
     }
 }
 
-int ManuscriptImport::Append(CStory& story, int part, const Split& split, std::string& error)
+int ManuscriptImport::Append(CStory& story, int part, const Split& split, std::string& error,
+    const std::function<bool()>& stop)
 {
+    std::uint64_t bytes = 0;
+    for (const Chapter& chapter : split.chapters)
+        bytes += chapter.text.size();
     return Store(
-        story, part, split,
+        story, part, split, bytes,
         [&split](const Take& put, std::string& failure) {
             for (const Chapter& chapter : split.chapters) {
                 Chapter copy = chapter;
@@ -360,38 +458,42 @@ int ManuscriptImport::Append(CStory& story, int part, const Split& split, std::s
             }
             return true;
         },
-        error);
+        error, stop);
 }
 
 int ManuscriptImport::AppendFile(CStory& story, int part, const std::string& path,
-    const std::string& pattern, const Split& split, std::string& error)
+    const std::string& pattern, const Split& split, std::string& error,
+    const std::function<bool()>& stop)
 {
+    // GBK takes no more bytes than the manuscript's own encoding.
+    std::error_code sizeError;
+    const std::uint64_t bytes = std::filesystem::file_size(path, sizeError);
     return Store(
-        story, part, split,
+        story, part, split, sizeError ? 0 : bytes,
         [&](const Take& put, std::string& failure) {
             Split again;
             return SplitFile(path, pattern, again, failure, put);
         },
-        error);
+        error, stop);
 }
 
-int ManuscriptImport::Store(
-    CStory& story, int part, const Split& split, const Produce& produce, std::string& error)
+int ManuscriptImport::Store(CStory& story, int part, const Split& split, std::uint64_t bytes,
+    const Produce& produce, std::string& error, const std::function<bool()>& stop)
 {
     StoryData& data = story.Data();
     if (part < 0 || part >= data.partCount) {
-        error = "the story has no part " + std::to_string(part + 1);
+        error = "作品没有第 " + std::to_string(part + 1) + " 部";
         return -1;
     }
     StoryPart& target = data.parts[part];
     if (target.chapterCount + static_cast<long long>(split.chapters.size()) > kMaxChapters) {
-        error = "part " + std::to_string(part + 1) + " has room for "
-            + std::to_string(kMaxChapters - target.chapterCount) + " more chapters, not "
-            + std::to_string(split.chapters.size());
+        error = "第 " + std::to_string(part + 1) + " 部只能再放 "
+            + std::to_string(kMaxChapters - target.chapterCount) + " 章，放不下 "
+            + std::to_string(split.chapters.size()) + " 章";
         return -1;
     }
     if (story.Path().empty()) {
-        error = "the story has no file";
+        error = "作品还没有文件";
         return -1;
     }
     std::set<std::string> used;
@@ -409,46 +511,8 @@ int ManuscriptImport::Store(
             data, part, data.relativeNumbering ? index : absolute + static_cast<int>(n), used));
     }
 
-    // Every text in one transaction: an import cut short stores none of them.
-    int err = 0;
-    std::unique_ptr<Tovask::CircuitInterface> circuit(
-        Tovask::DeviceManagerHolder::Instance().CreateCircuit(
-            Tovask::kDbDevicePath, story.Path(), 0, nullptr, &err));
-    auto* file = dynamic_cast<Tovask::DbCircuit*>(circuit.get());
-    if (!file || !file->m_pDb) {
-        error = "cannot open " + story.Path();
-        return -1;
-    }
-    {
-        Tovask::DbTransaction txn(file->m_pEnv);
-        std::size_t n = 0;
-        // Each text is stored as it comes, so that only one is held at a time.
-        const Take put = [&](Chapter& chapter, std::string& failure) {
-            if (n >= keys.size() || chapter.name != split.chapters[n].name) {
-                failure = "the manuscript changed while it was imported";
-                return false;
-            }
-            Dbt key(keys[n].data(), static_cast<u_int32_t>(keys[n].size()));
-            Dbt value(chapter.text.data(), static_cast<u_int32_t>(chapter.text.size()));
-            if (file->m_pDb->put(txn.get(), &key, &value, 0) != 0) {
-                failure = "cannot store the chapter texts in " + story.Path();
-                return false;
-            }
-            ++n;
-            return true;
-        };
-        if (!produce(put, error))
-            return -1;
-        if (n != keys.size()) {
-            error = "the manuscript changed while it was imported";
-            return -1;
-        }
-        if (txn.Commit() != 0 || (!file->m_pEnv && file->m_pDb->sync(0) != 0)) {
-            error = "cannot store the chapter texts in " + story.Path();
-            return -1;
-        }
-    }
-
+    // A part is 2 MB: its copy lives on the heap.
+    const auto before = std::make_unique<StoryPart>(target);
     const SpanText span = target.span;
     for (std::size_t n = 0; n < split.chapters.size(); ++n) {
         StoryChapter& chapter = target.chapters[target.chapterCount + n];
@@ -460,11 +524,53 @@ int ManuscriptImport::Store(
         chapter.span.start = span.end;
         chapter.span.end = span.end;
     }
-    const int before = target.chapterCount;
     target.chapterCount += static_cast<int>(split.chapters.size());
-    if (story.SaveStory() != 0) {
-        target.chapterCount = before;
-        error = "cannot save the story to " + story.Path();
+
+    // Every text and the block that lists their chapters in one transaction: an import cut
+    // short, refused or failed stores none of them. Each text is stored as it comes, so that
+    // only one is held at a time.
+    std::string failure;
+    const auto storeTexts = [&](DbEnv*, DbTxn* txn, std::string& refusal) -> int {
+        const std::uint64_t pages = (16u << 10) * split.chapters.size();
+        if (Tovask::DiskRoom::Reserve(story.Path(), bytes + pages, bytes + pages, refusal) != 0)
+            return -1;
+        int err = 0;
+        std::unique_ptr<Tovask::CircuitInterface> circuit(
+            Tovask::DeviceManagerHolder::Instance().CreateCircuit(
+                Tovask::kDbDevicePath, story.Path(), 0, nullptr, &err));
+        auto* file = dynamic_cast<Tovask::DbCircuit*>(circuit.get());
+        if (!file || !file->m_pDb)
+            return EIO;
+        std::size_t n = 0;
+        int result = 0;
+        const Take put = [&](Chapter& chapter, std::string& why) {
+            if (stop && stop()) {
+                result = ECANCELED;
+                return false;
+            }
+            if (n >= keys.size() || chapter.name != split.chapters[n].name) {
+                why = "导入时稿件被改动了";
+                return false;
+            }
+            Dbt key(keys[n].data(), static_cast<u_int32_t>(keys[n].size()));
+            Dbt value(chapter.text.data(), static_cast<u_int32_t>(chapter.text.size()));
+            if ((result = file->m_pDb->put(txn, &key, &value, 0)) != 0)
+                return false;
+            ++n;
+            return true;
+        };
+        if (!produce(put, failure) || n != keys.size()) {
+            if (failure.empty() && result == 0)
+                failure = "导入时稿件被改动了";
+            return result != 0 ? result : EINVAL;
+        }
+        return 0;
+    };
+    if (story.SaveChapterTexts({}, true, stop, storeTexts) != 0) {
+        target = *before;
+        error = !failure.empty()                ? failure
+            : story.LastError().message.empty() ? "无法把章节正文存入 " + story.Path()
+                                                : story.LastError().message;
         return -1;
     }
     return 0;

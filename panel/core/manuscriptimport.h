@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -9,8 +10,9 @@ class CStory;
 
 // A text manuscript split into chapters at its heading lines: "第X章", "第X回", "第X节" (X in
 // Chinese or Arabic numerals), "Chapter N", or the lines a user's pattern matches. The file may
-// be UTF-8 (with or without a byte-order mark), UTF-16 with a byte-order mark, or GBK, with CR LF
-// or LF line ends. Text before the first heading becomes a chapter "前言" when it is not blank.
+// be UTF-8 (with or without a byte-order mark), UTF-16 with a byte-order mark, or GBK (GB18030),
+// with CR LF or LF line ends. Text before the first heading becomes a chapter "前言" when it is not
+// blank.
 class ManuscriptImport {
 public:
     struct Chapter {
@@ -26,8 +28,9 @@ public:
 
     // Finds the encoding and splits. pattern: a regular expression (UTF-8, RE2 syntax) that a
     // whole heading line must match; empty for the built-in headings. False with a reason when
-    // the bytes are in no known encoding, the pattern is bad, a text holds a character GBK
-    // cannot hold, or a chapter is longer than a stored chapter may be (ChapterLimit).
+    // the pattern is bad, a chapter is longer than a stored chapter may be (ChapterLimit), or
+    // "line L, column C: …" naming the byte where the bytes stop being in any known encoding, or
+    // the character that cannot be stored (U+FFFD).
     static bool SplitText(
         std::string_view bytes, const std::string& pattern, Split& split, std::string& error);
     // Receives each chapter when it is complete; false, with a reason, stops the split.
@@ -45,17 +48,22 @@ public:
     static bool IsHeading(std::string_view line);
 
     // Appends the chapters to part (0-based) of the story: new keys unused in the story, the
-    // names of the split, texts stored first in one transaction, then the story saved. 0, or -1
-    // with a reason (the part does not exist, it cannot take that many chapters, a write failed).
-    static int Append(CStory& story, int part, const Split& split, std::string& error);
+    // names of the split, the texts and the story block stored in one transaction. stop, when
+    // it answers true, ends the import before it commits. 0, or -1 with a reason (the part does
+    // not exist, it cannot take that many chapters, there is no room, a write failed or was
+    // stopped); the story is then as it was.
+    static int Append(CStory& story, int part, const Split& split, std::string& error,
+        const std::function<bool()>& stop = nullptr);
     // As Append with the split that SplitFile made of path: the texts are read from the file
     // again and stored one at a time. Refused when the file no longer splits the same way.
     static int AppendFile(CStory& story, int part, const std::string& path,
-        const std::string& pattern, const Split& split, std::string& error);
+        const std::string& pattern, const Split& split, std::string& error,
+        const std::function<bool()>& stop = nullptr);
 
 private:
     // Hands each chapter's text to put, in the order of split; false with a reason stops.
     using Produce = std::function<bool(const Take& put, std::string& error)>;
-    static int Store(
-        CStory& story, int part, const Split& split, const Produce& produce, std::string& error);
+    // bytes: about what the texts take, for the room they need.
+    static int Store(CStory& story, int part, const Split& split, std::uint64_t bytes,
+        const Produce& produce, std::string& error, const std::function<bool()>& stop);
 };

@@ -29,7 +29,9 @@ std::string SessionResult::message() const
     case Status::Missing:
         return "无法打开数据库，可能数据库文件不存在";
     case Status::NotAStory:
-        return "无法打开数据库，可能数据库损坏或者不是有效的类型";
+        // The reason the story file gave follows, so that a damaged file says what is wrong.
+        return std::string("无法打开数据库，可能数据库损坏或者不是有效的类型")
+            + (reason.empty() ? std::string() : "\n" + reason);
     case Status::Failed:
         break;
     }

@@ -6,18 +6,23 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
 #include <db_cxx.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "framework/config.h"
 #include "framework/dbcircuit.h"
 #include "framework/dbtransaction.h"
 #include "framework/devicemanager.h"
+#include "framework/diskroom.h"
 #include "framework/newfile.h"
+#include "framework/settings.h"
+#include "framework/systemreason.h"
 #include "panel/core/filewriter.h"
+#include "panel/core/storynotes.h"
 #include "story/chapterlimit.h"
 #include "story/gbkcodec.h"
 #include "story/story.h"
@@ -63,7 +68,7 @@ int CopyRecords(const std::string& storyPath, const std::string& target, std::st
             Tovask::kDbDevicePath, spelling, 1, nullptr, &err));
     auto* source = dynamic_cast<Tovask::DbCircuit*>(circuit.get());
     if (!source || !source->m_pDb) {
-        error = "cannot open the story " + storyPath;
+        error = "无法打开作品 " + storyPath;
         return -1;
     }
     struct Closer {
@@ -71,16 +76,19 @@ int CopyRecords(const std::string& storyPath, const std::string& target, std::st
         ~Closer() { circuit->CloseFile(); }
     } closer { source };
     DbHandle copy;
+    // A copy that fails (a full disk) is one message of Make's, not the library's page by page.
+    std::ostringstream quiet;
+    copy.get()->set_error_stream(&quiet);
     copy.get()->set_pagesize(8192);
     if (copy.get()->open(nullptr, target.c_str(), nullptr, DB_BTREE, DB_CREATE | DB_EXCL, 0600)
         != 0) {
-        error = "cannot create " + target;
+        error = "无法创建 " + target;
         return -1;
     }
     Tovask::DbTransaction txn(source->m_pEnv);
     Dbc* cursor = nullptr;
     if (source->m_pDb->cursor(txn.get(), &cursor, 0) != 0) {
-        error = "cannot read the story " + storyPath;
+        error = "无法读取作品 " + storyPath;
         return -1;
     }
     int result = 0;
@@ -123,6 +131,11 @@ int CopyRecords(const std::string& storyPath, const std::string& target, std::st
         if (result != 0)
             break;
     }
+    if (result == ENOSPC) {
+        cursor->close();
+        error = "磁盘空间不足：无法写入 " + target;
+        return -1;
+    }
     cursor->close();
     txn.Commit();
     if (!tooLarge.empty()) {
@@ -131,11 +144,11 @@ int CopyRecords(const std::string& storyPath, const std::string& target, std::st
         return -1;
     }
     if (result != DB_NOTFOUND) {
-        error = "cannot copy the records of " + storyPath;
+        error = "无法复制作品 " + storyPath + " 的记录";
         return -1;
     }
     if (copy.get()->sync(0) != 0 || copy.close() != 0) {
-        error = "cannot write " + target;
+        error = (errno == ENOSPC ? "磁盘空间不足：无法写入 " : "无法写入 ") + target;
         return -1;
     }
     const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
@@ -143,7 +156,7 @@ int CopyRecords(const std::string& storyPath, const std::string& target, std::st
     if (fd >= 0)
         ::close(fd);
     if (!synced) {
-        error = "cannot write " + target;
+        error = "无法写入 " + target;
         return -1;
     }
     return 0;
@@ -179,6 +192,46 @@ bool IsBackupName(const std::string& file, const std::string& name)
         || (stamp.size() >= 17 && stamp[15] == '-' && digits(16, stamp.size()));
 }
 
+// ".velmora-XXXXXX": the folder a backup copies into before the copy gets its name.
+bool IsCopyFolder(const std::string& name)
+{
+    return name.size() == 15 && name.compare(0, 9, ".velmora-") == 0;
+}
+
+// A copy folder whose backup is not running any more (a killed one): its maker holds a lock on
+// the folder while it works, so one that can be locked is left over and goes.
+void RemoveLeftCopies(const std::string& folder)
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (!IsCopyFolder(entry.path().filename().string()) || entry.is_symlink(error)
+            || !entry.is_directory(error))
+            continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            fs::remove_all(entry.path(), error);
+        ::close(fd);
+    }
+}
+
+// The disk of folder must hold a copy as large as the story file (a copy is no larger: it
+// holds the same records, packed afresh).
+bool RoomForCopy(const std::string& storyPath, const std::string& folder, std::string& error)
+{
+    struct stat info;
+    if (::stat(storyPath.c_str(), &info) != 0)
+        return true;
+    const std::uint64_t needed = static_cast<std::uint64_t>(info.st_size) + (1u << 20);
+    const std::uint64_t free = Tovask::DiskRoom::FreeBytes(folder);
+    if (free >= needed)
+        return true;
+    error = "磁盘空间不足：备份需要 " + Tovask::DiskRoom::Megabytes(needed) + "，" + folder
+        + " 所在的磁盘只剩 " + Tovask::DiskRoom::Megabytes(free) + "。没有留下任何文件";
+    return false;
+}
+
 } // namespace
 
 std::string StoryBackup::UserFolder()
@@ -195,9 +248,7 @@ std::string StoryBackup::UserFolder()
 
 int StoryBackup::ConfiguredKeep()
 {
-    const std::string value = Tovask::ConfigHolder::Instance().Get("/config/story/backups");
-    const long keep = std::strtol(value.c_str(), nullptr, 10);
-    return keep >= 1 && keep <= 100000 ? static_cast<int>(keep) : kDefaultKeep;
+    return static_cast<int>(Settings::backups.Value());
 }
 
 std::string StoryBackup::StoryName(const std::string& storyPath)
@@ -214,13 +265,13 @@ int StoryBackup::Verify(const std::string& path, std::string& error)
         Db verifier(nullptr, DB_CXX_NO_EXCEPTIONS);
         // verify closes the handle itself, whatever its result.
         if (verifier.verify(path.c_str(), nullptr, nullptr, 0) != 0) {
-            error = path + " fails verification";
+            error = path + " 没有通过校验";
             return -1;
         }
     }
     DbHandle db;
     if (db.get()->open(nullptr, path.c_str(), nullptr, DB_BTREE, DB_RDONLY, 0) != 0) {
-        error = "cannot open " + path;
+        error = "无法打开 " + path;
         return -1;
     }
     StoryDbHeader header;
@@ -234,7 +285,7 @@ int StoryBackup::Verify(const std::string& path, std::string& error)
     if (db.get()->get(nullptr, &key, &value, 0) != 0 || value.get_size() != sizeof header
         || std::memcmp(header.identity, CStory::kIdentity, std::strlen(CStory::kIdentity) + 1)
             != 0) {
-        error = path + " holds no story";
+        error = path + " 里没有作品";
         return -1;
     }
     return 0;
@@ -247,22 +298,38 @@ int StoryBackup::Make(const std::string& storyPath, const std::string& folder, i
     struct stat info;
     // The database device would create a missing file.
     if (::stat(storyPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = "no such story file: " + storyPath;
+        error = "没有这个作品文件：" + storyPath;
         return -1;
     }
     if (!FileWriter::MakeFolders(folder, error))
         return -1;
+    RemoveLeftCopies(folder);
+    if (!RoomForCopy(storyPath, folder, error))
+        return -1;
     const std::string temp = FileWriter::MakeTempFolder(folder);
     if (temp.empty()) {
-        error = "cannot write in " + folder;
+        error = "无法在 " + folder + " 中写入";
         return -1;
     }
+    // Held until the copy has its name or is gone: the folder is not left over meanwhile.
+    const int busy = ::open(temp.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (busy >= 0)
+        ::flock(busy, LOCK_EX);
     const std::string copy = temp + "/copy.db";
-    auto removeTemp = [&temp]() {
+    auto removeTemp = [&temp, busy]() {
         std::error_code ignored;
         fs::remove_all(temp, ignored);
+        if (busy >= 0)
+            ::close(busy);
     };
     if (CopyRecords(storyPath, copy, error) != 0 || Verify(copy, error) != 0) {
+        removeTemp();
+        return -1;
+    }
+    // The cards and outlines go along, beside the copy as beside the story.
+    const std::string notes = StoryNotes::PathOf(storyPath);
+    const bool withNotes = ::stat(notes.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (withNotes && CopyRecords(notes, StoryNotes::PathOf(copy), error) != 0) {
         removeTemp();
         return -1;
     }
@@ -276,16 +343,28 @@ int StoryBackup::Make(const std::string& storyPath, const std::string& folder, i
         else if (errno != EEXIST)
             break;
     }
+    if (!made.empty() && withNotes
+        && ::link(StoryNotes::PathOf(copy).c_str(), StoryNotes::PathOf(made).c_str()) != 0) {
+        error = "无法在 " + folder + " 中为备份的笔记命名：" + Tovask::SystemReason(errno);
+        ::unlink(made.c_str());
+        made.clear();
+        removeTemp();
+        return -1;
+    }
     removeTemp();
     if (made.empty()) {
-        error = "cannot name the backup in " + folder + ": " + std::strerror(errno);
+        error = "无法在 " + folder + " 中为备份命名：" + Tovask::SystemReason(errno);
         return -1;
     }
     ::chmod(made.c_str(), 0666 & ~Tovask::NewFile::Umask());
+    if (withNotes)
+        ::chmod(StoryNotes::PathOf(made).c_str(), 0600);
     if (keep >= 1) {
         std::vector<std::string> all = List(folder, storyPath);
-        for (std::size_t i = 0; i + keep < all.size(); ++i)
+        for (std::size_t i = 0; i + keep < all.size(); ++i) {
             ::unlink(all[i].c_str());
+            ::unlink(StoryNotes::PathOf(all[i]).c_str());
+        }
     }
     return 0;
 }

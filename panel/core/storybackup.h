@@ -11,12 +11,10 @@
 // name, and an existing file is never replaced.
 class StoryBackup {
 public:
-    static constexpr int kDefaultKeep = 10;
-
     // $VELMORA_HOME, else $XDG_DATA_HOME/velmora, else ~/.local/share/velmora.
     static std::string UserFolder();
     static std::string DefaultFolder() { return UserFolder() + "/backups"; }
-    // Backups kept per story: "/config/story/backups" (at least 1), else 10.
+    // Backups kept per story: Settings::backups (at least 1, else 10).
     static int ConfiguredKeep();
 
     // Copies the story at storyPath into folder (created when missing) and then keeps only the

@@ -65,10 +65,12 @@ std::string StoryExport::ChapterFilePath(
 
 StoryExport::TextSource StoryExport::StoredTexts(CStory& story)
 {
-    // A chapter marked as having text that was never stored exports as an empty file; one whose
-    // record cannot be read gets none.
+    // A chapter whose record cannot be read, or is missing although the chapter is marked as
+    // having text, gets no file.
     return [&story](std::string_view key, std::string& text) {
-        return story.LoadChapterText(key, text) == 0 || story.LastError().fault == StoryError::None;
+        StoryResult<std::string> read = story.ReadChapterText(key);
+        text = read.ok() ? std::move(read).value() : std::string();
+        return read.ok();
     };
 }
 

@@ -17,42 +17,48 @@ bool IsWordByte(unsigned char byte)
         || (byte >= 'A' && byte <= 'Z') || byte == '_';
 }
 
-// The text with the ASCII letters of its one-byte characters lowered; trail bytes stay.
+// The text with the ASCII letters of its one-byte characters lowered; other bytes stay.
 std::string FoldCase(std::string_view text)
 {
     std::string folded(text);
     std::size_t i = 0;
     while (i < folded.size()) {
         const unsigned char byte = static_cast<unsigned char>(folded[i]);
-        if (byte >= 0x80) {
-            i += 2;
-            continue;
-        }
         if (byte >= 'A' && byte <= 'Z')
             folded[i] = static_cast<char>(byte + 32);
-        ++i;
+        i += GbkCodec::characterLength(folded, i);
     }
     return folded;
 }
 
-// True when a character starts at byte at. Every byte below 0x80 ends a character (it is one
-// alone or the second byte of a pair), so the bytes of 0x80 or above right before at pair up from
-// the last such byte, or from known, a position where a character is known to start.
-bool StartsCharacter(const unsigned char* bytes, std::size_t at, std::size_t known)
+// The start of the character that holds byte at, given a place known (at or before at) where
+// a character starts. The walk starts after the last byte before at that surely ends a
+// character: a byte below 0x80 that is no digit, or one after another byte below 0x80 (a digit
+// after a byte of 0x80 or above may be inside a two- or four-byte character).
+std::size_t CharacterAt(std::string_view text, std::size_t at, std::size_t known)
 {
-    std::size_t run = 0;
-    while (at - run > known && bytes[at - run - 1] >= 0x80)
-        ++run;
-    return run % 2 == 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t start = at;
+    while (start > known) {
+        const unsigned char byte = bytes[start - 1];
+        const bool digit = byte >= '0' && byte <= '9';
+        if (byte < 0x80 && (!digit || start == 1 || bytes[start - 2] < 0x80))
+            break;
+        --start;
+    }
+    for (std::size_t length; (length = GbkCodec::characterLength(text, start)) + start <= at;)
+        start += length;
+    return start;
 }
 
-bool WholeWord(const unsigned char* bytes, std::size_t size, std::size_t at, std::size_t length)
+bool WholeWord(std::string_view text, std::size_t at, std::size_t length, std::size_t known)
 {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     // Only a one-byte character before the hit can be part of a word.
-    if (at > 0 && IsWordByte(bytes[at - 1]) && StartsCharacter(bytes, at - 1, 0))
+    if (at > 0 && IsWordByte(bytes[at - 1]) && CharacterAt(text, at - 1, known) == at - 1)
         return false;
     const std::size_t end = at + length;
-    return end >= size || !IsWordByte(bytes[end]);
+    return end >= text.size() || !IsWordByte(bytes[end]);
 }
 
 std::vector<TextHit> FindBytes(
@@ -66,13 +72,7 @@ std::vector<TextHit> FindBytes(
         text = foldedText;
         needle = foldedNeedle;
     }
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t known = 0; // a character starts here
-    // Where the character after a hit starts: the needle's end, or one byte further when the
-    // needle ends in a first byte.
-    std::size_t needleWalk = 0;
-    while (needleWalk < needle.size())
-        needleWalk += static_cast<unsigned char>(needle[needleWalk]) >= 0x80 ? 2 : 1;
     std::size_t from = 0;
     while (from + needle.size() <= text.size()) {
         const void* found
@@ -80,20 +80,21 @@ std::vector<TextHit> FindBytes(
         if (!found)
             break;
         const std::size_t at = static_cast<const char*>(found) - text.data();
-        if (!StartsCharacter(bytes, at, known)) {
-            // A match that starts on a second byte: look again from the next character.
-            known = at + 1;
-            from = at + 1;
+        // Every earlier place looked at lies before at, so before is a start below at.
+        const std::size_t before = known;
+        const std::size_t start = CharacterAt(text, at, known);
+        known = start;
+        if (start != at) {
+            // A match inside a character: look again from the next character.
+            from = start + GbkCodec::characterLength(text, start);
             continue;
         }
-        known = at;
-        if (options.wholeWord && !WholeWord(bytes, text.size(), at, needle.size())) {
-            from = at + 1;
+        if (options.wholeWord && !WholeWord(text, at, needle.size(), before)) {
+            from = at + GbkCodec::characterLength(text, at);
             continue;
         }
         hits.push_back({ at, needle.size() });
         from = at + needle.size();
-        known = at + needleWalk;
     }
     return hits;
 }
@@ -153,7 +154,7 @@ void StoryFind::Locate(std::string_view text, std::vector<StoryHit>& hits)
     int beginColumn = 1;
     for (StoryHit& hit : hits) {
         const std::size_t offset = std::min(hit.hit.offset, text.size());
-        // Every byte below 0x80 ends a character, so a character starts after each line feed.
+        // A line feed always ends a character, so a character starts after each one.
         while (at < offset) {
             const void* feed = std::memchr(text.data() + at, '\n', offset - at);
             if (!feed)
@@ -163,7 +164,7 @@ void StoryFind::Locate(std::string_view text, std::vector<StoryHit>& hits)
             column = beginColumn = 1;
         }
         while (at < offset) {
-            at += bytes[at] >= 0x80 ? 2 : 1;
+            at += GbkCodec::characterLength(text, at);
             ++column;
         }
         hit.line = line;
@@ -171,13 +172,13 @@ void StoryFind::Locate(std::string_view text, std::vector<StoryHit>& hits)
         // Context: up to kContext characters before the hit on its line, the hit, and up to
         // kContext characters after it, without the line break.
         while (column - beginColumn > kContext) {
-            begin += bytes[begin] >= 0x80 ? 2 : 1;
+            begin += GbkCodec::characterLength(text, begin);
             ++beginColumn;
         }
         std::size_t end = hit.hit.offset + hit.hit.length;
         for (int n = 0;
              n < kContext && end < text.size() && bytes[end] != '\n' && bytes[end] != '\r'; ++n)
-            end += bytes[end] >= 0x80 ? 2 : 1;
+            end += GbkCodec::characterLength(text, end);
         end = std::min(end, text.size());
         hit.context.assign(text.substr(begin, end - begin));
         hit.contextOffset = hit.hit.offset - begin;
@@ -247,15 +248,17 @@ bool StoryFind::FindInChapters(CStory& story, std::string_view needle, const Fin
     for (int p = 0; p < data.partCount; ++p) {
         for (int c = 0; c < data.parts[p].chapterCount; ++c) {
             const StoryChapter& chapter = data.parts[p].chapters[c];
-            if (story.LoadChapterText(chapter.key.view(), text) != 0) {
-                // A text never stored has nothing to find; a damaged one stops the walk, so
-                // that no find or replace claims to have covered it.
-                if (story.LastError().fault == StoryError::None)
-                    continue;
+            StoryResult<std::string> read = story.ReadChapterText(chapter.key.view());
+            // A damaged text stops the walk, so that no find or replace claims to have covered
+            // it; an empty one (or one never stored) has nothing to find.
+            if (!read.ok()) {
                 if (error)
-                    *error = story.LastError().message;
+                    *error = read.error().message;
                 return false;
             }
+            text = std::move(read).value();
+            if (text.empty())
+                continue;
             std::string failure;
             std::vector<StoryHit> hits
                 = FindInChapter(text, p, c, chapter.key.view(), needle, options, &failure);

@@ -37,9 +37,10 @@ struct StoryHit {
     std::size_t contextOffset = 0; // where the hit starts in context
 };
 
-// Finding in GBK texts. A text is walked as the character count walks it (a byte of 0x80 or
-// above starts a two-byte character), and a hit must start on a character, so that the trail
-// byte of one character and the lead byte of the next never make a match.
+// Finding in stored texts. A text is walked as the character count walks it
+// (GbkCodec::characterLength), and a hit must start on a character, so that the trail byte of
+// one character and the lead byte of the next, or the middle of a four-byte character, never
+// make a match.
 class StoryFind {
 public:
     // Every hit of needle (GBK) in text, in order, not overlapping. An empty needle, or a

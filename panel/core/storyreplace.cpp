@@ -67,7 +67,8 @@ void StoryReplace::AddChanges(
     plan.texts[key] = text;
 }
 
-int StoryReplace::Apply(CStory& story, const ReplacePlan& plan, ReplaceUndo& undo)
+int StoryReplace::Apply(
+    CStory& story, const ReplacePlan& plan, ReplaceUndo& undo, const std::function<bool()>& stop)
 {
     undo.chapters.clear();
     std::map<std::string, std::vector<TextHit>> byKey;
@@ -75,20 +76,22 @@ int StoryReplace::Apply(CStory& story, const ReplacePlan& plan, ReplaceUndo& und
         if (change.enabled)
             byKey[change.where.key].push_back(change.where.hit);
     }
+    std::vector<CStory::ChapterText> texts;
     for (const auto& [key, hits] : byKey) {
         const auto text = plan.texts.find(key);
         if (text == plan.texts.end())
             continue;
         std::string after = ApplyToText(text->second, hits, plan.replacement);
-        // The text before the replace stays in the chapter's history too.
-        if (ChapterHistory::SaveChapterText(story, key, after) != 0) {
-            Undo(story, undo, nullptr);
-            undo.chapters.clear();
-            return -1;
-        }
-        MarkHasText(story.Data(), key);
+        texts.push_back({ key, after });
         undo.chapters.push_back({ key, text->second, std::move(after) });
     }
+    // Every chapter in one step, the texts before the replace kept in the chapters' history.
+    if (ChapterHistory::SaveChapterTexts(story, texts, false, stop) != 0) {
+        undo.chapters.clear();
+        return -1;
+    }
+    for (const CStory::ChapterText& text : texts)
+        MarkHasText(story.Data(), text.key);
     return 0;
 }
 

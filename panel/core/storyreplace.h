@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <map>
 #include <string>
 #include <string_view>
@@ -49,11 +51,12 @@ public:
     // Adds the changes of one chapter's hits (found in text) to the plan, ticked.
     static void AddChanges(ReplacePlan& plan, const std::string& key, const std::string& text,
         std::vector<StoryHit>& hits);
-    // Stores every chapter text with ticked changes (and marks the chapter as having text),
-    // keeping the text it replaces in the chapter history.
-    // 0 on success; -1 when a text could not be stored, after undoing the ones already stored.
-    // The story block is not saved; the caller saves it when a chapter's flag changed.
-    static int Apply(CStory& story, const ReplacePlan& plan, ReplaceUndo& undo);
+    // Stores every chapter text with ticked changes (and marks the chapter as having text, the
+    // block written with the texts when a flag changed), keeping the texts it replaces in the
+    // chapter history: all in one step (ChapterHistory::SaveChapterTexts), so that a failure, or
+    // stop answering true, leaves every chapter as it was. 0, or -1 when nothing was stored.
+    static int Apply(CStory& story, const ReplacePlan& plan, ReplaceUndo& undo,
+        const std::function<bool()>& stop = nullptr);
     // Stores the texts before the replace again, except in chapters whose text changed since
     // (counted in changedSince): those keep the later text. 0 on success, -1 when one failed.
     static int Undo(CStory& story, const ReplaceUndo& undo, int* changedSince = nullptr);

@@ -93,8 +93,7 @@ int StorySaver::saveNow(
     const StoryData& block, std::string& path, const CStory::AskFileName& ask, StoryError& error)
 {
     waitAll();
-    if (m_writer.Path() != path)
-        m_writer.SetPath(path);
+    adopt(path);
     m_writer.Data() = block;
     const int result = m_writer.SaveStory(ask);
     path = m_writer.Path();
@@ -151,14 +150,24 @@ void StorySaver::run()
     }
 }
 
+// The writer learns what the file holds, so that a save of the same block writes nothing: not a
+// page, not the file's time.
+void StorySaver::adopt(const std::string& path)
+{
+    if (m_writer.Path() == path)
+        return;
+    if (path.empty() || m_writer.LoadStory(path) != 0)
+        m_writer.SetPath(path);
+    m_writerBlockOf = m_writer.Path();
+}
+
 StorySaver::Done StorySaver::write(Job& job)
 {
     Done done;
     done.kind = job.kind;
     done.path = job.path;
     if (job.kind == Done::Block) {
-        if (m_writer.Path() != job.path)
-            m_writer.SetPath(job.path);
+        adopt(job.path);
         m_writer.Data() = *job.block;
         job.block.reset();
         m_writerBlockOf = job.path;

@@ -70,6 +70,7 @@ public:
     std::vector<Done> takeDone();
 
 private:
+    void adopt(const std::string& path);
     struct Job {
         Done::Kind kind = Done::Block;
         std::string path;

@@ -142,10 +142,10 @@ SessionResult StorySession::chapterText(int part, int chapter, std::string& text
     }
     // The worker's transaction and this read must not wait for each other.
     m_saver.waitWritten();
-    if (m_pStory->LoadChapterText(key, text) == 0
-        || m_pStory->LastError().fault == StoryError::None) {
+    StoryResult<std::string> read = m_pStory->ReadChapterText(key);
+    text = read.ok() ? std::move(read).value() : std::string();
+    if (read.ok())
         return SessionResult();
-    }
     return fromStory(Status::Failed, Subject::ChapterText, Kept::Nothing, *m_pStory);
 }
 
@@ -251,6 +251,18 @@ SessionResult StorySession::save(const AskFileName& ask)
     return texts;
 }
 
+SessionResult StorySession::saveElsewhere(const AskFileName& ask)
+{
+    settle();
+    // As for a story that may only be read: the save asks for a file and copies every text.
+    const bool readOnly = m_readOnly;
+    m_readOnly = true;
+    SessionResult result = save(ask);
+    if (!result.ok() && m_readOnly)
+        m_readOnly = readOnly;
+    return result;
+}
+
 SessionResult StorySession::saveSoon(const AskFileName& ask)
 {
     if (!m_saver.background() || path().empty() || m_readOnly)
@@ -331,8 +343,9 @@ SessionResult StorySession::exportChapters(
             return true;
         }
         // A chapter marked as having text that was never stored exports as an empty file.
-        return m_pStory->LoadChapterText(key, text) == 0
-            || m_pStory->LastError().fault == StoryError::None;
+        StoryResult<std::string> read = m_pStory->ReadChapterText(key);
+        text = read.ok() ? std::move(read).value() : std::string();
+        return read.ok();
     };
     StoryExport::Result exported = StoryExport::Export(data(), folder, texts, progress);
     result.written = exported.written;

@@ -61,6 +61,10 @@ public:
     // Saves the block, asking for a file through ask when the story has none (or may only be
     // read), then writes the chapter texts kept in memory; returns when all that is done.
     SessionResult save(const AskFileName& ask);
+    // Saves the story, with every chapter text, to another file chosen through ask (a story
+    // whose own file cannot take it: a full disk); the session works on that file from then on.
+    // The file it came from is only read.
+    SessionResult saveElsewhere(const AskFileName& ask);
     // The same, but on the worker thread when the story has a file it may write: Saving, and
     // collect tells how it ended. Without background saves, save.
     SessionResult saveSoon(const AskFileName& ask);

@@ -3,13 +3,19 @@
 #include <string>
 
 #include "panel/core/chapterhistory.h"
+#include "panel/core/storynotes.h"
 #include "story/story.h"
 
 StructureEdit::KeyTaken StoryStructure::TextRecordExists(CStory& story)
 {
+    // A key with an outline is taken too: a new chapter never shows a removed one's outline.
     return [&story](const std::string& key) {
         std::string text;
-        return story.LoadChapterText(key, text) == 0;
+        StoryNotes::Outline outline;
+        return story.LoadChapterText(key, text) == 0
+            || (!story.Path().empty()
+                && StoryNotes(story.Path(), true).GetOutline(key, outline) == 0
+                && !outline.empty());
     };
 }
 

@@ -180,12 +180,11 @@ Snapshot TakeSnapshot(CStory& story)
             if (chapter.hasText != 1)
                 continue;
             const std::string key = chapter.key.str();
-            std::string text;
-            if (story.LoadChapterText(key, text) != 0
-                && story.LastError().fault != StoryError::None)
-                throw Refusal { story.LastError().message };
-            if (!text.empty())
-                snapshot.Add(key, text);
+            const StoryResult<std::string> text = story.ReadChapterText(key);
+            if (!text.ok())
+                throw Refusal { text.error().message };
+            if (!text.value().empty())
+                snapshot.Add(key, text.value());
         }
     }
     return snapshot;

@@ -16,7 +16,7 @@ bool StoryWordCheck::ReadLists(
     for (const std::string& path : paths) {
         std::ifstream in(path, std::ios::binary);
         if (!in) {
-            error = "cannot read the word list " + path;
+            error = "无法读取词表 " + path;
             return false;
         }
         std::ostringstream bytes;
@@ -40,13 +40,12 @@ bool StoryWordCheck::Check(CStory& story, const WordCheck& check, int part, int 
             const StoryChapter& item = data.parts[i].chapters[j];
             if ((part >= 0 && (i != part || j != chapter)) || item.hasText != 1)
                 continue;
-            std::string text;
-            if (story.LoadChapterText(item.key.view(), text) != 0
-                && story.LastError().fault != StoryError::None) {
-                error = story.LastError().message;
+            const StoryResult<std::string> text = story.ReadChapterText(item.key.view());
+            if (!text.ok()) {
+                error = text.error().message;
                 return false;
             }
-            for (const WordCheck::Hit& where : check.find(text))
+            for (const WordCheck::Hit& where : check.find(text.value()))
                 hits.push_back({ i, j, where });
         }
     }

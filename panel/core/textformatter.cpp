@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "framework/config.h"
+#include "framework/settings.h"
 #include "panel/core/unicodetext.h"
 #include "story/gbkcodec.h"
 
@@ -124,7 +124,6 @@ bool TextFormatter::FormatGbk(std::string_view gbk, const Options& options, std:
 TextFormatter::Options TextFormatter::Configured()
 {
     Options options;
-    options.blankLines
-        = Tovask::ConfigHolder::Instance().Get("/config/story/formatblanklines") == "1" ? 1 : 0;
+    options.blankLines = static_cast<int>(Settings::formatBlankLines.Value());
     return options;
 }

@@ -21,6 +21,6 @@ public:
     // GBK in and out. False when the text is not clean GBK (then formatted stays empty).
     static bool FormatGbk(std::string_view gbk, const Options& options, std::string& formatted);
 
-    // The options configured under "/config/story/formatblanklines" ("0" or "1", else 0).
+    // The options configured in Settings::formatBlankLines ("0" or "1", else 0).
     static Options Configured();
 };

@@ -1,5 +1,7 @@
 #include "panel/core/unicodetext.h"
 
+#include "story/gbkcodec.h"
+
 std::u32string UnicodeText::Decode(std::string_view utf8)
 {
     std::u32string out;
@@ -79,7 +81,11 @@ std::string_view UnicodeText::CutGbk(std::string_view gbk, std::size_t maxBytes)
 {
     std::size_t at = 0;
     while (at < gbk.size()) {
-        const std::size_t next = static_cast<unsigned char>(gbk[at]) >= 0x81 ? at + 2 : at + 1;
+        // A lone last byte of a two-byte character is not kept.
+        const std::size_t length = GbkCodec::characterLength(gbk, at);
+        const bool lone = length == 1 && static_cast<unsigned char>(gbk[at]) > 0x80
+            && static_cast<unsigned char>(gbk[at]) != 0xFF;
+        const std::size_t next = at + (lone ? 2 : length);
         if (next > maxBytes || next > gbk.size())
             break;
         at = next;

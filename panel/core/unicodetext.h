@@ -14,6 +14,6 @@ public:
     static bool IsHan(char32_t c);
     // ASCII white space and the ideographic space U+3000.
     static bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\u3000'; }
-    // The bytes of a GBK text cut to at most maxBytes without splitting a two-byte character.
+    // The bytes of a stored text cut to at most maxBytes without splitting a character.
     static std::string_view CutGbk(std::string_view gbk, std::size_t maxBytes);
 };

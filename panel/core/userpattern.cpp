@@ -66,17 +66,6 @@ std::size_t Utf8Length(unsigned char lead)
     return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
 }
 
-// The bytes of the GBK character at i: one below 0x81 (and FF), four for a GB18030 sequence
-// (second byte a digit), else two.
-std::size_t GbkLength(std::string_view gbk, std::size_t i)
-{
-    const auto lead = static_cast<unsigned char>(gbk[i]);
-    if (lead < 0x81 || lead == 0xFF || i + 1 >= gbk.size())
-        return 1;
-    const auto second = static_cast<unsigned char>(gbk[i + 1]);
-    return second >= 0x30 && second <= 0x39 ? 4 : 2;
-}
-
 // Walks a GBK text and its UTF-8 form together, one character at a time; positions only move
 // forward, so mapping every match of a text costs one walk.
 class OffsetWalk {
@@ -91,7 +80,7 @@ public:
     {
         while (m_u < target && m_u < m_utf8.size() && m_g < m_gbk.size()) {
             m_u += Utf8Length(static_cast<unsigned char>(m_utf8[m_u]));
-            m_g += GbkLength(m_gbk, m_g);
+            m_g += GbkCodec::characterLength(m_gbk, m_g);
         }
         return m_g;
     }

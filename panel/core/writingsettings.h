@@ -1,6 +1,6 @@
 #pragma once
 
-// The writing tools' settings in the configuration store.
+// The writing tools' settings in the configuration store (declared in framework/settings.h).
 class WritingSettings {
 public:
     // "/config/writing/autosave": seconds of pause in typing before the text is saved; 0 turns

@@ -134,6 +134,7 @@ TEST(EventLayoutTest, FiveHundredDaysInThreeHundredPixelsGive565PixelsWithLabels
     for (const auto& tick : layout.ticks())
         xs.push_back(tick.x);
     EXPECT_EQ(xs, (std::vector<int> { 64, 164, 264, 364, 464, 564 }));
+    ASSERT_FALSE(layout.ticks().empty());
     EXPECT_EQ(layout.ticks().front().label(), "2020-01-01");
     EXPECT_EQ(layout.ticks().back().label(), "2021-05-14");
 

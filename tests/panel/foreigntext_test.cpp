@@ -219,11 +219,10 @@ TEST_F(PanelTest, PastesKeepWhatCanBeStored)
     auto* name = spacePageOf(panel)->findChild<QLineEdit*>(QStringLiteral("name"));
     name->clear();
     prompts->messages.clear();
-    name->insert(QString::fromUtf8("好\xF0\x9F\x98\x80文•字\xF0\x9F\x98\x80"));
+    name->insert(QString::fromUtf8("好\xEF\xBF\xBD文字\xEF\xBF\xBD"));
     EXPECT_EQ(QStringLiteral("好文字"), name->text());
     ASSERT_EQ(1u, prompts->messages.size());
-    EXPECT_EQ(
-        QString::fromUtf8("已去掉无法以GBK保存的字符：\xF0\x9F\x98\x80•"), prompts->messages[0]);
+    EXPECT_EQ(QString::fromUtf8("已去掉无法保存的字符：\xEF\xBF\xBD"), prompts->messages[0]);
 
     auto* room = name->findChild<QLabel*>(QStringLiteral("room"));
     EXPECT_TRUE(room == nullptr || room->isHidden());

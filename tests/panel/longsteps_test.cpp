@@ -189,6 +189,7 @@ TEST_F(LongStepsTest, ACancelledReplaceLeavesEveryChapterAsItWas)
     EXPECT_EQ(storedCount(QStringLiteral("林峰")), 0);
     EXPECT_EQ(storedCount(QStringLiteral("林风")), 360);
     EXPECT_FALSE(find->canUndo());
+    ASSERT_FALSE(prompts->messages.empty());
     EXPECT_EQ(prompts->messages.back(), QStringLiteral("替换已取消，没有替换任何内容"));
 }
 
@@ -215,6 +216,7 @@ TEST_F(LongStepsTest, AChapterEditedDuringTheReplaceKeepsItsText)
     EXPECT_EQ(stored(1, 50).count(QStringLiteral("林风")), 3);
     EXPECT_EQ(editorOf(panel)->toPlainText(), stored(1, 50));
     EXPECT_EQ(stored(1, 49).count(QStringLiteral("林峰")), 3);
+    ASSERT_FALSE(prompts->messages.empty());
     EXPECT_EQ(
         prompts->messages.back(), QStringLiteral("有1个章节在查找后又修改过，没有替换其中的文字"));
 }
@@ -234,6 +236,7 @@ TEST_F(LongStepsTest, FormattingTheWholeBookShowsProgressAndTheOpenChapter)
     QSignalSpy progress(runner, &StoryStepRunner::progressed);
     versionsOf(panel)->formatStory();
     EXPECT_GT(progress.count(), 1);
+    ASSERT_FALSE(prompts->questions.empty());
     EXPECT_EQ(prompts->questions.back(),
         QStringLiteral(
             "一键排版将改动120章。排版前的文字保存在各章的章节历史中，可以恢复。继续吗？"));
@@ -241,6 +244,27 @@ TEST_F(LongStepsTest, FormattingTheWholeBookShowsProgressAndTheOpenChapter)
     EXPECT_TRUE(stored(1, 59).startsWith(QStringLiteral("　　第59章。")));
     EXPECT_EQ(editorOf(panel)->toPlainText(), stored(1, 10));
     EXPECT_TRUE(editorOf(panel)->toPlainText().startsWith(QStringLiteral("　　第10章。")));
+}
+
+// A backup copies and checks the whole file on a worker: the window answers meanwhile and the
+// progress shows.
+TEST_F(LongStepsTest, ABackupRunsWhileTheWindowAnswers)
+{
+    createSerial(2, 60, 2000);
+    StoryStepRunner* runner = nullptr;
+    for (StoryStepRunner* candidate : panel->findChildren<StoryStepRunner*>()) {
+        if (candidate->parent() == panel.get())
+            runner = candidate;
+    }
+    ASSERT_NE(runner, nullptr);
+    runner->setProgressDelay(0);
+    Heartbeat heart(panel.get());
+    versionsOf(panel)->backupNow();
+    ASSERT_FALSE(prompts->messages.empty());
+    EXPECT_TRUE(prompts->messages.back().startsWith(QStringLiteral("已备份到")))
+        << prompts->messages.back().toStdString();
+    EXPECT_GT(heart.beats, 0) << "the event loop ran while the copy was made";
+    EXPECT_TRUE(heart.progressShown);
 }
 
 // Ten thousand changes open at once: a model with one row each, not a widget per row.
@@ -259,6 +283,7 @@ TEST_F(LongStepsTest, ThePreviewListsTenThousandChangesAndTellsWhatItLeavesAlone
     });
     EXPECT_EQ(find->replaceAll(), 0);
     EXPECT_EQ(rows, -1) << "no chapter text holds 主角: nothing to preview";
+    ASSERT_FALSE(prompts->messages.empty());
     EXPECT_TRUE(prompts->messages.back().startsWith(QStringLiteral("另有")))
         << prompts->messages.back().toStdString();
 

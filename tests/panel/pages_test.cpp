@@ -592,16 +592,16 @@ TEST_F(PageTest, ACompositeClickSelectsOnTheMatchingPage)
 TEST_F(PageTest, TheKeyboardGoesThroughEachPageRowByRow)
 {
     const std::pair<QWidget*, QStringList> pages[] = {
-        { spacePageOf(panel), { "list", "name", "desc", "add", "remove", "save" } },
+        { spacePageOf(panel), { "list", "name", "desc", "add", "remove", "save", "card" } },
         { rolePageOf(panel),
             { "list", "name", "male", "female", "birthday", "ability", "wealth", "friend", "enemy",
-                "unknown", "lifeStart", "lifeEnd", "desc", "add", "remove", "save" } },
+                "unknown", "lifeStart", "lifeEnd", "desc", "add", "remove", "save", "card" } },
         { groupPageOf(panel),
             { "list", "name", "hq", "lifeStart", "lifeEnd", "members", "desc", "pickHq",
-                "addMember", "removeMember", "add", "remove", "save" } },
+                "addMember", "removeMember", "add", "remove", "save", "card" } },
         { eventPageOf(panel),
             { "list", "name", "place", "start", "end", "members", "desc", "pickPlace", "addPerson",
-                "addOrganisation", "removeMember", "add", "remove", "save" } },
+                "addOrganisation", "removeMember", "add", "remove", "save", "card" } },
     };
     for (const auto& [page, expected] : pages) {
         QWidget* first = page->findChild<QWidget*>(QStringLiteral("list"));

@@ -177,20 +177,19 @@ TEST_F(PanelTest, RenamingInTheTreeKeepsTheTextReachable)
     EXPECT_EQ(QStringLiteral("内容"), editorOf(panel)->toPlainText());
 }
 
-TEST_F(PanelTest, CharactersGbkCannotHoldAreRefusedWithAMessage)
+TEST_F(PanelTest, CharactersThatCannotBeStoredAreRefusedWithAMessage)
 {
-    createSmallStory(file("emoji.db"));
+    createSmallStory(file("mark.db"));
     select(chapterItem(0, 0));
     typeText(editorOf(panel), QStringLiteral("开始"));
-    editorOf(panel)->insertPlainText(QString::fromUtf8("\xF0\x9F\x98\x80"));
+    editorOf(panel)->insertPlainText(QString(QChar(0xFFFD)));
     EXPECT_EQ(QStringLiteral("开始"), editorOf(panel)->toPlainText());
     ASSERT_EQ(1u, prompts->messages.size());
-    EXPECT_EQ(
-        GbkFieldGuard::droppedMessage(QString::fromUtf8("\xF0\x9F\x98\x80")), prompts->messages[0]);
+    EXPECT_EQ(GbkFieldGuard::droppedMessage(QString(QChar(0xFFFD))), prompts->messages[0]);
 
     auto* name = spacePageOf(panel)->findChild<QLineEdit*>(QStringLiteral("name"));
     name->setText(QStringLiteral("城"));
-    name->insert(QString::fromUtf8("\xF0\x9F\x98\x80"));
+    name->insert(QString(QChar(0xFFFD)));
     EXPECT_EQ(QStringLiteral("城"), name->text());
     EXPECT_EQ(2u, prompts->messages.size());
 }
@@ -204,7 +203,8 @@ TEST_F(PanelTest, OpeningAMissingOrDamagedFileKeepsTheCurrentStory)
     flush();
     ASSERT_EQ(1u, prompts->messages.size());
     EXPECT_EQ(QStringLiteral("无法打开数据库，可能数据库文件不存在"), prompts->messages[0]);
-    EXPECT_EQ(std::vector<int>({ 0, 50, 100 }), recorder.progress);
+    // The progress window goes down for the open dialog and comes back for the opening.
+    EXPECT_EQ(std::vector<int>({ 0, 100, 0, 50, 100 }), recorder.progress);
     EXPECT_EQ(2, treeOf(panel)->topLevelItemCount());
 
     QFile damaged(file("damaged.db"));
@@ -216,8 +216,9 @@ TEST_F(PanelTest, OpeningAMissingOrDamagedFileKeepsTheCurrentStory)
     click("open");
     flush();
     ASSERT_EQ(2u, prompts->messages.size());
-    EXPECT_EQ(
-        QStringLiteral("无法打开数据库，可能数据库损坏或者不是有效的类型"), prompts->messages[1]);
+    EXPECT_TRUE(prompts->messages[1].startsWith(
+        QStringLiteral("无法打开数据库，可能数据库损坏或者不是有效的类型\n")))
+        << prompts->messages[1].toStdString();
     ASSERT_FALSE(recorder.progress.empty());
     EXPECT_EQ(100, recorder.progress.back());
     EXPECT_EQ(QStringLiteral("山河"), fieldText(panel->data().title));
@@ -236,7 +237,7 @@ TEST_F(PanelTest, OpenThroughTheDialogShowsTheStoryAndItsProgress)
     EXPECT_TRUE(prompts->messages.empty());
     EXPECT_EQ(QStringLiteral("山河"), fieldText(panel->data().title));
     EXPECT_EQ(2, treeOf(panel)->topLevelItemCount());
-    EXPECT_EQ(std::vector<int>({ 0, 50, 90, 95, 100 }), recorder.progress);
+    EXPECT_EQ(std::vector<int>({ 0, 100, 0, 50, 90, 95, 100 }), recorder.progress);
 }
 
 TEST_F(PanelTest, AFailedSaveSaysWhyAndTheNextSaveTriesAgain)
@@ -487,6 +488,8 @@ TEST_F(PanelTest, OpenedStoriesJoinTheFourRecentFiles)
     for (const char* name : { "r1.db", "r2.db", "r3.db", "r4.db", "r5.db" })
         createSmallStory(file(QString::fromLatin1(name)));
     ASSERT_TRUE(panel->openStory(file("r2.db")));
+    QTest::qWait(50); // nobody edited it: nothing is saved, and the save line says nothing
+    EXPECT_EQ(QString(), saveStatusOf(panel)->text());
     const QStringList recent = RecentFiles::list();
     ASSERT_EQ(4, recent.size());
     EXPECT_EQ(file("r2.db"), recent[0]);

@@ -211,7 +211,7 @@ TEST_F(PublishPanelTest, ExportDialogOffersVariantsAndWordAndRemembersAuthorPerS
     });
     versionsOf(panel)->exportBook();
     EXPECT_TRUE(QFile::exists(file(QStringLiteral("out/山河.docx"))))
-        << prompts->messages.back().toStdString();
+        << (prompts->messages.empty() ? std::string() : prompts->messages.back().toStdString());
     EXPECT_TRUE(QDir(file(QStringLiteral("home/publish"))).entryList(QDir::Files).size() == 1)
         << "remembered in the user folder, beside no story";
 }
@@ -219,6 +219,7 @@ TEST_F(PublishPanelTest, ExportDialogOffersVariantsAndWordAndRemembersAuthorPerS
 TEST_F(PublishPanelTest, WordCheckListsHitsOpensThemAndMarksThemUntilTheTextChanges)
 {
     EXPECT_EQ(versionsOf(panel)->publish()->checkStory(), -1) << "no list yet";
+    ASSERT_FALSE(prompts->messages.empty());
     EXPECT_TRUE(prompts->messages.back().contains(QStringLiteral("words.txt")));
     {
         QFile list(file(QStringLiteral("home/words.txt")));

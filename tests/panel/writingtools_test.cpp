@@ -4,6 +4,7 @@
 #include "panel/cdiarole.h"
 #include "panel/core/chapterhistory.h"
 #include "panel/core/charactercount.h"
+#include "panel/core/storybackup.h"
 #include "panel/core/writingstats.h"
 #include "panel/findbar.h"
 #include "panel/findresultsmodel.h"
@@ -99,6 +100,10 @@ TEST_F(WritingToolsTest, TheStatusLineCountsAsTheCountCommandWhileTyping)
     EXPECT_TRUE(status.startsWith(QStringLiteral("本章字数共%1汉字").arg(tools().chapterCount())))
         << status.toStdString();
     EXPECT_TRUE(status.contains(QStringLiteral("选中2字")));
+    // A screen reader hears the count with the label's name, and the whole line after it.
+    EXPECT_EQ(tools().statusLine()->accessibleName(),
+        QStringLiteral("字数：%1").arg(tools().chapterCount()));
+    EXPECT_EQ(tools().statusLine()->accessibleDescription(), status);
     EXPECT_EQ(tools().storyCount(), tools().chapterCount() + 2);
     const long long partOne = tools().chapterCount() + 2;
 
@@ -464,6 +469,35 @@ TEST_F(WritingToolsTest, KillAfterAutosaveKeepsTheTypedText)
     std::string text;
     reader.LoadChapterText(reader.Data().parts[0].chapters[1].key.str(), text);
     EXPECT_EQ(GbkText::decodeLines(text), QStringLiteral("断电前写下的字"));
+}
+
+} // namespace
+
+namespace {
+
+// A story-wide replace changes texts as a save does: closing afterwards makes a backup.
+TEST_F(WritingToolsTest, ClosingAfterAStoryWideReplaceMakesABackup)
+{
+    const QByteArray savedHome = qgetenv("VELMORA_HOME");
+    qputenv("VELMORA_HOME", file("home").toLocal8Bit());
+    createSmallStory(file("backup.db"));
+    typeInto(0, 0, QStringLiteral("林风来了。"));
+    select(chapterItem(0, 1));
+    // The typed text's backup; opened again, only the replace changes the story.
+    panel->aboutToClose();
+    ASSERT_TRUE(panel->openStory(file("backup.db")));
+    const std::size_t before
+        = StoryBackup::List(StoryBackup::DefaultFolder(), panel->story().Path()).size();
+    StoryFindPanel* find = tools().storyFind();
+    find->activate(QStringLiteral("林风"));
+    PanelTest::setText(find->replaceEdit(), QStringLiteral("林峰"));
+    answerPreview();
+    ASSERT_GE(find->replaceAll(), 1);
+    panel->aboutToClose();
+    const std::size_t after
+        = StoryBackup::List(StoryBackup::DefaultFolder(), panel->story().Path()).size();
+    qputenv("VELMORA_HOME", savedHome);
+    EXPECT_EQ(after, before + 1);
 }
 
 } // namespace

@@ -39,6 +39,25 @@ TEST(DownloadName, ALongNameIsCutToFitKeepingItsExtension)
     EXPECT_TRUE(name.startsWith(QChar(0x4E66)));
 }
 
+// An emoji is two UTF-16 units and four UTF-8 bytes: whatever length comes before it, the cut
+// takes whole emoji, never half of one (which would be written as a replacement character).
+TEST(DownloadName, ALongNameIsNeverCutInsideAnEmoji)
+{
+    const QString emoji = QStringLiteral("\U0001F600");
+    for (int ascii = 0; ascii < 4; ++ascii) {
+        QString suggested = QString(ascii, QLatin1Char('a'));
+        for (int i = 0; i < 70; ++i)
+            suggested += emoji;
+        const QString name = DownloadName::safeBaseName(suggested + ".zip");
+        SCOPED_TRACE(ascii);
+        EXPECT_LE(name.toUtf8().size(), 255);
+        EXPECT_GE(name.toUtf8().size(), 252) << "cut no more than one emoji too many";
+        EXPECT_TRUE(name.endsWith(".zip"));
+        EXPECT_EQ(QString::fromUtf8(name.toUtf8()), name) << "a half emoji is left";
+        EXPECT_EQ((name.size() - ascii - 4) % 2, 0);
+    }
+}
+
 TEST(UserActionGate, LetsOneThingThroughPerFreshAction)
 {
     using namespace std::chrono_literals;

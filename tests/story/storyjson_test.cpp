@@ -161,8 +161,8 @@ TEST_P(StoryJsonRefuses, BadInputWithAMessageNamingTheField)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoryJsonRefuses,
-    ::testing::Values(BadCase { "emoji", "/title", "\xF0\x9F\x98\x80",
-                          "story.title: holds a character GBK cannot hold" },
+    ::testing::Values(BadCase { "replacement mark", "/title", "\xEF\xBF\xBD",
+                          "story.title: holds a character that cannot be stored" },
         BadCase {
             "long", "/places/0/name", std::string(63, 'x'), "places[0].name: is longer than 62" },
         BadCase { "stamp", "/span/start", "2013-07-03", "story.span.start: must be a stamp" },

@@ -45,7 +45,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, Text64Cut,
         CutCase { "31 characters", Repeat(kZhong, 31), 62 },
         CutCase { "32 characters", Repeat(kZhong, 32), 62 },
         CutCase { "character across byte 62", "a" + Repeat(kZhong, 31), 61 },
-        CutCase { "stops at NUL", std::string("ab\0cd", 5), 2 }),
+        CutCase { "stops at NUL", std::string("ab\0cd", 5), 2 },
+        // 😀 is the four bytes 94 39 FC 36 in GB18030: never cut between its halves.
+        CutCase {
+            "four-byte character across byte 62", std::string(60, 'a') + "\x94\x39\xFC\x36", 60 },
+        CutCase { "four-byte character ending at byte 62",
+            std::string(58, 'a') + "\x94\x39\xFC\x36" + "b", 62 }),
     CaseNameOfWhat());
 
 TEST(Text64, NamesThatDifferOnlyAfterTheLimitAreEqual)

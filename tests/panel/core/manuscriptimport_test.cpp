@@ -108,8 +108,55 @@ TEST(ManuscriptSplit, PatternsNamesAndRefusals)
 
     EXPECT_FALSE(ManuscriptImport::SplitText("第一章\n", "(", split, error));
     EXPECT_NE(error.find("正则表达式有误"), std::string::npos);
-    EXPECT_FALSE(ManuscriptImport::SplitText("\x81\x20\xFF", "", split, error)) << "no encoding";
-    EXPECT_FALSE(ManuscriptImport::SplitText("第一章\n笑😀\n", "", split, error)) << "not GBK";
+}
+
+// Whatever the import refuses is named by line, column and the character or byte.
+TEST(ManuscriptSplit, RefusalsNameLineColumnAndCharacter)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        { "replacement mark", "第一章\n笑笑\xEF\xBF\xBD\n",
+            "line 2, column 3: the character \"\xEF\xBF\xBD\" (U+FFFD) cannot be stored" },
+        { "neither encoding", "\x81\x20\xFF", "line 1, column 1: the byte 0x81 (offset 0)" },
+        { "UTF-8 that breaks", "第一章\n正文\xC3(",
+            "line 2, column 3: the byte 0xC3 (offset 16) is not part of a UTF-8 character" },
+        { "GB18030 that breaks", GbkCodec::literal("第一章\n正文😀") + "\x81\x20",
+            "line 2, column 4: the byte 0x81 (offset 15) is not part of a GB18030 character" },
+        { "UTF-8 after a byte-order mark",
+            "\xEF\xBB\xBF"
+            "a\n\xFF",
+            "line 2, column 1: the byte 0xFF (offset 5)" },
+        { "UTF-16",
+            std::string("\xFF\xFE"
+                        "a\0\n\0\0\xD8",
+                8),
+            "line 2, column 1: the byte 0x00 (offset 6) is not part of a UTF-16LE character" },
+    };
+    for (const Case& c : cases) {
+        ManuscriptImport::Split split;
+        std::string error;
+        EXPECT_FALSE(ManuscriptImport::SplitText(c.bytes, "", split, error)) << c.name;
+        EXPECT_EQ(error.substr(0, c.message.size()), c.message) << c.name;
+    }
+}
+
+// Characters beyond GBK go into the chapters as GB18030, from UTF-8 and from a GB18030 file.
+TEST(ManuscriptSplit, KeepsCharactersBeyondGbk)
+{
+    const std::string utf8 = "第一章 𠮷与䶮\n哈利・波特〜😀\n";
+    for (const std::string& bytes : { utf8, GbkCodec::literal(utf8.c_str()) }) {
+        ManuscriptImport::Split split;
+        std::string error;
+        ASSERT_TRUE(ManuscriptImport::SplitText(bytes, "", split, error)) << error;
+        ASSERT_EQ(split.chapters.size(), 1u);
+        EXPECT_EQ(GbkCodec::toUtf8(split.chapters[0].name), "第一章 𠮷与䶮");
+        EXPECT_EQ(GbkCodec::toUtf8(split.chapters[0].text), "哈利・波特〜😀");
+        EXPECT_EQ(split.chapters[0].count, 7);
+    }
 }
 
 class ManuscriptAppendTest : public StoryFolderTest { };
@@ -209,7 +256,7 @@ TEST_F(ManuscriptAppendTest, AFileSplitsALineAtATimeAsInMemory)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << "第一章 开始\n一\n";
     const int before = story.Data().parts[0].chapterCount;
     EXPECT_EQ(ManuscriptImport::AppendFile(story, 0, path, "", split, error), -1);
-    EXPECT_NE(error.find("changed"), std::string::npos) << error;
+    EXPECT_NE(error.find("稿件被改动了"), std::string::npos) << error;
     EXPECT_EQ(story.Data().parts[0].chapterCount, before);
 }
 

@@ -1,8 +1,13 @@
 #include <cstdlib>
+#include <cstring>
+
+#include <db_cxx.h>
 
 #include <gtest/gtest.h>
 
 #include "panel/core/storybackup.h"
+#include "story/story.h"
+#include "tests/common/casename.h"
 #include "tests/panel/core/storyfolder.h"
 
 namespace fs = std::filesystem;
@@ -100,6 +105,56 @@ TEST_F(StoryBackupTest, RefusesWhatIsNoStory)
     EXPECT_TRUE(fs::is_empty(backups())) << "nothing left behind";
     WriteFile(backups() + "/x.db", "junk");
     EXPECT_EQ(StoryBackup::Verify(backups() + "/x.db", error), -1);
+}
+
+// Berkeley DB files that verify but hold no story are no backup.
+TEST_F(StoryBackupTest, VerifyRefusesADatabaseThatHoldsNoStory)
+{
+    const std::string identity(CStory::kIdentity, std::strlen(CStory::kIdentity) + 1);
+    const std::string header = identity + std::string(128 - identity.size(), '\0');
+    struct Row {
+        const char* what;
+        DBTYPE type;
+        std::string key;
+        std::string value;
+    };
+    const Row rows[] = {
+        { "no header record", DB_BTREE, "main story info", std::string(300, 'x') },
+        { "another program's header", DB_BTREE, CStory::kHeaderKey,
+            "Other program" + std::string(115, '\0') },
+        { "the identity alone, cut short", DB_BTREE, CStory::kHeaderKey, identity },
+        { "a story header in a hash file", DB_HASH, CStory::kHeaderKey, header },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string path = folder + "/" + CaseName(row.what) + ".db";
+        {
+            Db db(nullptr, DB_CXX_NO_EXCEPTIONS);
+            ASSERT_EQ(db.open(nullptr, path.c_str(), nullptr, row.type, DB_CREATE, 0600), 0);
+            Dbt key(const_cast<char*>(row.key.data()), static_cast<u_int32_t>(row.key.size()));
+            Dbt value(
+                const_cast<char*>(row.value.data()), static_cast<u_int32_t>(row.value.size()));
+            ASSERT_EQ(db.put(nullptr, &key, &value, 0), 0);
+            ASSERT_EQ(db.close(0), 0);
+        }
+        ASSERT_EQ(std::system(("'" VELMORA_DB_VERIFY "' -q '" + path + "'").c_str()), 0);
+        std::string error;
+        EXPECT_EQ(StoryBackup::Verify(path, error), -1);
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+    }
+    // The same header in a B-tree is a story's.
+    const std::string path = folder + "/header.db";
+    {
+        Db db(nullptr, DB_CXX_NO_EXCEPTIONS);
+        ASSERT_EQ(db.open(nullptr, path.c_str(), nullptr, DB_BTREE, DB_CREATE, 0600), 0);
+        Dbt key(const_cast<char*>(CStory::kHeaderKey),
+            static_cast<u_int32_t>(std::strlen(CStory::kHeaderKey)));
+        Dbt value(const_cast<char*>(header.data()), static_cast<u_int32_t>(header.size()));
+        ASSERT_EQ(db.put(nullptr, &key, &value, 0), 0);
+        ASSERT_EQ(db.close(0), 0);
+    }
+    std::string error;
+    EXPECT_EQ(StoryBackup::Verify(path, error), 0) << error;
 }
 
 TEST(StoryBackupFolder, FollowsTheUserFolder)

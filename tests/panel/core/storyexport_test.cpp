@@ -48,7 +48,7 @@ TEST_F(StoryExportTest, WritesEachChapterWithTextUnchanged)
     const std::string text = G("第一行\r\n第二行\r\n");
     StoreText(1, 2, text);
     story.Data().parts[2].chapters[0].name.assign("A B");
-    story.Data().parts[2].chapters[0].hasText = 1; // marked, but nothing stored
+    story.Data().parts[2].chapters[0].hasText = 1; // marked, but no record: damaged
     std::vector<int> progress;
     const int files = StoryExport::ExportChapters(
         story, folder + "\\out", [&](int p) { progress.push_back(p); });
@@ -56,16 +56,18 @@ TEST_F(StoryExportTest, WritesEachChapterWithTextUnchanged)
 
     fs::create_directory(folder + "/out");
     progress.clear();
-    EXPECT_EQ(
-        StoryExport::ExportChapters(story, folder + "/out", [&](int p) { progress.push_back(p); }),
-        2);
+    std::vector<std::string> damaged;
+    EXPECT_EQ(StoryExport::ExportChapters(
+                  story, folder + "/out", [&](int p) { progress.push_back(p); }, &damaged),
+        1);
     EXPECT_EQ(progress, (std::vector<int> { 0, 0, 25, 50, 75, 100 }));
     EXPECT_EQ(ReadTextFile(folder + "/out/第2部第3章.txt"), text);
-    EXPECT_EQ(ReadTextFile(folder + "/out/第3部A_B.txt"), "");
+    EXPECT_EQ(damaged.size(), 1u) << "named, never an empty file";
+    EXPECT_FALSE(fs::exists(folder + "/out/第3部A_B.txt"));
     int count = 0;
     for (const auto& entry : fs::directory_iterator(folder + "/out"))
         count += entry.is_regular_file();
-    EXPECT_EQ(count, 2);
+    EXPECT_EQ(count, 1);
 }
 
 TEST_F(StoryExportTest, ChaptersSharingANameKeepTheirOwnFiles)

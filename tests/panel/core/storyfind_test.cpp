@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,10 @@ TEST(StoryFindTest, FindsWholeCharactersOnly)
     const Case cases[] = {
         { "a name, twice", G("林儿说林儿"), G("林儿"), {}, { 0, 6 } },
         { "trail byte and lead byte of two characters", zhongwen, zhongwen.substr(1, 2), {}, {} },
+        // 形 is D0 CE, the middle bytes of 中文 (D6 D0 CE C4).
+        { "a straddle right after a straddle", G("中文中文"), G("形"), {}, {} },
+        { "a hit right after two straddles", G("中文中文形"), G("形"), {}, { 8 } },
+        { "a straddle right after a hit", G("形中文形"), G("形"), {}, { 0, 6 } },
         { "an ASCII trail byte (丂 is 81 40)", G("丂@"), "@", {}, { 2 } },
         { "after a skipped half match", G("丂@丂@"), "@", {}, { 2, 5 } },
         { "case folded", "Abc aBC", "abc", { false, false, false }, { 0, 4 } },
@@ -55,6 +60,16 @@ TEST(StoryFindTest, FindsWholeCharactersOnly)
         { "regular expression, one-byte after two-byte", G("中a"), "a", { true, false, true },
             { 2 } },
         { "an empty needle", "abc", "", {}, {} },
+        // GB18030's four-byte characters: 😀 is 94 39 FC 36, 𠮷 95 34 B2 35.
+        { "a four-byte character", G("😀林😀"), G("😀"), {}, { 0, 6 } },
+        { "the halves of two four-byte characters", G("😀😀"), G("😀😀").substr(2, 4), {}, {} },
+        { "after the euro sign, one byte (80)", G("€a"), "a", {}, { 1 } },
+        { "a digit inside a four-byte character", G("😀9𠮷"), "9", {}, { 4 } },
+        { "digits inside and after", G("𠮷5") + "5", "55", {}, { 4 } },
+        { "whole word after a four-byte character", G("😀cat 6cat"), "cat", { true, true, false },
+            { 4 } },
+        { "regular expression over four-byte characters", G("😀林𠮷林"), G("林."),
+            { true, false, true }, { 4 } },
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -79,6 +94,13 @@ TEST(StoryFindTest, LocatesLineColumnAndContext)
     EXPECT_EQ(hits[0].column, 23);
     EXPECT_EQ(U8(hits[0].context), "三四五六七八九十一二三四五六七八九十一二林儿在此");
     EXPECT_EQ(hits[0].context.substr(hits[0].contextOffset, 4), G("林儿"));
+
+    // A four-byte character is one column.
+    const std::string wide = G("😀𠮷〜林儿");
+    hits[0].hit = StoryFind::FindInText(wide, G("林儿"), {}).front();
+    StoryFind::Locate(wide, hits);
+    EXPECT_EQ(hits[0].column, 4);
+    EXPECT_EQ(U8(hits[0].context), "😀𠮷〜林儿");
 }
 
 // Hits every ten characters on one line without a break: the context of each hit comes from
@@ -216,6 +238,24 @@ TEST_F(StoryFileTest, ReplacesTickedChangesAndUndoesInOneStep)
     EXPECT_EQ(U8(Text(0, 1)), "林儿来了。\r\n林儿走了。");
     EXPECT_EQ(U8(Text(1, 2)), "中文小林又来");
     EXPECT_EQ(U8(Text(1, 0)), "无关");
+}
+
+// A replace that cannot store its second chapter (here: it would grow past the chapter limit)
+// leaves every chapter as it was, the first one included.
+TEST_F(StoryFileTest, AReplaceThatFailsOnItsSecondChapterReplacesNothing)
+{
+    Store(1, 2, G("中文林儿林儿林儿林儿"));
+    ReplacePlan plan = StoryReplace::Plan(story, G("林儿"), G("林儿林儿林儿"), {});
+    ASSERT_EQ(plan.changes.size(), 6u);
+    // The first chapter grows from 22 to 38 bytes, the second from 20 to 52.
+    setenv("VELMORA_CHAPTER_LIMIT", "45", 1);
+    ReplaceUndo undo;
+    const int result = StoryReplace::Apply(story, plan, undo);
+    unsetenv("VELMORA_CHAPTER_LIMIT");
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(undo.empty());
+    EXPECT_EQ(U8(Text(0, 1)), "林儿来了。\r\n林儿走了。");
+    EXPECT_EQ(U8(Text(1, 2)), "中文林儿林儿林儿林儿");
 }
 
 TEST(StoryReplaceTest, ReplacesOnlyWholeCharacters)

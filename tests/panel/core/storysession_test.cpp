@@ -187,7 +187,10 @@ TEST_F(StorySessionTest, OpeningKeepsTheCurrentStoryUnlessTheNewOneLoads)
     std::ofstream(file("junk.db")) << "this is not a story";
     const SessionResult junk = session.open(file("junk.db"));
     EXPECT_EQ(Status::NotAStory, junk.status);
-    EXPECT_EQ("无法打开数据库，可能数据库损坏或者不是有效的类型", junk.message());
+    // The Part's words first, then the reason the file gave.
+    EXPECT_EQ(0u, junk.message().rfind("无法打开数据库，可能数据库损坏或者不是有效的类型\n", 0))
+        << junk.message();
+    EXPECT_NE(std::string::npos, junk.message().find("不是有效的故事文件")) << junk.message();
     EXPECT_EQ(file("current.db"), session.path());
     EXPECT_EQ(G("山河"), session.data().title.str());
 
