@@ -36,6 +36,11 @@ target_link_libraries(deps::loki INTERFACE ${LOKI_LIBRARY} Threads::Threads)
 
 find_package(nlohmann_json 3 REQUIRED)
 
+# xxHash: the digest of a story block as it was saved
+pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
+add_library(deps::xxhash INTERFACE IMPORTED)
+target_link_libraries(deps::xxhash INTERFACE PkgConfig::XXHASH)
+
 # The GUI and the tests
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets WebEngineWidgets PrintSupport Test Charts)
 find_package(GTest REQUIRED)

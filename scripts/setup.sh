@@ -9,8 +9,8 @@ PACKAGES=(
     libdb5.3++-dev db5.3-util
     libace-dev libloki-dev nlohmann-json3-dev qt6-charts-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libzip-dev libopencc-dev epubcheck nettle-dev
-    libssl-dev rclone libre2-dev libpugixml-dev pandoc opencc
+    libzip-dev libopencc-dev epubcheck nettle-dev zip libxxhash-dev
+    rclone libre2-dev libpugixml-dev pandoc opencc
     fonts-noto-cjk xvfb xauth
     openbox xdotool x11-utils valgrind
 )

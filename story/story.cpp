@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <db_cxx.h>
+#include <xxhash.h>
 
 #include "framework/dbcircuit.h"
 #include "framework/dbcursor.h"
@@ -293,36 +294,40 @@ int CStory::CheckRoom(std::uint64_t growth, std::uint64_t logBytes)
     return Fault(StoryError::DiskFull, message);
 }
 
-// Comparing 20 MB with 20 MB is bound by memory bandwidth, of which one core gets only part:
-// four slices compared at once keep a save with nothing changed under a millisecond.
-bool CStory::BlockChanged() const
+namespace {
+
+// Hashing 20 MB is bound by memory bandwidth, of which one core gets only part: four quarters
+// hashed at once keep a save with nothing changed under a millisecond.
+std::array<std::array<std::uint64_t, 2>, 4> DigestOf(const StoryData& block)
 {
-    if (!m_saved || !m_savedKnown)
-        return true;
     constexpr std::size_t kSlices = 4;
     constexpr std::size_t kSlice = sizeof(StoryData) / kSlices;
-    const char* saved = reinterpret_cast<const char*>(m_saved.get());
-    const char* now = reinterpret_cast<const char*>(m_data.get());
-    auto differs = [saved, now](std::size_t begin, std::size_t end) {
-        return std::memcmp(saved + begin, now + begin, end - begin) != 0;
+    const char* bytes = reinterpret_cast<const char*>(&block);
+    auto digest = [bytes](std::size_t begin, std::size_t end) {
+        const XXH128_hash_t hash = XXH3_128bits(bytes + begin, end - begin);
+        return std::array<std::uint64_t, 2> { hash.low64, hash.high64 };
     };
-    std::future<bool> others[kSlices - 1];
+    std::future<std::array<std::uint64_t, 2>> others[kSlices - 1];
     for (std::size_t i = 1; i < kSlices; ++i)
-        others[i - 1] = std::async(std::launch::async, differs, i * kSlice,
+        others[i - 1] = std::async(std::launch::async, digest, i * kSlice,
             i + 1 == kSlices ? sizeof(StoryData) : (i + 1) * kSlice);
-    bool changed = differs(0, kSlice);
-    for (auto& other : others)
-        changed = other.get() || changed;
-    return changed;
+    std::array<std::array<std::uint64_t, 2>, 4> result;
+    result[0] = digest(0, kSlice);
+    for (std::size_t i = 1; i < kSlices; ++i)
+        result[i] = others[i - 1].get();
+    return result;
+}
+
+} // namespace
+
+bool CStory::BlockChanged() const
+{
+    return !m_savedKnown || DigestOf(*m_data) != m_savedDigest;
 }
 
 void CStory::KeepAsSaved()
 {
-    if (!m_saved)
-        m_saved.reset(MapBlock());
-    if (!m_saved)
-        return;
-    std::memcpy(m_saved.get(), m_data.get(), sizeof(StoryData));
+    m_savedDigest = DigestOf(*m_data);
     m_savedKnown = true;
 }
 

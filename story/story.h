@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -191,10 +192,11 @@ private:
     std::string m_path;
     StoryDbHeader m_header;
     Block m_data;
-    // The block as the file holds it (after the last load or save) while m_savedKnown; unknown
-    // for a story opened read-only on request. Kept when it becomes unknown, so that loading
-    // again reuses its memory.
-    Block m_saved;
+    // A 128-bit digest of each quarter of the block as the file holds it (after the last load
+    // or save) while m_savedKnown; unknown for a story opened read-only on request. A digest in
+    // place of a copy spares 20 MB, and hashing costs no more than comparing with the copy.
+    using BlockDigest = std::array<std::array<std::uint64_t, 2>, 4>;
+    BlockDigest m_savedDigest {};
     bool m_savedKnown = false;
     bool m_readOnly = false;
     bool m_waited = false;

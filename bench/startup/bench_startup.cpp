@@ -6,6 +6,8 @@
 #include "bench/story/fullstory.h"
 #include "framework/dbdevice.h"
 #include "framework/devicemanager.h"
+#include "story/gbkcodec.h"
+#include "story/newstorybuilder.h"
 #include "story/story.h"
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -109,6 +112,79 @@ bool WriteFullStory(const std::string& path)
     return saved;
 }
 
+// About size bytes of GBK: common characters in lines of about 100.
+std::string Chapter(std::size_t size, std::mt19937& random)
+{
+    std::string text;
+    text.reserve(size + 4);
+    // D7FA..D7FE hold no character: the leads stop at D6.
+    std::uniform_int_distribution<int> lead(0xB0, 0xD6), trail(0xA1, 0xFE);
+    while (text.size() < size) {
+        if (text.size() % 202 == 200) {
+            text += "\r\n";
+            continue;
+        }
+        text += static_cast<char>(lead(random));
+        text += static_cast<char>(trail(random));
+    }
+    return text;
+}
+
+// A serial as our writers have them: 8 parts of 125 chapters of about 3,000 characters, three
+// more chapters of 1 MB, 300 people and 500 events; empty: a new story, as the dialog makes it.
+bool WriteSerial(const std::string& path, bool empty)
+{
+    Tovask::DeviceManagerHolder::Instance().Register(Tovask::kDbDevicePath, new Tovask::DbDevice);
+    bool saved = false;
+    {
+        CStory story;
+        StoryData& data = story.Data();
+        NewStoryAnswers answers;
+        story.SetPath(path);
+        if (empty) {
+            NewStoryBuilder::Build(answers, data);
+            saved = story.SaveStory() == 0;
+            Tovask::DeviceManagerHolder::Instance().Unregister(Tovask::kDbDevicePath);
+            return saved;
+        }
+        answers.start = DayTime::FromFields(2000, 1, 1);
+        answers.end = answers.start + 3650.0;
+        answers.parts = 8;
+        answers.chaptersPerPart = 126;
+        NewStoryBuilder::Build(answers, data);
+        data.roleCount = 300;
+        for (int i = 1; i < data.roleCount; ++i) {
+            data.roles[i].name.assign(GbkCodec::literal("人物") + std::to_string(i));
+            data.roles[i].life.Format(answers.start, answers.end);
+        }
+        data.eventCount = 500;
+        for (int i = 2; i < data.eventCount; ++i) {
+            StoryEvent& event = data.events[i];
+            event.kind = kEventCustom;
+            event.name.assign(GbkCodec::literal("事件") + std::to_string(i));
+            event.span.Format(answers.start + i, answers.start + i + 1);
+            event.memberCount = 2;
+            event.members[0].assign(data.roles[i % 300].name.view());
+            event.members[1].assign(data.roles[(i * 7) % 300].name.view());
+        }
+        // Parts 1, 4 and 7 end with the 1 MB chapter; the others have 125.
+        std::vector<CStory::ChapterText> texts;
+        std::mt19937 random(5);
+        for (int p = 0; p < 8; ++p) {
+            const bool long_ = p % 3 == 0;
+            data.parts[p].chapterCount = long_ ? 126 : 125;
+            for (int c = 0; c < data.parts[p].chapterCount; ++c) {
+                data.parts[p].chapters[c].hasText = 1;
+                texts.push_back({ std::string(data.parts[p].chapters[c].key.view()),
+                    Chapter(c == 125 ? (1u << 20) : 6000, random) });
+            }
+        }
+        saved = story.SaveStory() == 0 && story.SaveChapterTexts(texts) == 0;
+    }
+    Tovask::DeviceManagerHolder::Instance().Unregister(Tovask::kDbDevicePath);
+    return saved;
+}
+
 } // namespace
 
 int main()
@@ -135,16 +211,21 @@ int main()
     std::ofstream(home + "/config.txt") << "/config/browser/start " << page << "\n"
                                         << "/config/system/log false\n";
     const std::string story = folder + "/full.db";
-    if (!WriteFullStory(story))
+    const std::string serial = folder + "/serial.db";
+    const std::string emptySerial = folder + "/empty.db";
+    if (!WriteFullStory(story) || !WriteSerial(serial, false) || !WriteSerial(emptySerial, true))
         return 1;
     const std::string shot = folder + "/shot.png";
 
     const Run bare = Measure({ BARE_WEBPAGE, page, shot }, home);
     const Run none = Measure({ VELMORA_PROGRAM, "--panel", "--screenshot", shot }, home);
     const Run full = Measure({ VELMORA_PROGRAM, "--panel", "--screenshot", shot, story }, home);
+    const Run big = Measure({ VELMORA_PROGRAM, "--panel", "--screenshot", shot, serial }, home);
+    const Run empty
+        = Measure({ VELMORA_PROGRAM, "--panel", "--screenshot", shot, emptySerial }, home);
 
-    std::printf("# targets: start within 1.3x of the bare program, a full story within +0.25 s, "
-                "peak memory within +25 MB\n");
+    std::printf("# targets: start within 1.3x of the bare program, a story within +0.25 s and "
+                "+25 MB of an empty one\n");
     std::printf("%-30s %10s %10s %9s\n", "name", "value", "baseline", "ratio");
     std::printf("%-30s %8.3f s %8.3f s %8.2fx\n", "start to painted start page", none.seconds,
         bare.seconds, none.seconds / bare.seconds);
@@ -154,6 +235,12 @@ int main()
         bare.peakMegabytes, none.peakMegabytes - bare.peakMegabytes);
     std::printf("%-30s %7.1f MB %7.1f MB %+7.1f MB\n", "peak memory, full story",
         full.peakMegabytes, bare.peakMegabytes, full.peakMegabytes - bare.peakMegabytes);
+    std::printf("%-30s %8.3f s %8.3f s %+8.3f s\n", "open serial vs empty story", big.seconds,
+        empty.seconds, big.seconds - empty.seconds);
+    std::printf("%-30s %7.1f MB %7.1f MB %+7.1f MB\n", "peak memory, serial vs empty",
+        big.peakMegabytes, empty.peakMegabytes, big.peakMegabytes - empty.peakMegabytes);
+    std::printf("%-30s %7.1f MB %7.1f MB %+7.1f MB\n", "peak memory, serial vs none",
+        big.peakMegabytes, none.peakMegabytes, big.peakMegabytes - none.peakMegabytes);
     fs::remove_all(folder);
     return 0;
 }

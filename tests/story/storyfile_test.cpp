@@ -575,6 +575,33 @@ TEST_F(StoryFileTest, OnlyWhatChangedIsWritten)
     EXPECT_EQ(std::memcmp(&onDisk.Data(), &story.Data(), kStoryDataSize), 0);
 }
 
+// The save decides from a digest of each quarter of the block whether the block must be written:
+// one byte changed anywhere, also beside the quarters' edges, is saved, and only once.
+TEST_F(StoryFileTest, AnyChangedByteOfTheBlockIsSavedOnce)
+{
+    const std::string path = PathOf("story.db");
+    CStory story;
+    BuildSample(story, "长篇");
+    story.SetPath(path);
+    ASSERT_EQ(story.SaveStory(), 0);
+    constexpr std::size_t kQuarter = kStoryDataSize / 4;
+    for (const std::size_t offset :
+        { std::size_t(0), kQuarter - 1, kQuarter, 3 * kQuarter, kStoryDataSize - 1 }) {
+        usleep(20000);
+        const struct timespec before = ModificationTime(path);
+        reinterpret_cast<unsigned char*>(&story.Data())[offset] ^= 0x20;
+        ASSERT_EQ(story.SaveStory(), 0) << offset;
+        const struct timespec saved = ModificationTime(path);
+        EXPECT_FALSE(SameTime(before, saved)) << "not written: " << offset;
+        usleep(20000);
+        ASSERT_EQ(story.SaveStory(), 0) << offset;
+        EXPECT_TRUE(SameTime(saved, ModificationTime(path))) << "written again: " << offset;
+        CStory onDisk;
+        ASSERT_EQ(onDisk.LoadStory(path, CStory::OpenMode::ReadOnly), 0) << offset;
+        EXPECT_EQ(std::memcmp(&onDisk.Data(), &story.Data(), kStoryDataSize), 0) << offset;
+    }
+}
+
 // Once a save has returned, the file alone (what a backup or a sync folder takes) is that save:
 // it verifies and loads as it, also while the story stays open.
 TEST_F(StoryFileTest, ACopyOfTheFileAloneAfterEachSaveIsThatSave)
