@@ -49,7 +49,7 @@ void VersionCommands::Import(const std::vector<std::string>& words)
         = [](ManuscriptImport::Chapter&, std::string&) { return true; };
     if (inMemory ? !ManuscriptSource::Split(manuscript, reading, split, error)
                  : !ManuscriptImport::SplitFile(manuscript, pattern, split, error, previewOnly))
-        throw CommandError(1, error.rfind("line ", 0) == 0 ? manuscript + ", " + error : error);
+        throw CommandError(1, error.rfind("第 ", 0) == 0 ? manuscript + " " + error : error);
     if (split.headings == 0)
         throw CommandError(1,
             manuscript + " 中没有找到章节标题行"

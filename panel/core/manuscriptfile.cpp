@@ -196,8 +196,8 @@ ManuscriptFile::Result ManuscriptFile::Next(std::string& utf8, std::string& erro
             }
             ++m_lineNumber;
             if (!GbkCodec::isCleanGbk(line)) {
-                error = TextRefusal::DescribeStored(line, m_lineNumber,
-                    "is not part of a GB18030 character (nor is the manuscript UTF-8)");
+                error = TextRefusal::DescribeStored(
+                    line, m_lineNumber, "不属于任何 GB18030 字符（稿件也不是 UTF-8）");
                 return Failed;
             }
             utf8 = GbkCodec::toUtf8(line);

@@ -89,8 +89,8 @@ std::string ByteFault(std::string_view bytes, std::size_t offset, std::string_vi
     std::snprintf(byte, sizeof byte, "0x%02X",
         offset < bytes.size() ? static_cast<unsigned>(static_cast<unsigned char>(bytes[offset]))
                               : 0U);
-    return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": the byte "
-        + byte + " (offset " + std::to_string(offset) + ") " + why;
+    return "第 " + std::to_string(line) + " 行第 " + std::to_string(column) + " 列：字节 " + byte
+        + "（偏移 " + std::to_string(offset) + "）" + why;
 }
 
 // The offset where UTF-16 stops being UTF-16, with what came before it as UTF-8.
@@ -341,7 +341,7 @@ bool ManuscriptImport::Decode(
         const std::size_t fault = Utf8Fault(bytes);
         if (fault != std::string_view::npos) {
             error = ByteFault(whole, fault + 3, bytes.substr(0, fault),
-                "is not part of a UTF-8 character (the manuscript starts as UTF-8)");
+                "不属于任何 UTF-8 字符（稿件开头是 UTF-8）");
             return false;
         }
         utf8.assign(bytes);
@@ -353,8 +353,7 @@ bool ManuscriptImport::Decode(
         encoding = little ? "UTF-16LE" : "UTF-16BE";
         std::size_t fault = 0;
         if (!FromUtf16(bytes.substr(2), encoding.c_str(), utf8, fault)) {
-            error
-                = ByteFault(bytes, fault + 2, utf8, "is not part of a " + encoding + " character");
+            error = ByteFault(bytes, fault + 2, utf8, "不属于任何 " + encoding + " 字符");
             return false;
         }
         return true;
@@ -374,10 +373,10 @@ bool ManuscriptImport::Decode(
     // Named where the likelier reading stops: the one that read further.
     if (utf8Fault >= gbkFault) {
         error = ByteFault(bytes, utf8Fault, bytes.substr(0, utf8Fault),
-            "is not part of a UTF-8 character (nor is the manuscript GB18030)");
+            "不属于任何 UTF-8 字符（稿件也不是 GB18030）");
     } else {
         error = ByteFault(bytes, gbkFault, GbkCodec::toUtf8(bytes.substr(0, gbkFault)),
-            "is not part of a GB18030 character (nor is the manuscript UTF-8)");
+            "不属于任何 GB18030 字符（稿件也不是 UTF-8）");
     }
     return false;
 }

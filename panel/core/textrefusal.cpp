@@ -49,8 +49,8 @@ std::string TextRefusal::DescribeStored(
             char byte[8];
             std::snprintf(byte, sizeof byte, "0x%02X",
                 static_cast<unsigned>(static_cast<unsigned char>(gbk[at])));
-            return "line " + std::to_string(line) + ", column " + std::to_string(column)
-                + ": the byte " + byte + " " + why;
+            return "第 " + std::to_string(line) + " 行第 " + std::to_string(column) + " 列：字节 "
+                + byte + " " + why;
         }
         at += length;
     }
@@ -63,19 +63,18 @@ std::string TextRefusal::Describe(std::string_view utf8, const GbkCodec::Failure
     std::size_t line = 0, column = 0;
     Locate(utf8, failure.offset, line, column);
     line += firstLine - 1;
-    const std::string where = (source.empty() ? "" : source + ", ") + "line " + std::to_string(line)
-        + ", column " + std::to_string(column) + ": ";
+    const std::string where = (source.empty() ? "" : source + " ") + "第 " + std::to_string(line)
+        + " 行第 " + std::to_string(column) + " 列：";
     if (failure.invalidUtf8) {
         char byte[8];
         std::snprintf(byte, sizeof byte, "0x%02X",
             static_cast<unsigned>(static_cast<unsigned char>(utf8[failure.offset])));
-        return where + "the byte " + byte + " (offset " + std::to_string(failure.offset)
-            + ") is not part of a UTF-8 character";
+        return where + "字节 " + byte + "（偏移 " + std::to_string(failure.offset)
+            + "）不属于任何 UTF-8 字符";
     }
     std::string code;
     const std::string character = CharacterAt(utf8, failure.offset, code);
-    const std::string why = code == "U+FFFD" ? "the mark of a character that could not be read"
-                                             : "a private use character without a GB18030 code";
-    return where + "the character \"" + character + "\" (" + code + ") cannot be stored (" + why
-        + ")";
+    const std::string why
+        = code == "U+FFFD" ? "这是无法读出的字符的替代标记" : "这是没有 GB18030 编码的私用区字符";
+    return where + "字符“" + character + "”（" + code + "）无法保存（" + why + "）";
 }

@@ -7,21 +7,7 @@ set -euo pipefail
 top="$1"
 cd "$top"
 
-# Files whose messages are still being written elsewhere; they leave this list once Chinese.
-pending=(
-    panel/core/textrefusal.cpp
-    # Their byte faults complete textrefusal.cpp's sentences.
-    panel/core/manuscriptfile.cpp
-    panel/core/manuscriptimport.cpp
-)
-
-files=()
-for file in app/velmora-story/*.cpp panel/core/*.cpp; do
-    skip=0
-    for waiting in "${pending[@]}"; do [ "$file" = "$waiting" ] && skip=1; done
-    [ "$skip" -eq 1 ] || files+=("$file")
-done
-
+files=(app/velmora-story/*.cpp panel/core/*.cpp)
 offenders="$(perl -e '
 local $/;
 for my $file (@ARGV) {

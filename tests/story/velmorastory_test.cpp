@@ -316,8 +316,8 @@ TEST_F(VelmoraStoryTest, BadInputsSayWhatWentWrongAndChangeNothing)
         { { "text", "s.db", "第0部第0章", "--set", "absent.txt" }, "", 1,
             "无法读取 absent.txt：没有这个文件或文件夹" },
         { { "text", "s.db", "第0部第0章", "--set", "mark.txt" }, "", 1,
-            "mark.txt, line 2, column 2: the character \"\xEF\xBF\xBD\" (U+FFFD) cannot be "
-            "stored (the mark of a character that could not be read)" },
+            "mark.txt 第 2 行第 2 "
+            "列：字符“\xEF\xBF\xBD”（U+FFFD）无法保存（这是无法读出的字符的替代标记）" },
         { { "count", "--file", "latin1.txt" }, "", 1, "latin1.txt 不是 UTF-8：偏移 3 处的字节" },
         { { "count", "--file", "-" }, "\xEF\xBB\xBF\xC3", 1,
             "标准输入 不是 UTF-8：偏移 3 处的字节" },

@@ -120,7 +120,7 @@ TEST(WideTextRefusals, NameThePlace)
     const Refusal refusals[] = {
         { "ab\n\xF0\x9F\x98", "half.txt 不是 UTF-8：偏移 3 处的字节", true },
         { "ab\n\xED\xA0\x80", "half.txt 不是 UTF-8：偏移 3 处的字节", false },
-        { "ab\n\xE4\xB8\xAD\xEF\xBF\xBD", "half.txt, line 2, column 2: the character", true },
+        { "ab\n\xE4\xB8\xAD\xEF\xBF\xBD", "half.txt 第 2 行第 2 列：字符", true },
     };
     for (const Refusal& r : refusals) {
         std::ofstream(folder / "half.txt", std::ios::binary) << r.bytes;
@@ -131,8 +131,7 @@ TEST(WideTextRefusals, NameThePlace)
             continue;
         const CommandResult imported = run({ "import", "s.db", "half.txt" });
         EXPECT_EQ(imported.code, 1);
-        EXPECT_NE(imported.err.find("half.txt, line 2, column "), std::string::npos)
-            << imported.err;
+        EXPECT_NE(imported.err.find("half.txt 第 2 行第 "), std::string::npos) << imported.err;
     }
     EXPECT_EQ(run({ "text", "s.db", "第0部第0章" }).out, "");
 }

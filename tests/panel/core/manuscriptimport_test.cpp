@@ -120,21 +120,21 @@ TEST(ManuscriptSplit, RefusalsNameLineColumnAndCharacter)
     };
     const Case cases[] = {
         { "replacement mark", "第一章\n笑笑\xEF\xBF\xBD\n",
-            "line 2, column 3: the character \"\xEF\xBF\xBD\" (U+FFFD) cannot be stored" },
-        { "neither encoding", "\x81\x20\xFF", "line 1, column 1: the byte 0x81 (offset 0)" },
+            "第 2 行第 3 列：字符“\xEF\xBF\xBD”（U+FFFD）无法保存" },
+        { "neither encoding", "\x81\x20\xFF", "第 1 行第 1 列：字节 0x81（偏移 0）" },
         { "UTF-8 that breaks", "第一章\n正文\xC3(",
-            "line 2, column 3: the byte 0xC3 (offset 16) is not part of a UTF-8 character" },
+            "第 2 行第 3 列：字节 0xC3（偏移 16）不属于任何 UTF-8 字符" },
         { "GB18030 that breaks", GbkCodec::literal("第一章\n正文😀") + "\x81\x20",
-            "line 2, column 4: the byte 0x81 (offset 15) is not part of a GB18030 character" },
+            "第 2 行第 4 列：字节 0x81（偏移 15）不属于任何 GB18030 字符" },
         { "UTF-8 after a byte-order mark",
             "\xEF\xBB\xBF"
             "a\n\xFF",
-            "line 2, column 1: the byte 0xFF (offset 5)" },
+            "第 2 行第 1 列：字节 0xFF（偏移 5）" },
         { "UTF-16",
             std::string("\xFF\xFE"
                         "a\0\n\0\0\xD8",
                 8),
-            "line 2, column 1: the byte 0x00 (offset 6) is not part of a UTF-16LE character" },
+            "第 2 行第 1 列：字节 0x00（偏移 6）不属于任何 UTF-16LE 字符" },
     };
     for (const Case& c : cases) {
         ManuscriptImport::Split split;
