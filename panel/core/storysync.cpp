@@ -505,12 +505,17 @@ private:
         // not after each of a thousand chapters.
         story.SetCheckpointAfterSave(false);
         story.SetPath(path);
+        // The block first without text flags, then every text with its flag in one
+        // transaction: a story cut short here never marks a chapter whose text is missing.
+        SetTextFlags(*block, {});
         story.Data() = *block;
         if (story.SaveStory() != 0)
             throw Refusal { "无法建立 " + path + "：" + story.LastError().message };
+        std::vector<CStory::ChapterText> records;
         for (const auto& [key, text] : texts)
-            if (story.SaveChapterText(key, text) != 0)
-                throw Refusal { "无法写入 " + path + "：" + story.LastError().message };
+            records.push_back({ key, text });
+        if (story.SaveChapterTexts(records) != 0)
+            throw Refusal { "无法写入 " + path + "：" + story.LastError().message };
         if (story.CloseFile() != 0)
             throw Refusal { path + "：" + story.LastError().message };
         made = true;
@@ -613,9 +618,11 @@ private:
         for (const std::string& line : merged.conflicts)
             m_report.conflicts.push_back(line);
 
+        // The texts taken from the other machine and the merged block commit together (the
+        // texts they replace kept as history versions first): all of the merge or none of it.
+        std::vector<CStory::ChapterText> records;
         for (const auto& [key, text] : taken) {
-            if (ChapterHistory::SaveChapterText(story, key, text) != 0)
-                throw Refusal { "无法写入 " + story.Path() + "：" + story.LastError().message };
+            records.push_back({ key, text });
             if (text.empty()) {
                 local.texts.erase(key);
                 local.hashes.erase(key);
@@ -625,7 +632,7 @@ private:
         }
         SetTextFlags(*block, local.texts);
         story.Data() = *block;
-        if (story.SaveStory() != 0)
+        if (ChapterHistory::SaveChapterTexts(story, records, true) != 0)
             throw Refusal { "无法保存 " + story.Path() + "：" + story.LastError().message };
         m_report.done.push_back("已合并另一台电脑（" + remote.machine + "）的第 "
             + std::to_string(remote.generation) + " 代：" + std::to_string(taken.size())
