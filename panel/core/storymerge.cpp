@@ -140,7 +140,10 @@ StoryMerge::Result StoryMerge::Merge(const Input& input)
 {
     Result result;
     MergeBlock(input, result);
-    MergeTexts(input, result);
+    MergeKeyed(input.baseTexts, input.localTexts, input.remoteTexts, result.textsFromRemote,
+        result.textConflicts);
+    MergeKeyed(input.baseNotes, input.localNotes, input.remoteNotes, result.notesFromRemote,
+        result.noteConflicts);
     return result;
 }
 
@@ -181,24 +184,27 @@ void StoryMerge::MergeBlock(const Input& input, Result& result)
     result.story = story;
 }
 
-void StoryMerge::MergeTexts(const Input& input, Result& result)
+void StoryMerge::MergeKeyed(const std::map<std::string, std::string>& base,
+    const std::map<std::string, std::string>& local,
+    const std::map<std::string, std::string>& remote, std::vector<std::string>& fromRemote,
+    std::vector<std::string>& conflicts)
 {
     std::set<std::string> keys;
-    for (const auto* texts : { &input.localTexts, &input.remoteTexts, &input.baseTexts })
-        for (const auto& entry : *texts)
+    for (const auto* side : { &local, &remote, &base })
+        for (const auto& entry : *side)
             keys.insert(entry.first);
     for (const std::string& key : keys) {
-        const std::string* b = Find(input.baseTexts, key);
-        const std::string* l = Find(input.localTexts, key);
-        const std::string* r = Find(input.remoteTexts, key);
+        const std::string* b = Find(base, key);
+        const std::string* l = Find(local, key);
+        const std::string* r = Find(remote, key);
         auto same = [](const std::string* x, const std::string* y) {
             return x == y || (x && y && *x == *y);
         };
         if (same(l, r) || same(b, r))
             continue;
         if (same(b, l))
-            result.textsFromRemote.push_back(key);
+            fromRemote.push_back(key);
         else
-            result.textConflicts.push_back(key);
+            conflicts.push_back(key);
     }
 }

@@ -24,6 +24,10 @@ public:
         std::map<std::string, std::string> baseTexts;
         std::map<std::string, std::string> localTexts;
         std::map<std::string, std::string> remoteTexts;
+        // Hash of each card and outline record (its notes key -> hash of its value).
+        std::map<std::string, std::string> baseNotes;
+        std::map<std::string, std::string> localNotes;
+        std::map<std::string, std::string> remoteNotes;
     };
 
     struct Result {
@@ -32,6 +36,10 @@ public:
         std::vector<std::string> textsFromRemote;
         // The chapters both sides changed: the local text stays, the remote one is kept aside.
         std::vector<std::string> textConflicts;
+        // The cards and outlines taken from the remote, and those both sides changed (the local
+        // one stays).
+        std::vector<std::string> notesFromRemote;
+        std::vector<std::string> noteConflicts;
         // Every other conflict, in words (UTF-8).
         std::vector<std::string> conflicts;
     };
@@ -40,5 +48,9 @@ public:
 
 private:
     static void MergeBlock(const Input& input, Result& result);
-    static void MergeTexts(const Input& input, Result& result);
+    // Per key: taken from the side that changed it; both changed: a conflict, local kept.
+    static void MergeKeyed(const std::map<std::string, std::string>& base,
+        const std::map<std::string, std::string>& local,
+        const std::map<std::string, std::string>& remote, std::vector<std::string>& fromRemote,
+        std::vector<std::string>& conflicts);
 };

@@ -19,6 +19,7 @@
 #include "panel/core/filewriter.h"
 #include "panel/core/rclone.h"
 #include "panel/core/storymerge.h"
+#include "panel/core/storynotes.h"
 #include "panel/core/syncmanifest.h"
 #include "story/gbkcodec.h"
 #include "story/story.h"
@@ -77,6 +78,15 @@ void WriteFileWhole(const std::string& path, const std::string& content)
         ::unlink(temporary.c_str());
         throw Refusal { "无法在用户文件夹写入同步状态 " + path };
     }
+}
+
+// A card or outline as the user knows it: "卡片“name”" or "大纲“chapter key”".
+std::string NoteName(const std::string& key)
+{
+    const std::size_t last = key.rfind('\0');
+    const std::string name = last == std::string::npos ? key : key.substr(last + 1);
+    return std::string(key.rfind("card", 0) == 0 ? "卡片" : "大纲") + "“" + GbkCodec::toUtf8(name)
+        + "”";
 }
 
 std::string Utf8Key(const std::string& key)
@@ -161,11 +171,23 @@ struct Snapshot {
     std::string storyJson;
     std::map<std::string, std::string> texts; // key -> GBK text
     std::map<std::string, std::string> hashes; // key -> hash of the text
+    std::map<std::string, std::string> notes; // card or outline record key -> its value
+    std::map<std::string, std::string> noteHashes;
 
     void Add(const std::string& key, const std::string& text)
     {
         texts[key] = text;
         hashes[key] = ContentHash::Of(text);
+    }
+    void AddNote(const std::string& key, const std::string& value)
+    {
+        notes[key] = value;
+        noteHashes[key] = ContentHash::Of(value);
+    }
+    void RemoveNote(const std::string& key)
+    {
+        notes.erase(key);
+        noteHashes.erase(key);
     }
 };
 
@@ -187,7 +209,20 @@ Snapshot TakeSnapshot(CStory& story)
                 snapshot.Add(key, text.value());
         }
     }
+    std::vector<StoryNotes::Record> records;
+    if (StoryNotes(story.Path()).All(records) != 0)
+        throw Refusal { "无法读取卡片和大纲 " + StoryNotes::PathOf(story.Path()) };
+    for (const StoryNotes::Record& record : records)
+        snapshot.AddNote(record.key, record.value);
     return snapshot;
+}
+
+// Writes the cards and outlines taken from the other machine (an empty value removes one), in
+// one transaction of the notes file.
+void ApplyNotes(const std::string& storyPath, const std::vector<StoryNotes::Record>& changes)
+{
+    if (!changes.empty() && StoryNotes(storyPath).Apply(changes) != 0)
+        throw Refusal { "无法写入卡片和大纲 " + StoryNotes::PathOf(storyPath) };
 }
 
 class Remote {
@@ -476,6 +511,8 @@ private:
         std::set<std::string> hashes { remote.storyObject };
         for (const auto& entry : remote.chapters)
             hashes.insert(entry.second);
+        for (const auto& entry : remote.notes)
+            hashes.insert(entry.second);
         const std::map<std::string, std::string> objects = m_remote.Objects(hashes);
         const std::string& storyJson = objects.at(remote.storyObject);
         std::map<std::string, std::string> texts;
@@ -496,7 +533,7 @@ private:
                 if (made)
                     return;
                 std::error_code ignored;
-                for (const char* suffix : { "", ".journal", ".history" })
+                for (const char* suffix : { "", ".journal", ".history", ".notes" })
                     fs::remove_all(path + suffix, ignored);
             }
         } cleanup { path, made };
@@ -516,7 +553,11 @@ private:
             records.push_back({ key, text });
         if (story.SaveChapterTexts(records) != 0)
             throw Refusal { "无法写入 " + path + "：" + story.LastError().message };
-        if (story.CloseFile() != 0)
+        std::vector<StoryNotes::Record> notes;
+        for (const auto& [key, hash] : remote.notes)
+            notes.push_back({ key, objects.at(hash) });
+        ApplyNotes(path, notes);
+        if (story.CloseFile() != 0 || StoryNotes::CloseFile(path) != 0)
             throw Refusal { path + "：" + story.LastError().message };
         made = true;
         m_state.Save(remote, storyJson);
@@ -548,7 +589,8 @@ private:
             fresh.story = baseKnown ? base.story : RandomHex(16);
             Push(fresh, 0, local);
         } else if (baseKnown && remote->generation == base.generation) {
-            if (local.storyJson == baseStory.dump() && local.hashes == base.chapters) {
+            if (local.storyJson == baseStory.dump() && local.hashes == base.chapters
+                && local.noteHashes == base.notes) {
                 m_report.code = StorySync::InStep;
                 m_report.generation = base.generation;
                 m_report.done.push_back("两边一致，没有要同步的改动");
@@ -574,6 +616,10 @@ private:
             input.baseTexts = base->chapters;
         input.localTexts = local.hashes;
         input.remoteTexts = remote.chapters;
+        if (base)
+            input.baseNotes = base->notes;
+        input.localNotes = local.noteHashes;
+        input.remoteNotes = remote.notes;
         const StoryMerge::Result merged = StoryMerge::Merge(input);
 
         // Everything is fetched and checked before anything here changes.
@@ -584,6 +630,9 @@ private:
             for (const std::string& key : *keys)
                 if (remote.chapters.count(key))
                     needed.insert(remote.chapters.at(key));
+        for (const std::string& key : merged.notesFromRemote)
+            if (remote.notes.count(key))
+                needed.insert(remote.notes.at(key));
         const std::map<std::string, std::string> objects = m_remote.Objects(needed);
         std::map<std::string, std::string> taken;
         for (const std::string& key : merged.textsFromRemote) {
@@ -618,6 +667,23 @@ private:
         for (const std::string& line : merged.conflicts)
             m_report.conflicts.push_back(line);
 
+        // Cards and outlines first: cut short after them, the next sync finds them in step.
+        std::vector<StoryNotes::Record> noteChanges;
+        for (const std::string& key : merged.notesFromRemote) {
+            const auto hash = remote.notes.find(key);
+            const std::string value
+                = hash == remote.notes.end() ? std::string() : objects.at(hash->second);
+            noteChanges.push_back({ key, value });
+            if (value.empty())
+                local.RemoveNote(key);
+            else
+                local.AddNote(key, value);
+        }
+        ApplyNotes(story.Path(), noteChanges);
+        for (const std::string& key : merged.noteConflicts)
+            m_report.conflicts.push_back(NoteName(key) + "两边都改了：留下本机的，另一台电脑（"
+                + remote.machine + "）的改动没有采用");
+
         // The texts taken from the other machine and the merged block commit together (the
         // texts they replace kept as history versions first): all of the merge or none of it.
         std::vector<CStory::ChapterText> records;
@@ -639,7 +705,8 @@ private:
             + " 章取自远程");
 
         Snapshot result = TakeSnapshot(story);
-        if (result.storyJson == remoteJson && result.hashes == remote.chapters) {
+        if (result.storyJson == remoteJson && result.hashes == remote.chapters
+            && result.noteHashes == remote.notes) {
             m_state.Save(remote, remoteJson);
             m_report.generation = remote.generation;
         } else {
@@ -656,10 +723,14 @@ private:
         objects[storyHash] = &snapshot.storyJson;
         for (const auto& [key, text] : snapshot.texts)
             objects[snapshot.hashes.at(key)] = &text;
+        for (const auto& [key, value] : snapshot.notes)
+            objects[snapshot.noteHashes.at(key)] = &value;
         std::map<std::string, bool> present;
         if (after > 0) {
             present[current.storyObject] = true;
             for (const auto& entry : current.chapters)
+                present[entry.second] = true;
+            for (const auto& entry : current.notes)
                 present[entry.second] = true;
         }
         m_state.NotePending(m_tag);
@@ -683,6 +754,7 @@ private:
         next.machine = m_machine;
         next.storyObject = storyHash;
         next.chapters = snapshot.hashes;
+        next.notes = snapshot.noteHashes;
         // The manifest counts too: it names every chapter, so it grows with the story.
         m_report.bytesSent += m_remote.Publish(next, m_tag);
         std::vector<std::string> pending = m_state.Pending();

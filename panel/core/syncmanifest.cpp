@@ -58,9 +58,12 @@ std::string SyncManifest::ToJson() const
     nlohmann::json chapterHashes = nlohmann::json::object();
     for (const auto& [key, hash] : chapters)
         chapterHashes[HexOf(key)] = hash;
+    nlohmann::json noteHashes = nlohmann::json::object();
+    for (const auto& [key, hash] : notes)
+        noteHashes[HexOf(key)] = hash;
     const nlohmann::json json = { { "format", kFormat }, { "story", story },
         { "generation", generation }, { "base", base }, { "machine", machine },
-        { "storyObject", storyObject }, { "chapters", chapterHashes } };
+        { "storyObject", storyObject }, { "chapters", chapterHashes }, { "notes", noteHashes } };
     return json.dump(1) + "\n";
 }
 
@@ -84,6 +87,16 @@ bool SyncManifest::FromJson(const std::string& text, SyncManifest& manifest, std
             if (!FromHex(hexKey, key) || !hash.is_string() || !IsHash(hash.get<std::string>()))
                 return false;
             read.chapters[key] = hash.get<std::string>();
+        }
+        // A manifest from before cards and outlines were synced has none.
+        const nlohmann::json noteHashes = json.value("notes", nlohmann::json::object());
+        if (!noteHashes.is_object())
+            return false;
+        for (const auto& [hexKey, hash] : noteHashes.items()) {
+            std::string key;
+            if (!FromHex(hexKey, key) || !hash.is_string() || !IsHash(hash.get<std::string>()))
+                return false;
+            read.notes[key] = hash.get<std::string>();
         }
         manifest = read;
     } catch (const nlohmann::json::exception&) {

@@ -17,6 +17,7 @@ struct SyncManifest {
     std::string machine;
     std::string storyObject; // hash of the block's JSON
     std::map<std::string, std::string> chapters; // chapter key (GBK) -> hash of its text
+    std::map<std::string, std::string> notes; // card or outline record key -> hash of its value
 
     std::string ToJson() const;
     // False with a reason (Chinese) when text is not a manifest of this format.

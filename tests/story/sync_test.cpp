@@ -138,6 +138,39 @@ TEST_F(SyncTest, TheSameChapterChangedOnBothIsAConflictThatKeepsBothTexts)
     EXPECT_TRUE(found) << versions;
 }
 
+TEST_F(SyncTest, CardsAndOutlinesTravelAndAConflictOfOneIsNamed)
+{
+    Shared();
+    ASSERT_EQ(
+        On("a", { "card", "s.db", "person", "张三", "--set", "-" }, "张三的人物卡：沉默寡言。")
+            .code,
+        0);
+    ASSERT_EQ(On("b", { "outline", "s.db", "第0部第1章", "--status", "定稿", "--set", "-" },
+                  "主角离开京城。")
+                  .code,
+        0);
+    for (const char* machine : { "a", "b", "a" }) {
+        const Result result = Sync(machine);
+        EXPECT_EQ(result.code, 0) << machine << ": " << result.err << result.out;
+    }
+    for (const char* machine : { "a", "b" }) {
+        EXPECT_EQ(On(machine, { "card", "s.db", "person", "张三" }).out, "张三的人物卡：沉默寡言。")
+            << machine;
+        const std::string outline = On(machine, { "outline", "s.db", "第0部第1章" }).out;
+        EXPECT_EQ(outline.rfind("定稿", 0), 0u) << machine << ": " << outline;
+        EXPECT_NE(outline.find("主角离开京城。"), std::string::npos) << outline;
+    }
+
+    // The same card changed on both: this machine's stays, and the conflict names it.
+    ASSERT_EQ(On("a", { "card", "s.db", "person", "张三", "--set", "-" }, "甲改的卡。").code, 0);
+    ASSERT_EQ(On("b", { "card", "s.db", "person", "张三", "--set", "-" }, "乙改的卡。").code, 0);
+    ASSERT_EQ(Sync("a").code, 0);
+    const Result merged = Sync("b");
+    EXPECT_EQ(merged.code, 3) << merged.err;
+    EXPECT_NE(merged.out.find("卡片“张三”两边都改了"), std::string::npos) << merged.out;
+    EXPECT_EQ(On("b", { "card", "s.db", "person", "张三" }).out, "乙改的卡。");
+}
+
 TEST_F(SyncTest, ASyncKilledAtAnyMomentLeavesTheRemoteAtOneWholeGeneration)
 {
     Shared();
