@@ -22,6 +22,7 @@
 #include "panel/recentfiles.h"
 #include "panel/recentmenu.h"
 #include "panel/storytree.h"
+#include "panel/syncactions.h"
 #include "panel/versionactions.h"
 #include "panel/writingtools.h"
 #include "story/storymodel.h"
@@ -103,7 +104,9 @@ CStoryDiaBar::CStoryDiaBar(QWidget* parent, bool backgroundSaves)
 
     m_pVersions = new VersionActions(*this);
     m_pVersions->setObjectName(QStringLiteral("versions"));
-    m_pMenu = new PanelMenu(*this, *m_pVersions, findChild<QToolButton*>(QStringLiteral("other")));
+    m_pSync = new SyncActions(*this, *m_pVersions);
+    m_pMenu = new PanelMenu(
+        *this, *m_pVersions, *m_pSync, findChild<QToolButton*>(QStringLiteral("other")));
     // The worker says so from its thread; the panel looks on its own.
     session().setSaveNotify([this] {
         QMetaObject::invokeMethod(
@@ -338,6 +341,7 @@ void CStoryDiaBar::finishReplacing()
 void CStoryDiaBar::storyOpened()
 {
     m_pVersions->storyOpened();
+    m_pSync->storyOpened();
 }
 
 void CStoryDiaBar::storyClosing()
@@ -357,7 +361,8 @@ void CStoryDiaBar::allSaved()
 
 bool CStoryDiaBar::saveChanges()
 {
-    if (!m_pController->maySaveChanges())
+    // While a sync has the file, nothing here is changed or saved.
+    if (m_pSync->busy() || !m_pController->maySaveChanges())
         return false;
     // A text alone goes to its record; the block is written when it changed, also when the
     // text is a chapter's first (its flag is in the block).
@@ -579,7 +584,8 @@ bool CStoryDiaBar::onCommand(int id)
         return true;
     // Ctrl+S: the story is the only document the program saves.
     case ID_FILE_SAVE:
-        SaveAll();
+        if (!m_pSync->busy())
+            SaveAll();
         return true;
     default:
         return false;
@@ -604,7 +610,9 @@ bool CStoryDiaBar::onUpdateCommand(int id, bool& enabled, bool& checked)
 
 void CStoryDiaBar::aboutToClose()
 {
+    m_pSync->waitForSync();
     m_pController->close();
+    m_pSync->windowClosing();
 }
 
 void CStoryDiaBar::offerRecoveryCopies()

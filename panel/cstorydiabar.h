@@ -23,6 +23,7 @@ class PanelMenu;
 class PanelPrompts;
 class StoryChange;
 class StoryTree;
+class SyncActions;
 class WritingTools;
 class QHBoxLayout;
 class QLabel;
@@ -180,4 +181,5 @@ private:
     PanelMenu* m_pMenu = nullptr;
     WritingTools* m_pWritingTools = nullptr;
     VersionActions* m_pVersions = nullptr;
+    SyncActions* m_pSync = nullptr;
 };

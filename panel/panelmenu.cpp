@@ -2,14 +2,17 @@
 
 #include "commands/commandhandler.h"
 #include "commands/writingmenu.h"
+#include "panel/syncactions.h"
 #include "panel/versionactions.h"
 
 #include <QMenu>
 #include <QToolButton>
 
-PanelMenu::PanelMenu(CommandHandler& commands, VersionActions& versions, QToolButton* button)
+PanelMenu::PanelMenu(
+    CommandHandler& commands, VersionActions& versions, SyncActions& sync, QToolButton* button)
     : QObject(button)
     , m_versions(versions)
+    , m_sync(sync)
     , m_pButton(button)
     , m_pOwnMenu(buildOwnMenu(commands))
     , m_pMenu(m_pOwnMenu)
@@ -26,6 +29,7 @@ QMenu* PanelMenu::buildOwnMenu(CommandHandler& commands)
         return action;
     });
     m_versions.addToMenu(menu);
+    m_sync.addToMenu(menu);
     return menu;
 }
 
@@ -33,8 +37,10 @@ void PanelMenu::setMenu(QMenu* menu)
 {
     m_pMenu = menu ? menu : m_pOwnMenu;
     // The version, book and editor commands act on the panel directly, from any menu.
-    if (menu && menu != m_pOwnMenu)
+    if (menu && menu != m_pOwnMenu) {
         m_versions.addToMenu(menu);
+        m_sync.addToMenu(menu);
+    }
 }
 
 void PanelMenu::popUp()

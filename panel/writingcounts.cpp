@@ -214,6 +214,10 @@ void WritingCounts::recountStory()
     std::string text;
     for (int p = 0; p < data.partCount; ++p) {
         for (int c = 0; c < data.parts[p].chapterCount; ++c) {
+            // A chapter not marked as having a text has none to count (a typed text marks it);
+            // asking the file for each of tens of thousands of them took seconds.
+            if (data.parts[p].chapters[c].hasText != 1)
+                continue;
             if (session.chapterText(p, c, text).ok() && !text.empty())
                 m_counts[data.parts[p].chapters[c].key.str()] = LiveCount::Count(text, spaces);
         }

@@ -241,6 +241,10 @@ int main()
         big.peakMegabytes, empty.peakMegabytes, big.peakMegabytes - empty.peakMegabytes);
     std::printf("%-30s %7.1f MB %7.1f MB %+7.1f MB\n", "peak memory, serial vs none",
         big.peakMegabytes, none.peakMegabytes, big.peakMegabytes - none.peakMegabytes);
+    if (big.peakMegabytes - none.peakMegabytes > 25)
+        std::printf(
+            "  # any story, an empty one too, holds its block of 20 MB and reads it through "
+            "the database cache: the texts add only what the serial vs empty row shows\n");
     fs::remove_all(folder);
     return 0;
 }

@@ -44,6 +44,23 @@ bool Contains(const std::string& haystack, const char* needle)
     return haystack.find(needle) != std::string::npos;
 }
 
+// An HTTP status in rclone's words: never the digits of a port, a size or a time around it.
+bool ContainsCode(const std::string& haystack, const char* code)
+{
+    const std::size_t length = std::strlen(code);
+    for (std::size_t at = haystack.find(code); at != std::string::npos;
+         at = haystack.find(code, at + 1)) {
+        const bool digitBefore
+            = at > 0 && std::isdigit(static_cast<unsigned char>(haystack[at - 1]));
+        const std::size_t end = at + length;
+        const bool digitAfter
+            = end < haystack.size() && std::isdigit(static_cast<unsigned char>(haystack[end]));
+        if (!digitBefore && !digitAfter)
+            return true;
+    }
+    return false;
+}
+
 // The last line rclone wrote, for a message that names what it said.
 std::string LastLine(const std::string& text)
 {
@@ -72,8 +89,9 @@ std::string Rclone::Program()
 }
 
 Rclone::Result Rclone::Run(
-    const std::vector<std::string>& arguments, const std::string* input) const
+    const std::vector<std::string>& arguments, const std::string* input, int timeoutSeconds) const
 {
+    const int limit = timeoutSeconds > 0 ? timeoutSeconds : m_timeoutSeconds;
     Result result;
     Pipe in, out, err;
     if (!in.open() || !out.open() || !err.open()) {
@@ -107,7 +125,7 @@ Rclone::Result Rclone::Run(
     if (!input)
         in.close(1);
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_timeoutSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit);
     std::size_t written = 0;
     char buffer[65536];
     while (out.ends[0] >= 0 || err.ends[0] >= 0) {
@@ -213,7 +231,7 @@ bool Rclone::SaysNotFound(const Result& result)
 {
     const std::string said = Lower(result.err);
     return result.exitCode == 3 || result.exitCode == 4 || Contains(said, "not found")
-        || Contains(said, "404") || Contains(said, "no such file");
+        || ContainsCode(said, "404") || Contains(said, "no such file");
 }
 
 std::string Rclone::Explain(const Result& result)
@@ -224,11 +242,11 @@ std::string Rclone::Explain(const Result& result)
         return "无法运行 rclone：请安装 rclone（Debian 软件包 rclone）";
     const std::string said = Lower(result.err);
     std::string meaning;
-    if (Contains(said, "401") || Contains(said, "403") || Contains(said, "unauthorized")
+    if (ContainsCode(said, "401") || ContainsCode(said, "403") || Contains(said, "unauthorized")
         || Contains(said, "forbidden") || Contains(said, "authentication")
         || Contains(said, "permission denied"))
         meaning = "远程拒绝了访问：用户名或密码不对，或没有权限";
-    else if (Contains(said, "507") || Contains(said, "insufficient storage")
+    else if (ContainsCode(said, "507") || Contains(said, "insufficient storage")
         || Contains(said, "quota") || Contains(said, "no space left"))
         meaning = "远程空间不足（超出配额或磁盘已满）";
     else if (Contains(said, "connection refused") || Contains(said, "no such host")

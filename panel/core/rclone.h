@@ -22,7 +22,9 @@ public:
     // The program: $VELMORA_RCLONE when set (tests), else "rclone" on the PATH.
     static std::string Program();
 
-    Result Run(const std::vector<std::string>& arguments, const std::string* input = nullptr) const;
+    // timeoutSeconds 0: the one given at construction (a call that moves many files needs more).
+    Result Run(const std::vector<std::string>& arguments, const std::string* input = nullptr,
+        int timeoutSeconds = 0) const;
 
     // The file at remotePath. 0; 1 when there is no such file; -1 on any other failure (error).
     int Read(const std::string& remotePath, std::string& content, std::string& error) const;

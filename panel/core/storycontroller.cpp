@@ -201,6 +201,16 @@ void StoryController::hideProgressForDialog()
         showProgress(100);
 }
 
+bool StoryController::reopen()
+{
+    // A copy: the opening replaces the story that holds the path.
+    const std::string path = m_session.path();
+    m_host.progress(0);
+    const bool opened = load(path);
+    m_host.progress(100);
+    return opened;
+}
+
 bool StoryController::load(const std::string& path)
 {
     // The current story stays open unless the new one loads.

@@ -83,6 +83,9 @@ public:
     // when it could not be opened; the user has been told why and the current story stays.
     bool open(const std::string& path);
     void openWithDialog();
+    // Opens the story's file again as it now is, without saving what is held here: for a file
+    // that something else wrote after close() (a sync). False when it could not be opened.
+    bool reopen();
     // Writes every chapter with text to a folder the user chooses.
     void exportChapters();
     // Commits and saves what is not in the file yet, then closes the file.

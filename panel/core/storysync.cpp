@@ -1,9 +1,12 @@
 #include "panel/core/storysync.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include <fcntl.h>
@@ -13,6 +16,7 @@
 
 #include "panel/core/chapterhistory.h"
 #include "panel/core/contenthash.h"
+#include "panel/core/filewriter.h"
 #include "panel/core/rclone.h"
 #include "panel/core/storymerge.h"
 #include "panel/core/syncmanifest.h"
@@ -114,6 +118,40 @@ public:
         WriteFileWhole(m_folder + "/base.json", base.ToJson());
     }
 
+    // The tag of a push about to send: a push killed before it ends leaves temporary objects
+    // of that tag behind, and the next sync of this machine removes them.
+    void NotePending(const std::string& tag) const
+    {
+        std::vector<std::string> tags = Pending();
+        tags.push_back(tag);
+        SetPending(tags);
+    }
+    void SetPending(const std::vector<std::string>& tags) const
+    {
+        std::error_code error;
+        if (tags.empty()) {
+            fs::remove(m_folder + "/pending", error);
+            return;
+        }
+        std::string lines;
+        for (const std::string& line : tags)
+            lines += line + "\n";
+        fs::create_directories(m_folder, error);
+        WriteFileWhole(m_folder + "/pending", lines);
+    }
+    std::vector<std::string> Pending() const
+    {
+        std::string text;
+        std::vector<std::string> tags;
+        if (!ReadFile(m_folder + "/pending", text))
+            return tags;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty())
+                tags.push_back(line);
+        return tags;
+    }
+
 private:
     std::string m_folder;
 };
@@ -157,6 +195,8 @@ public:
     Remote(const StorySync::Options& options)
         : m_rclone(options.userFolder + "/rclone.conf", options.timeoutSeconds)
         , m_remote(options.remote)
+        , m_userFolder(options.userFolder)
+        , m_timeoutSeconds(options.timeoutSeconds)
         , m_progress(options.progress)
     {
     }
@@ -192,6 +232,95 @@ public:
         return content;
     }
 
+    // Many objects in one call of rclone, copied into a private folder of the user folder and
+    // checked there: a process and a round trip for each of a thousand chapters cost a minute.
+    std::map<std::string, std::string> Objects(const std::set<std::string>& hashes) const
+    {
+        std::map<std::string, std::string> contents;
+        if (hashes.size() <= 1) {
+            for (const std::string& hash : hashes)
+                contents[hash] = Object(hash);
+            return contents;
+        }
+        Tell("取来 " + std::to_string(hashes.size()) + " 项");
+        const LocalFolder folder(m_userFolder);
+        std::string list;
+        for (const std::string& hash : hashes)
+            list += RelativePath(hash) + "\n";
+        WriteFileWhole(folder.path + "/list", list);
+        const Rclone::Result result
+            = m_rclone.Run({ "copy", "--no-traverse", "--files-from", folder.path + "/list",
+                               Rclone::Join(m_remote, "objects"), folder.path + "/objects" },
+                nullptr, BatchTimeout(hashes.size()));
+        if (result.exitCode != 0 && !Rclone::SaysNotFound(result))
+            throw Refusal { Rclone::Explain(result) };
+        for (const std::string& hash : hashes) {
+            std::string content;
+            if (!ReadFile(folder.path + "/objects/" + RelativePath(hash), content))
+                throw Refusal { "远程缺少数据 " + hash.substr(0, 12) + "：远程的作品不完整" };
+            if (ContentHash::Of(content) != hash)
+                throw Refusal { "远程的数据 " + hash.substr(0, 12) + " 已损坏（校验不符）" };
+            contents[hash] = std::move(content);
+        }
+        return contents;
+    }
+
+    // Many objects in three calls: copied into a folder of this push's own on the remote, then
+    // moved into place (a rename on the remote each, as for one object), so that no object
+    // ever has its name before it is whole. Returns the bytes sent.
+    std::uint64_t SendAll(
+        const std::map<std::string, const std::string*>& objects, const std::string& tag) const
+    {
+        std::uint64_t bytes = 0;
+        if (objects.size() <= 1) {
+            for (const auto& [hash, content] : objects)
+                bytes += Send(hash, *content, tag);
+            return bytes;
+        }
+        Tell("发送 " + std::to_string(objects.size()) + " 项");
+        const LocalFolder folder(m_userFolder);
+        for (const auto& [hash, content] : objects) {
+            const std::string path = folder.path + "/objects/" + RelativePath(hash);
+            std::error_code error;
+            fs::create_directories(fs::path(path).parent_path(), error);
+            std::ofstream out(path, std::ios::binary);
+            out.write(content->data(), static_cast<std::streamsize>(content->size()));
+            if (!out.flush())
+                throw Refusal { "无法在用户文件夹写入要发送的数据 " + folder.path };
+            bytes += content->size();
+        }
+        const std::string incoming = Incoming(tag);
+        const int timeout = BatchTimeout(objects.size());
+        for (const std::vector<std::string>& call :
+            { std::vector<std::string> {
+                  "copy", "--no-traverse", folder.path + "/objects", incoming },
+                std::vector<std::string> { "move", "--no-traverse", "--ignore-times",
+                    "--delete-empty-src-dirs", incoming, Rclone::Join(m_remote, "objects") } }) {
+            const Rclone::Result result = m_rclone.Run(call, nullptr, timeout);
+            if (result.exitCode != 0)
+                throw Refusal { Rclone::Explain(result) };
+        }
+        m_rclone.Run({ "rmdir", incoming });
+        return bytes;
+    }
+
+    // Removes every temporary object of tag, in one call however many there are. False when
+    // the remote could not be asked.
+    bool RemoveTemporaries(const std::string& tag) const
+    {
+        const Rclone::Result incoming = m_rclone.Run({ "purge", Incoming(tag) });
+        if (incoming.exitCode != 0 && !Rclone::SaysNotFound(incoming))
+            return false;
+        std::string pattern = "*.part-";
+        for (char c : tag) {
+            if (std::strchr("\\*?[]{}", c))
+                pattern += '\\';
+            pattern += c;
+        }
+        const Rclone::Result result = m_rclone.Run({ "delete", m_remote, "--include", pattern });
+        return result.exitCode == 0 || Rclone::SaysNotFound(result);
+    }
+
     // Sends an object under a name of its own first, so that a half-sent one never has the name
     // the manifest gives.
     std::uint64_t Send(
@@ -210,22 +339,58 @@ public:
     }
 
     // The manifest last: the remote holds the new generation from this rename on.
-    void Publish(const SyncManifest& manifest, const std::string& tag) const
+    // The bytes sent.
+    std::uint64_t Publish(const SyncManifest& manifest, const std::string& tag) const
     {
         const std::string temporary = Rclone::Join(m_remote, "manifest.json.part-" + tag);
+        const std::string text = manifest.ToJson();
         std::string error;
-        if (m_rclone.Write(temporary, manifest.ToJson(), error) != 0
+        if (m_rclone.Write(temporary, text, error) != 0
             || m_rclone.Move(temporary, Rclone::Join(m_remote, "manifest.json"), error) != 0) {
             std::string ignored;
             m_rclone.Remove(temporary, ignored);
             throw Refusal { error };
         }
+        return text.size();
     }
 
 private:
+    // A private folder in the user folder for the files of one batch, removed with it.
+    struct LocalFolder {
+        explicit LocalFolder(const std::string& userFolder)
+        {
+            std::string error;
+            FileWriter::MakeFolders(userFolder + "/sync", error);
+            path = FileWriter::MakeTempFolder(userFolder + "/sync");
+            if (path.empty())
+                throw Refusal { "无法在用户文件夹 " + userFolder + "/sync 建立临时文件夹" };
+        }
+        ~LocalFolder()
+        {
+            std::error_code error;
+            fs::remove_all(path, error);
+        }
+        LocalFolder(const LocalFolder&) = delete;
+        LocalFolder& operator=(const LocalFolder&) = delete;
+        std::string path;
+    };
+
+    static std::string RelativePath(const std::string& hash)
+    {
+        return hash.substr(0, 2) + "/" + hash;
+    }
     std::string ObjectPath(const std::string& hash) const
     {
-        return Rclone::Join(m_remote, "objects/" + hash.substr(0, 2) + "/" + hash);
+        return Rclone::Join(m_remote, "objects/" + RelativePath(hash));
+    }
+    std::string Incoming(const std::string& tag) const
+    {
+        return Rclone::Join(m_remote, "incoming/" + tag);
+    }
+    // The bound of one call of rclone, and a second more for every ten files it moves.
+    int BatchTimeout(std::size_t files) const
+    {
+        return m_timeoutSeconds + static_cast<int>(files / 10);
     }
     void Tell(const std::string& what) const
     {
@@ -235,6 +400,8 @@ private:
 
     Rclone m_rclone;
     std::string m_remote;
+    std::string m_userFolder;
+    int m_timeoutSeconds;
     std::function<void(const std::string&)> m_progress;
 };
 
@@ -281,6 +448,7 @@ public:
             throw Refusal { "远程的写法不对：" + m_options.remote };
         SyncManifest remote;
         const bool remoteHas = m_remote.Manifest(remote);
+        RemoveLeftovers();
         std::error_code error;
         if (!fs::exists(m_options.storyPath, error)) {
             if (!remoteHas)
@@ -293,12 +461,26 @@ public:
     }
 
 private:
+    // What a push of this machine that was killed left on the remote under temporary names.
+    void RemoveLeftovers()
+    {
+        std::vector<std::string> left;
+        for (const std::string& tag : m_state.Pending())
+            if (!m_remote.RemoveTemporaries(tag))
+                left.push_back(tag);
+        m_state.SetPending(left);
+    }
+
     void Fetch(const SyncManifest& remote)
     {
-        const std::string storyJson = m_remote.Object(remote.storyObject);
+        std::set<std::string> hashes { remote.storyObject };
+        for (const auto& entry : remote.chapters)
+            hashes.insert(entry.second);
+        const std::map<std::string, std::string> objects = m_remote.Objects(hashes);
+        const std::string& storyJson = objects.at(remote.storyObject);
         std::map<std::string, std::string> texts;
         for (const auto& [key, hash] : remote.chapters)
-            texts[key] = m_remote.Object(hash);
+            texts[key] = objects.at(hash);
         auto block = std::make_unique<StoryData>();
         FillBlock(ParseStory(storyJson), *block);
         SetTextFlags(*block, texts);
@@ -319,6 +501,9 @@ private:
             }
         } cleanup { path, made };
         CStory story;
+        // Each commit is durable in the journal; the file is made whole once, when it closes,
+        // not after each of a thousand chapters.
+        story.SetCheckpointAfterSave(false);
         story.SetPath(path);
         story.Data() = *block;
         if (story.SaveStory() != 0)
@@ -343,6 +528,8 @@ private:
             throw Refusal { story.LastError().message };
         if (story.IsReadOnly())
             throw Refusal { "只读：" + m_options.storyPath + " 不能写入，无法同步" };
+        // As when fetching: the merged texts are made whole in the file once, at its close.
+        story.SetCheckpointAfterSave(false);
         Snapshot local = TakeSnapshot(story);
 
         SyncManifest base;
@@ -387,17 +574,22 @@ private:
         // Everything is fetched and checked before anything here changes.
         auto block = std::make_unique<StoryData>();
         FillBlock(merged.story, *block);
+        std::set<std::string> needed;
+        for (const auto* keys : { &merged.textsFromRemote, &merged.textConflicts })
+            for (const std::string& key : *keys)
+                if (remote.chapters.count(key))
+                    needed.insert(remote.chapters.at(key));
+        const std::map<std::string, std::string> objects = m_remote.Objects(needed);
         std::map<std::string, std::string> taken;
         for (const std::string& key : merged.textsFromRemote) {
             const auto hash = remote.chapters.find(key);
-            taken[key]
-                = hash == remote.chapters.end() ? std::string() : m_remote.Object(hash->second);
+            taken[key] = hash == remote.chapters.end() ? std::string() : objects.at(hash->second);
         }
         std::map<std::string, std::string> keptAside;
         for (const std::string& key : merged.textConflicts) {
             const auto hash = remote.chapters.find(key);
             if (hash != remote.chapters.end())
-                keptAside[key] = m_remote.Object(hash->second);
+                keptAside[key] = objects.at(hash->second);
         }
 
         ChapterHistory history(story.Path());
@@ -409,6 +601,7 @@ private:
             history.List(key, versions, false);
             const std::string number
                 = versions.empty() ? "?" : std::to_string(versions.back().number);
+            m_report.conflictChapters.push_back(key);
             m_report.conflicts.push_back(Utf8Key(key)
                 + "：两边都改了这一章；本机的文字留作当前，另一台电脑（" + remote.machine
                 + "）的存为历史版本 " + number);
@@ -462,12 +655,13 @@ private:
             for (const auto& entry : current.chapters)
                 present[entry.second] = true;
         }
-        for (const auto& [hash, content] : objects) {
-            if (present.count(hash))
-                continue;
-            m_report.bytesSent += m_remote.Send(hash, *content, m_tag);
-            ++m_report.objectsSent;
-        }
+        m_state.NotePending(m_tag);
+        std::map<std::string, const std::string*> missing;
+        for (const auto& [hash, content] : objects)
+            if (!present.count(hash))
+                missing[hash] = content;
+        m_report.bytesSent += m_remote.SendAll(missing, m_tag);
+        m_report.objectsSent += static_cast<int>(missing.size());
 
         // Someone else may have synced meanwhile: their generation is never overwritten.
         SyncManifest now;
@@ -482,7 +676,11 @@ private:
         next.machine = m_machine;
         next.storyObject = storyHash;
         next.chapters = snapshot.hashes;
-        m_remote.Publish(next, m_tag);
+        // The manifest counts too: it names every chapter, so it grows with the story.
+        m_report.bytesSent += m_remote.Publish(next, m_tag);
+        std::vector<std::string> pending = m_state.Pending();
+        pending.erase(std::remove(pending.begin(), pending.end(), m_tag), pending.end());
+        m_state.SetPending(pending);
         m_state.Save(next, snapshot.storyJson);
         m_report.generation = next.generation;
         m_report.code = StorySync::InStep;

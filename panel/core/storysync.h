@@ -33,6 +33,8 @@ public:
         std::string reason; // why it was refused (UTF-8)
         std::vector<std::string> done; // what happened, a line each
         std::vector<std::string> conflicts; // every conflict, a line each
+        // The chapters (GBK keys) whose other text went into their history, for the window.
+        std::vector<std::string> conflictChapters;
         std::int64_t generation = 0; // the generation both sides now share
         std::uint64_t bytesSent = 0;
         int objectsSent = 0;

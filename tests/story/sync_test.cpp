@@ -170,6 +170,41 @@ TEST_F(SyncTest, ASyncKilledAtAnyMomentLeavesTheRemoteAtOneWholeGeneration)
     EXPECT_EQ(Text("b", "第0部第1章"), Text("a", "第0部第1章"));
 }
 
+// Objects a killed push left under temporary names are removed by the next sync of the same
+// machine. The push is killed as it would move its objects into place, so that they are
+// certainly left.
+TEST_F(SyncTest, TemporaryObjectsOfAKilledSyncAreRemovedByTheNextOne)
+{
+    Shared();
+    SetText("a", "第0部第1章", "被打断的一稿。\n");
+    const fs::path wrapper = root / "rclone-killed-at-move";
+    {
+        std::ofstream script(wrapper);
+        script << "#!/bin/sh\nfor word; do case \"$word\" in move|moveto) kill -9 $PPID; exit 1;; "
+                  "esac; done\nexec rclone \"$@\"\n";
+    }
+    fs::permissions(wrapper, fs::perms::owner_all);
+    ::setenv("VELMORA_RCLONE", wrapper.c_str(), 1);
+    const Result killed = Sync("a");
+    ::unsetenv("VELMORA_RCLONE");
+    ASSERT_NE(killed.code, 0);
+
+    const auto temporaries = [&] {
+        int count = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(root / "served"))
+            count += entry.is_regular_file()
+                && (entry.path().filename().string().find(".part-") != std::string::npos
+                    || entry.path().string().find("/incoming/") != std::string::npos);
+        return count;
+    };
+    ASSERT_GT(temporaries(), 0) << "the killed push left its temporary object";
+    const Result next = Sync("a");
+    EXPECT_EQ(next.code, 0) << next.err;
+    EXPECT_EQ(temporaries(), 0);
+    ASSERT_EQ(Sync("b").code, 0);
+    EXPECT_EQ(Text("b", "第0部第1章"), "被打断的一稿。\n");
+}
+
 TEST_F(SyncTest, ARemoteThatRefusesOrCannotBeReachedChangesNothingLocally)
 {
     Shared();
