@@ -112,10 +112,10 @@ struct Reader {
     static const json& Field(const json& object, const char* name, const std::string& where)
     {
         if (!object.is_object())
-            Fail(where, "must be an object");
+            Fail(where, "必须是对象");
         const auto found = object.find(name);
         if (found == object.end())
-            Fail(where, std::string("missing field \"") + name + "\"");
+            Fail(where, std::string("缺少字段“") + name + "”");
         return *found;
     }
 
@@ -124,13 +124,13 @@ struct Reader {
         const json& object, std::initializer_list<const char*> names, const std::string& where)
     {
         if (!object.is_object())
-            Fail(where, "must be an object");
+            Fail(where, "必须是对象");
         for (const auto& item : object.items()) {
             bool known = false;
             for (const char* name : names)
                 known = known || item.key() == name;
             if (!known)
-                Fail(where, "unknown field \"" + item.key() + "\"");
+                Fail(where, "未知字段“" + item.key() + "”");
         }
     }
 
@@ -141,31 +141,30 @@ struct Reader {
         if (value.is_string()) {
             std::string gbk;
             if (!GbkCodec::fromUtf8(value.get<std::string>(), gbk))
-                Fail(
-                    where, "holds a character that cannot be stored (U+FFFD or a private use one)");
+                Fail(where, "含有无法保存的字符（U+FFFD 或私用区字符）");
             return gbk;
         }
         if (value.is_object() && value.size() == 1 && value.contains("gbkHex")
             && value["gbkHex"].is_string()) {
             const std::string hex = value["gbkHex"].get<std::string>();
             if (hex.size() % 2 != 0)
-                Fail(where, "gbkHex must have an even number of digits");
+                Fail(where, "gbkHex 的位数必须是偶数");
             std::string bytes;
             for (std::size_t i = 0; i < hex.size(); i += 2) {
                 const char* high = std::strchr(kHexDigits, std::tolower(hex[i]));
                 const char* low = std::strchr(kHexDigits, std::tolower(hex[i + 1]));
                 if (!high || !low || !*high || !*low)
-                    Fail(where, "gbkHex holds a character that is not a hex digit");
+                    Fail(where, "gbkHex 含有不是十六进制数字的字符");
                 bytes += static_cast<char>((high - kHexDigits) * 16 + (low - kHexDigits));
             }
             if (bytes.find('\0') != std::string::npos)
-                Fail(where, "gbkHex must not hold a NUL byte");
+                Fail(where, "gbkHex 不能含有 NUL 字节");
             if (bytes.size() > Text64::kSize)
-                Fail(where, "gbkHex holds more than 64 bytes");
+                Fail(where, "gbkHex 超过 64 字节");
             raw = true;
             return bytes;
         }
-        Fail(where, "must be a text");
+        Fail(where, "必须是文字");
     }
 
     static void Store(Text64& target, const std::string& bytes, bool raw)
@@ -184,10 +183,10 @@ struct Reader {
         bool raw = false;
         const std::string bytes = Bytes(Field(object, name, where), field, raw);
         if (!raw && bytes.size() > Text64::kMaxBytes)
-            Fail(field, "is longer than 62 bytes in GBK");
+            Fail(field, "按 GBK 超过 62 字节");
         // A NUL would end the field there and drop the rest without a word.
         if (!raw && bytes.find('\0') != std::string::npos)
-            Fail(field, "holds a NUL character");
+            Fail(field, "含有 NUL 字符");
         Store(target, bytes, raw);
         return raw;
     }
@@ -201,12 +200,12 @@ struct Reader {
             const std::string text = value.get<std::string>();
             const bool digits = text.find_first_not_of("0123456789-") == std::string::npos;
             if (!text.empty() && (text.size() != 14 || !digits))
-                Fail(field, "must be a stamp of 14 digits (YYYYMMDDhhmmss) or empty");
+                Fail(field, "必须是 14 位的时间（YYYYMMDDhhmmss）或为空");
         }
         if (Text(object, name, target, where))
             return;
         if (!PlainStamp(target))
-            Fail(field, "is not a valid date (YYYYMMDDhhmmss, years 0100 to 9999)");
+            Fail(field, "不是有效的日期（YYYYMMDDhhmmss，年份 0100 到 9999）");
     }
 
     static void Span(
@@ -225,15 +224,15 @@ struct Reader {
         const json& value = Field(object, name, where);
         const std::string field = where + "." + name;
         if (!value.is_number_integer())
-            Fail(field, "must be an integer");
+            Fail(field, "必须是整数");
         if (value.is_number_unsigned()) {
             if (value.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<Int>::max()))
-                Fail(field, "is out of range");
+                Fail(field, "超出范围");
             return static_cast<Int>(value.get<uint64_t>());
         }
         const int64_t number = value.get<int64_t>();
         if (number < std::numeric_limits<Int>::min() || number > std::numeric_limits<Int>::max())
-            Fail(field, "is out of range");
+            Fail(field, "超出范围");
         return static_cast<Int>(number);
     }
 
@@ -242,9 +241,9 @@ struct Reader {
     {
         const json& value = Field(object, name, where);
         if (!value.is_array())
-            Fail(where + "." + name, "must be an array");
+            Fail(where + "." + name, "必须是数组");
         if (value.size() > capacity)
-            Fail(where + "." + name, "holds more than " + std::to_string(capacity) + " entries");
+            Fail(where + "." + name, "超过 " + std::to_string(capacity) + " 项");
         return value;
     }
 
@@ -260,16 +259,16 @@ struct Reader {
             bool raw = false;
             const std::string bytes = Bytes(list[i], field, raw);
             if (!raw && bytes.size() > Text64::kMaxBytes)
-                Fail(field, "is longer than 62 bytes in GBK");
+                Fail(field, "按 GBK 超过 62 字节");
             Store(members[i], bytes, raw);
             if (raw)
                 continue;
             const bool known
                 = model.FindRole(bytes) >= 0 || (allowGroups && model.FindGroup(bytes) >= 0);
             if (bytes.empty() || !known)
-                Fail(field, allowGroups ? "names no person or organisation" : "names no person");
+                Fail(field, allowGroups ? "没有这个人物或组织" : "没有这个人物");
             if (EarlierMember(members, static_cast<int>(i)))
-                Fail(field, "names an earlier member again");
+                Fail(field, "重复了前面的成员");
         }
         return static_cast<int>(list.size());
     }
@@ -278,7 +277,7 @@ struct Reader {
         const std::string& where)
     {
         if (!Text(object, name, target, where) && !PlacePlain(block, target))
-            Fail(where + "." + name, "names no place");
+            Fail(where + "." + name, "没有这个地点");
     }
 
     // A name given as text: not empty unless allowed, unique, within the owner limit if asked.
@@ -291,11 +290,11 @@ struct Reader {
         const std::string field = where + ".name";
         const Text64& name = records[index].name;
         if (name.empty() && !allowEmpty)
-            Fail(field, "is empty");
+            Fail(field, "为空");
         if (owner && !OwnerNameFits(name))
-            Fail(field, "is longer than 54 bytes in GBK (its system event names would be cut)");
+            Fail(field, "按 GBK 超过 54 字节（它的系统事件名会被截断）");
         if (EarlierHasName(records, index))
-            Fail(field, "is the name of an earlier entry");
+            Fail(field, "和前面一项同名");
     }
 };
 
@@ -308,7 +307,7 @@ void LoadBlock(const json& root, StoryData& block)
 {
     using R = Reader;
     if (!root.is_object())
-        R::Fail("story", "must be an object");
+        R::Fail("story", "必须是对象");
     R::Fields(root,
         { "title", "span", "relativeNumbering", "places", "people", "groups", "events", "parts" },
         "story");
@@ -356,7 +355,7 @@ void LoadBlock(const json& root, StoryData& block)
         R::Fields(in, { "name", "hq", "life", "members", "desc" }, where);
         R::Name(in, block.groups, static_cast<int>(i), false, true, where);
         if (in["name"].is_string() && model.FindRole(group.name.view()) >= 0)
-            R::Fail(where + ".name", "is the name of a person");
+            R::Fail(where + ".name", "是人物的名字");
         R::Place(in, "hq", group.hq, block, where);
         R::Span(in, "life", group.life, where);
         group.memberCount = R::Members(in, block, group.members, false, where);
@@ -400,9 +399,9 @@ void LoadBlock(const json& root, StoryData& block)
             const bool raw = R::Text(chapters[j], "key", chapter.key, at);
             // Texts are stored under the key: a chapter without one could never hold its text.
             if (chapter.key.view().empty())
-                R::Fail(at + ".key", "is empty");
+                R::Fail(at + ".key", "为空");
             if (!keys.insert(chapter.key.view()).second && !raw)
-                R::Fail(at + ".key", "is the key of an earlier chapter");
+                R::Fail(at + ".key", "和前面一章的键相同");
             chapter.hasText = R::Integer<int32_t>(chapters[j], "hasText", at);
             R::Span(chapters[j], "span", chapter.span, at);
         }
@@ -424,10 +423,10 @@ public:
         // 62 stored bytes are at most 124 UTF-8 bytes; gbkHex holds at most 128 digits. The
         // cards and outlines that a dump carries beside the block ("notes") may be long.
         if (value.size() > (inNotes() ? kMaxNoteBytes : 128))
-            return fail("is longer than any text of a story");
+            return fail("比作品中任何文字都长");
         return add(json(std::move(value)));
     }
-    bool binary(binary_t&) override { return fail("must not be binary"); }
+    bool binary(binary_t&) override { return fail("不能是二进制数据"); }
     bool start_object(std::size_t) override { return open(json::object()); }
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override { return open(json::array()); }
@@ -435,14 +434,14 @@ public:
     bool key(string_t& value) override
     {
         if (value.size() > 64)
-            return fail("has a field name longer than any of a story");
+            return fail("字段名比作品的任何字段名都长");
         m_key = value;
         return true;
     }
     bool parse_error(
         std::size_t position, const std::string&, const nlohmann::detail::exception&) override
     {
-        m_error = "standard input is not JSON (error at byte " + std::to_string(position) + ")";
+        m_error = "标准输入不是 JSON（第 " + std::to_string(position) + " 字节出错）";
         return false;
     }
 
@@ -511,15 +510,14 @@ private:
         json& parent = *m_levels.back().value;
         if (parent.is_object()) {
             if (parent.size() >= 16) {
-                fail("has more fields than any part of a story");
+                fail("字段比作品任何部分的都多");
                 return nullptr;
             }
             name = "." + m_key;
             return &parent[m_key];
         }
         if (parent.size() >= m_levels.back().capacity) {
-            m_error = path() + ": holds more than " + std::to_string(m_levels.back().capacity)
-                + " entries";
+            m_error = path() + ": 超过 " + std::to_string(m_levels.back().capacity) + " 项";
             return nullptr;
         }
         name = "[" + std::to_string(parent.size()) + "]";
@@ -540,11 +538,11 @@ private:
     bool open(json value)
     {
         if (m_levels.size() >= 8)
-            return fail("is nested deeper than any part of a story");
+            return fail("嵌套比作品任何部分都深");
         const bool array = value.is_array();
         const bool inArray = !m_levels.empty() && m_levels.back().value->is_array();
         if (array && (inArray || Capacity(m_key) == 0))
-            return fail("must not be an array");
+            return fail("不能是数组");
         std::string name;
         const std::string key = m_key;
         json* target = slot(name);
@@ -574,7 +572,7 @@ bool StoryJson::Parse(std::istream& in, json& document, std::string& error)
     BoundedSax sax;
     const bool parsed = json::sax_parse(in, &sax);
     if (!parsed) {
-        error = sax.error().empty() ? "standard input is not JSON" : sax.error();
+        error = sax.error().empty() ? "标准输入不是 JSON" : sax.error();
         return false;
     }
     document = std::move(sax.result());

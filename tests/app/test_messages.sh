@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Every message the command and the writing core give is Chinese: lists each English text (a run
+# Every message the command, the writing core and the story give is Chinese: lists each English text (a run
 # of two English words) in the literals that build an error or a message — CommandError(…),
 # error/message/why/reason assignments, fprintf(stderr, …) — with its file and line. Option
 # names (--dry-run), placeholders (FILE, KEY) and single words (UTF-8, GBK, rclone) may stay.
@@ -7,7 +7,7 @@ set -euo pipefail
 top="$1"
 cd "$top"
 
-files=(app/velmora-story/*.cpp panel/core/*.cpp)
+files=(app/velmora-story/*.cpp panel/core/*.cpp story/*.cpp)
 offenders="$(perl -e '
 local $/;
 for my $file (@ARGV) {

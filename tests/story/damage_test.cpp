@@ -87,8 +87,7 @@ TEST(LoadRefusalTest, ATitleWithANulAndAnEmptyChapterKeyAreRefused)
         edited.replace(at, from.size(), to);
         const CommandResult result = run({ "load", "s.db" }, edited);
         EXPECT_EQ(result.code, 1) << to;
-        EXPECT_NE(result.err.find(to == "\"\"" ? "is empty" : "NUL"), std::string::npos)
-            << result.err;
+        EXPECT_NE(result.err.find(to == "\"\"" ? "为空" : "NUL"), std::string::npos) << result.err;
     }
     EXPECT_TRUE(ReadTextFile(fs::path(dir.path()) / "s.db") == before);
 }

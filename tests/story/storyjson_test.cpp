@@ -114,7 +114,7 @@ TEST(StoryJson, ParseRefusesAnArrayPastItsCapacityWhileReading)
 
     std::stringstream over(places(200000));
     EXPECT_FALSE(StoryJson::Parse(over, parsed, error));
-    EXPECT_EQ(error, "story.places: holds more than 1024 entries");
+    EXPECT_EQ(error, "story.places: 超过 1024 项");
     // Only the start of the input was read.
     EXPECT_LT(over.tellg(), std::streampos(1024 * 30 + 100));
 
@@ -123,9 +123,9 @@ TEST(StoryJson, ParseRefusesAnArrayPastItsCapacityWhileReading)
         const char* message;
     } cases[] = {
         { R"({"parts": [{"chapters": [{"name": ")" + std::string(200, 'x') + R"("}]}]})",
-            "parts[0].chapters[0].name: is longer than any text" },
-        { R"({"title": [1]})", "story.title: must not be an array" },
-        { R"({"title": "t",)", "standard input is not JSON" },
+            "parts[0].chapters[0].name: 比作品中任何文字都长" },
+        { R"({"title": [1]})", "story.title: 不能是数组" },
+        { R"({"title": "t",)", "标准输入不是 JSON" },
     };
     for (const auto& c : cases) {
         std::stringstream in(c.json);
@@ -161,41 +161,36 @@ TEST_P(StoryJsonRefuses, BadInputWithAMessageNamingTheField)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoryJsonRefuses,
-    ::testing::Values(BadCase { "replacement mark", "/title", "\xEF\xBF\xBD",
-                          "story.title: holds a character that cannot be stored" },
+    ::testing::Values(
+        BadCase { "replacement mark", "/title", "\xEF\xBF\xBD", "story.title: 含有无法保存的字符" },
         BadCase {
-            "long", "/places/0/name", std::string(63, 'x'), "places[0].name: is longer than 62" },
-        BadCase { "stamp", "/span/start", "2013-07-03", "story.span.start: must be a stamp" },
-        BadCase {
-            "not a number", "/people/0/ability", "12", "people[0].ability: must be an integer" },
-        BadCase { "int32 range", "/people/0/sex", 4294967296LL, "people[0].sex: is out of range" },
+            "long", "/places/0/name", std::string(63, 'x'), "places[0].name: 按 GBK 超过 62 字节" },
+        BadCase { "stamp", "/span/start", "2013-07-03", "story.span.start: 必须是 14 位的时间" },
+        BadCase { "not a number", "/people/0/ability", "12", "people[0].ability: 必须是整数" },
+        BadCase { "int32 range", "/people/0/sex", 4294967296LL, "people[0].sex: 超出范围" },
         BadCase { "missing", "/parts/1/chapters/2/key",
             nlohmann::json(nlohmann::json::value_t::discarded),
-            "parts[1].chapters[2]: missing field \"key\"" },
+            "parts[1].chapters[2]: 缺少字段“key”" },
         BadCase { "too many members", "/groups/0/members",
-            nlohmann::json(std::vector<std::string>(33, "张三")), "holds more than 32" },
-        BadCase { "hex", "/title", nlohmann::json { { "gbkHex", "zz" } }, "not a hex digit" },
+            nlohmann::json(std::vector<std::string>(33, "张三")), "超过 32 项" },
+        BadCase { "hex", "/title", nlohmann::json { { "gbkHex", "zz" } }, "不是十六进制数字" },
         BadCase { "month 13", "/people/0/birthday", "19951308000000",
-            "people[0].birthday: is not a valid date" },
-        BadCase { "unknown field", "/places/0/nmae", "x", "places[0]: unknown field \"nmae\"" },
-        BadCase { "unknown root field", "/chapters", 1, "story: unknown field \"chapters\"" },
-        BadCase { "no such hq", "/groups/0/hq", "江南", "groups[0].hq: names no place" },
-        BadCase { "unknown member", "/groups/0/members/0", "王五",
-            "groups[0].members[0]: names no person" },
-        BadCase { "group member", "/groups/0/members/0", "天门", "names no person" },
+            "people[0].birthday: 不是有效的日期" },
+        BadCase { "unknown field", "/places/0/nmae", "x", "places[0]: 未知字段“nmae”" },
+        BadCase { "unknown root field", "/chapters", 1, "story: 未知字段“chapters”" },
+        BadCase { "no such hq", "/groups/0/hq", "江南", "groups[0].hq: 没有这个地点" },
+        BadCase {
+            "unknown member", "/groups/0/members/0", "王五", "groups[0].members[0]: 没有这个人物" },
+        BadCase { "group member", "/groups/0/members/0", "天门", "没有这个人物" },
         BadCase { "unknown participant", "/events/0/members/0", "王五",
-            "events[0].members[0]: names no person or organisation" },
-        BadCase { "repeated person", "/people/1/name", "必填",
-            "people[1].name: is the name of an "
-            "earlier entry" },
-        BadCase { "person as group", "/groups/0/name", "张三",
-            "groups[0].name: is the name of a "
-            "person" },
+            "events[0].members[0]: 没有这个人物或组织" },
+        BadCase { "repeated person", "/people/1/name", "必填", "people[1].name: 和前面一项同名" },
+        BadCase { "person as group", "/groups/0/name", "张三", "groups[0].name: 是人物的名字" },
         BadCase { "name too long", "/people/1/name", std::string(55, 'x'),
-            "people[1].name: is longer than 54 bytes" },
-        BadCase { "empty event", "/events/0/name", "", "events[0].name: is empty" },
+            "people[1].name: 按 GBK 超过 54 字节" },
+        BadCase { "empty event", "/events/0/name", "", "events[0].name: 为空" },
         BadCase { "repeated key", "/parts/1/chapters/0/key", "第0部第2章",
-            "parts[1].chapters[0].key: is the key of an earlier chapter" }),
+            "parts[1].chapters[0].key: 和前面一章的键相同" }),
     CaseNameOfWhat());
 
 } // namespace
