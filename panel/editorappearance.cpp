@@ -1,11 +1,11 @@
 #include "panel/editorappearance.h"
 
+#include "commands/programsettings.h"
 #include "panel/spacedtextlayout.h"
 
 #include <QApplication>
 #include <QPalette>
 #include <QPlainTextEdit>
-#include <QSettings>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTextBlockFormat>
@@ -16,7 +16,7 @@
 
 EditorAppearance EditorAppearance::load()
 {
-    QSettings settings;
+    ProgramSettings settings;
     EditorAppearance appearance;
     appearance.family = settings.value(QStringLiteral("editor/fontFamily")).toString();
     appearance.pointSize
@@ -32,7 +32,7 @@ EditorAppearance EditorAppearance::load()
 
 void EditorAppearance::save() const
 {
-    QSettings settings;
+    ProgramSettings settings;
     settings.setValue(QStringLiteral("editor/fontFamily"), family);
     settings.setValue(QStringLiteral("editor/fontSize"), pointSize);
     settings.setValue(QStringLiteral("editor/lineSpacing"), lineSpacing);

@@ -1,7 +1,8 @@
 #include "panel/recentfiles.h"
 
+#include "commands/programsettings.h"
+
 #include <QDir>
-#include <QSettings>
 
 namespace {
 
@@ -16,7 +17,7 @@ QString entryKey(int index)
 
 QStringList RecentFiles::list()
 {
-    QSettings settings;
+    ProgramSettings settings;
     settings.beginGroup(QString::fromLatin1(kGroup));
     QStringList paths;
     for (int i = 0; i < kEntries; ++i) {
@@ -45,7 +46,7 @@ void RecentFiles::remove(const QString& path)
 
 void RecentFiles::store(const QStringList& paths)
 {
-    QSettings settings;
+    ProgramSettings settings;
     settings.beginGroup(QString::fromLatin1(kGroup));
     for (int i = 0; i < kEntries; ++i) {
         if (i < paths.size())

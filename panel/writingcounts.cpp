@@ -163,6 +163,10 @@ void WritingCounts::updateStatus()
     if (m_pStats)
         text += QStringLiteral("　今日%1字").arg(std::max(0LL, m_pStats->Today().net()));
     m_pStatus->setText(text);
+    // A screen reader says the name of the label: the count belongs in it, and the rest of the
+    // line in its description.
+    m_pStatus->setAccessibleName(QStringLiteral("字数：%1").arg(m_live.Total()));
+    m_pStatus->setAccessibleDescription(text);
     if (m_treeCounts)
         refillTreeCounts();
 }

@@ -10,7 +10,7 @@ PACKAGES=(
     libace-dev libloki-dev nlohmann-json3-dev qt6-charts-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libzip-dev libopencc-dev epubcheck nettle-dev zip libxxhash-dev
-    libssl-dev rclone libre2-dev libpugixml-dev pandoc opencc
+    rclone libre2-dev libpugixml-dev pandoc opencc
     fonts-noto-cjk xvfb xauth
     openbox xdotool x11-utils valgrind
 )

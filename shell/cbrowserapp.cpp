@@ -47,7 +47,7 @@ bool CbrowserApp::InitInstance(const Options& options)
         MyFrameworkHolder::Instance().Init();
         m_frameworkStarted = true;
     }
-    QCoreApplication::setOrganizationName(QStringLiteral("应用程序向导生成的本地应用程序"));
+    QCoreApplication::setOrganizationName(QStringLiteral("velmora"));
 
     m_pFrame = std::make_unique<CMainFrame>(*this);
     if (options.frameCreated)

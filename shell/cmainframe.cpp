@@ -3,6 +3,7 @@
 #include "commands/apptitle.h"
 #include "commands/commandids.h"
 #include "commands/postedmessage.h"
+#include "commands/programsettings.h"
 #include "shell/addressbox.h"
 #include "shell/browsetoolbar.h"
 #include "shell/cbrowserapp.h"
@@ -29,7 +30,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QSettings>
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEngineProfile>
@@ -129,7 +129,7 @@ CMainFrame::CMainFrame(CbrowserApp& application, QWidget* parent)
     });
     m_pFullScreen = new FullScreenMode(*this, *m_pSizing);
     m_pSizing->placeInitially();
-    const QSettings saved;
+    const ProgramSettings saved;
     const bool startZoomed = m_pSizing->restoreState(saved);
     m_pWritingDock->restoreHeight(saved);
 
@@ -179,7 +179,7 @@ void CMainFrame::setWritingPanel(QWidget* panel, CommandHandler* handler)
 
 void CMainFrame::saveWindowState()
 {
-    QSettings settings;
+    ProgramSettings settings;
     m_pSizing->saveState(settings);
     m_pWritingDock->saveHeight(settings);
 }

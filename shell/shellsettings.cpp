@@ -1,8 +1,11 @@
 #include "shell/shellsettings.h"
 
+#include "commands/programsettings.h"
 #include "framework/settings.h"
 #include "shell/startaddress.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
@@ -70,4 +73,18 @@ void ShellSettings::keepSettingsIn(const QString& folder)
         // The system-wide fallback would be shared by every user folder as well.
         QSettings::setPath(format, QSettings::SystemScope, folder + QStringLiteral("/system"));
     }
+    ProgramSettings::keepIn(folder);
+    moveOldSettings(folder);
+}
+
+void ShellSettings::moveOldSettings(const QString& folder)
+{
+    // Earlier versions kept the program's settings in a folder named after the organisation.
+    const QString oldFolder = QStringLiteral("应用程序向导生成的本地应用程序");
+    const QString oldFile
+        = folder + QStringLiteral("/") + oldFolder + QStringLiteral("/velmora.ini");
+    if (QFileInfo::exists(oldFile) && !QFileInfo::exists(ProgramSettings::path()))
+        QFile::rename(oldFile, ProgramSettings::path());
+    // Removes nothing but an empty folder.
+    QDir(folder).rmdir(oldFolder);
 }

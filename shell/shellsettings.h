@@ -28,6 +28,10 @@ public:
 
     // Makes every QSettings of the process (the program's own, such as the recent files, and
     // Qt's, such as the file dialog's) an INI file in folder, the user folder, so that nothing
-    // is kept where another user folder would see it.
+    // is kept where another user folder would see it. The program's own are folder/velmora.ini
+    // (ProgramSettings); an earlier version's file there is moved over once.
     static void keepSettingsIn(const QString& folder);
+
+private:
+    static void moveOldSettings(const QString& folder);
 };

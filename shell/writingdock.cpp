@@ -3,12 +3,15 @@
 #include <QMainWindow>
 #include <QScrollArea>
 #include <QSettings>
+#include <QStyle>
 
 #include <algorithm>
 
 namespace {
 
 constexpr int panelMinimumHeight = 120;
+// What the panel leaves the window area when it is fitted, so that a browser window stays usable.
+constexpr int windowAreaFittedHeight = 200;
 const QString heightKey = QStringLiteral("frame/panelHeight");
 
 } // namespace
@@ -62,11 +65,13 @@ void WritingDock::fit()
         : fontMetrics().height() + 12;
     const QWidget* bar = m_frame.menuWidget();
     const int room = m_frame.contentsRect().height() - (bar ? bar->height() : 0);
+    const int separator
+        = m_frame.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, &m_frame);
     const QSize hint = m_pPanel->sizeHint().expandedTo(m_pPanel->minimumSize());
     const int asked = hint.height() + std::max(0, titleHeight);
     const int wanted = std::min(asked, m_height > 0 ? m_height : room * 11 / 20);
     const int fitted
-        = std::max(panelMinimumHeight, std::min(wanted, room - windowAreaMinimumHeight));
+        = std::max(panelMinimumHeight, std::min(wanted, room - windowAreaFittedHeight - separator));
     m_frame.resizeDocks({ this }, { fitted }, Qt::Vertical);
 }
 

@@ -37,13 +37,11 @@ Arguments::Arguments(const std::vector<std::string>& words, const Spec& spec)
         else if (Contains(spec.pairs, word))
             needed = 2;
         else
-            throw CommandError(2, "unknown option " + word);
+            throw CommandError(2, "未知选项 " + word);
         if (i + needed >= words.size())
-            throw CommandError(2,
-                "option " + word + " needs " + std::to_string(needed)
-                    + (needed == 1 ? " value" : " values"));
+            throw CommandError(2, "选项 " + word + " 需要 " + std::to_string(needed) + " 个值");
         if (Contains(spec.single, word) && m_values.count(word))
-            throw CommandError(2, "option " + word + " given twice");
+            throw CommandError(2, "选项 " + word + " 给了两次");
         std::vector<std::string>& values = m_values[word];
         for (int k = 0; k < needed; ++k)
             values.push_back(words[++i]);
@@ -53,9 +51,9 @@ Arguments::Arguments(const std::vector<std::string>& words, const Spec& spec)
 void Arguments::ExpectPositional(std::size_t min, std::size_t max) const
 {
     if (m_positional.size() < min)
-        throw CommandError(2, "missing arguments");
+        throw CommandError(2, "缺少参数");
     if (m_positional.size() > max)
-        throw CommandError(2, "unexpected argument " + m_positional[max]);
+        throw CommandError(2, "多余的参数 " + m_positional[max]);
 }
 
 bool Arguments::Has(const std::string& name) const
@@ -97,8 +95,8 @@ DayTime Arguments::ParseDate(const std::string& text)
         if (value.IsValid())
             return value;
     }
-    throw CommandError(1,
-        "not a date: \"" + text + "\" (use YYYY-MM-DD or YYYY-MM-DDThh:mm:ss, years 100 to 9999)");
+    throw CommandError(
+        1, "不是日期：“" + text + "”（请用 YYYY-MM-DD 或 YYYY-MM-DDThh:mm:ss，年份 100 到 9999）");
 }
 
 int64_t Arguments::ParseInteger(const std::string& text, int64_t min, int64_t max)
@@ -123,13 +121,11 @@ std::string Arguments::ToGbk(const std::string& utf8)
     if (GbkCodec::fromUtf8(utf8, gbk, &failure))
         return gbk;
     if (failure.invalidUtf8)
-        throw CommandError(
-            1, "an argument is not UTF-8 (byte " + std::to_string(failure.offset) + " of it)");
+        throw CommandError(1, "参数不是 UTF-8（第 " + std::to_string(failure.offset) + " 字节）");
     std::string code;
     const std::string character = TextRefusal::CharacterAt(utf8, failure.offset, code);
-    const std::string shown = utf8.size() <= 64 ? "\"" + utf8 + "\" " : "an argument ";
-    throw CommandError(
-        1, shown + "holds a character that cannot be stored: \"" + character + "\" (" + code + ")");
+    const std::string shown = utf8.size() <= 64 ? "“" + utf8 + "”" : "参数";
+    throw CommandError(1, shown + "含有无法保存的字符：“" + character + "”（" + code + "）");
 }
 
 std::string Arguments::FieldToGbk(const std::string& utf8, const std::string& what)
@@ -137,8 +133,8 @@ std::string Arguments::FieldToGbk(const std::string& utf8, const std::string& wh
     const std::string gbk = ToGbk(utf8);
     if (gbk.size() > Text64::kMaxBytes)
         throw CommandError(1,
-            what + " \"" + utf8 + "\" takes " + std::to_string(gbk.size())
-                + " bytes; the field holds at most 62 bytes (31 Chinese characters)");
+            what + "“" + utf8 + "”占 " + std::to_string(gbk.size())
+                + " 字节；此栏最多 62 字节（31 个汉字）");
     return gbk;
 }
 
@@ -153,8 +149,8 @@ std::string Arguments::TextToGbk(std::string_view utf8, const std::string& sourc
     const std::size_t offset = failure.offset + bom;
     if (failure.invalidUtf8)
         throw CommandError(1,
-            source + " is not UTF-8: the byte at offset " + std::to_string(offset)
-                + " is not part of a UTF-8 character");
+            source + " 不是 UTF-8：偏移 " + std::to_string(offset)
+                + " 处的字节不属于任何 UTF-8 字符");
     throw CommandError(1, TextRefusal::Describe(text, failure, source));
 }
 
@@ -163,6 +159,6 @@ CommandError CommandError::CannotOpen(const std::string& path, const StoryError&
     const bool unreadable = error.fault == StoryError::None || error.fault == StoryError::Damaged
         || error.fault == StoryError::NotAStory;
     const std::string lead
-        = unreadable ? "无法打开数据库，可能数据库损坏或者不是有效的类型: " : "cannot open ";
-    return CommandError(1, lead + path + ": " + error.message);
+        = unreadable ? "无法打开数据库，可能数据库损坏或者不是有效的类型: " : "无法打开 ";
+    return CommandError(1, lead + path + "：" + error.message);
 }

@@ -22,17 +22,16 @@ void VersionCommands::Export(const std::vector<std::string>& words)
     args.ExpectPositional(2, 2);
     const std::string format = args.Value("--format", "txt");
     if (format != "txt" && format != "md" && format != "epub" && format != "docx")
-        throw CommandError(2, "--format is txt, md, epub or docx");
+        throw CommandError(2, "--format 只能是 txt、md、epub 或 docx");
     const bool docx = format == "docx";
     // Word documents are per chapter unless --single asks for one book.
     const bool single
         = args.Flag("--single") || (format != "txt" && !docx) || (!docx && args.Has("--part"));
     const bool converts = args.Flag("--traditional") || args.Flag("--simplified");
     if (args.Flag("--traditional") && args.Flag("--simplified"))
-        throw CommandError(2, "--traditional and --simplified exclude each other");
+        throw CommandError(2, "--traditional 和 --simplified 不能同时使用");
     if (!single && converts && !args.Flag("--utf8") && !docx)
-        throw CommandError(
-            2, "--traditional and --simplified write UTF-8 chapter files: add --utf8");
+        throw CommandError(2, "--traditional 和 --simplified 写出 UTF-8 章节文件：请加上 --utf8");
     CStory story;
     Open(story, args.Positional()[0], true);
     const std::string folder = args.Positional()[1];
@@ -50,7 +49,7 @@ void VersionCommands::Export(const std::vector<std::string>& words)
         PublishOptions::Apply(args, conversion);
         const int files = BookExport::ExportChaptersUtf8(story, folder, conversion, error);
         if (!error.empty())
-            throw CommandError(1, error + " (" + std::to_string(files) + " files written)");
+            throw CommandError(1, error + "（已写出 " + std::to_string(files) + " 个文件）");
         m_out << files << " files\n";
         return;
     }

@@ -7,6 +7,7 @@
 #include "app/velmora-story/arguments.h"
 #include "app/velmora-story/commandcontext.h"
 #include "app/velmora-story/interruption.h"
+#include "app/velmora-story/statscommand.h"
 #include "app/velmora-story/terminaltext.h"
 #include "panel/core/storyreplace.h"
 #include "story/gbkcodec.h"
@@ -38,7 +39,7 @@ std::string Where(const StoryHit& hit)
 std::string Needle(const std::string& utf8)
 {
     if (utf8.empty())
-        throw CommandError(1, "nothing to find: the text is empty");
+        throw CommandError(1, "没有要找的内容：文字为空");
     return Arguments::ToGbk(utf8);
 }
 
@@ -49,7 +50,7 @@ void FindCommand::Find(const std::vector<std::string>& words, const CommandConte
     const Arguments args(words, kFindSpec);
     args.ExpectPositional(2, 2);
     if (args.Flag("--dry-run"))
-        throw CommandError(2, "unknown option --dry-run");
+        throw CommandError(2, "未知选项 --dry-run");
     const FindOptions options = Options(args);
     const std::string needle = Needle(args.Positional()[1]);
     context.open(args.Positional()[0], true);
@@ -96,8 +97,10 @@ void FindCommand::Replace(const std::vector<std::string>& words, const CommandCo
         throw CommandError(Interruption::Requested() ? Interruption::ExitCode() : 1,
             context.story.LastError().fault == StoryError::Interrupted
                 ? context.story.LastError().message
-                : "cannot store the chapter texts in " + context.story.Path() + ": "
-                    + context.story.LastError().message + "; nothing was replaced");
+                : "无法把章节正文存入 " + context.story.Path() + "："
+                    + context.story.LastError().message + "；什么也没有替换");
     context.save();
     context.out << lines.str() << summary << "\n";
+    for (const ReplaceUndo::Chapter& chapter : undo.chapters)
+        StatsCommand::Record(context.story.Path(), chapter.before, chapter.after);
 }

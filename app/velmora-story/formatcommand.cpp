@@ -3,6 +3,7 @@
 
 #include "app/velmora-story/arguments.h"
 #include "app/velmora-story/interruption.h"
+#include "app/velmora-story/statscommand.h"
 #include "app/velmora-story/terminaltext.h"
 #include "app/velmora-story/versioncommands.h"
 #include "panel/core/chapterhistory.h"
@@ -13,7 +14,8 @@
 
 // One-key formatting of one chapter (KEY) or of every chapter with a text. Each changed chapter
 // is stored as a new text (its old one kept in the history) and named with the characters added
-// and removed; --dry-run writes nothing and, for one chapter, prints the formatted text.
+// and removed ("KEY: +N -M 字"); --dry-run writes nothing and, for one chapter, prints the
+// formatted text.
 void VersionCommands::Format(const std::vector<std::string>& words)
 {
     const Arguments args(words, { { "--dry-run" }, {}, {}, {} });
@@ -29,7 +31,7 @@ void VersionCommands::Format(const std::vector<std::string>& words)
         int part = -1;
         int chapter = -1;
         if (!FindChapter(story, Arguments::ToGbk(args.Positional()[1]), part, chapter))
-            throw CommandError(1, "no chapter has the key \"" + args.Positional()[1] + "\"");
+            throw CommandError(1, "没有键为“" + args.Positional()[1] + "”的章节");
         chapters.emplace_back(part, chapter);
     } else {
         for (int i = 0; i < data.partCount; ++i)
@@ -42,6 +44,7 @@ void VersionCommands::Format(const std::vector<std::string>& words)
     std::string damaged;
     std::ostringstream lines;
     std::vector<CStory::ChapterText> texts;
+    long long counted = 0; // the change of the live count, for the statistics
     for (const auto& [part, index] : chapters) {
         const StoryChapter& chapter = data.parts[part].chapters[index];
         const std::string key = chapter.key.str();
@@ -54,8 +57,7 @@ void VersionCommands::Format(const std::vector<std::string>& words)
         const std::string text = std::move(read).value();
         std::string formatted;
         if (!TextFormatter::FormatGbk(text, options, formatted))
-            throw CommandError(
-                1, "the text of \"" + GbkCodec::toUtf8(key) + "\" is not GBK throughout");
+            throw CommandError(1, "“" + GbkCodec::toUtf8(key) + "”的正文不全是 GBK");
         if (dryRun && chapters.size() == 1)
             m_out << TerminalText::Body(GbkCodec::toUtf8(formatted), m_out);
         if (formatted == text)
@@ -66,9 +68,11 @@ void VersionCommands::Format(const std::vector<std::string>& words)
         TextDiff::Count(TextDiff::CompareUtf8(GbkCodec::toUtf8(text), GbkCodec::toUtf8(formatted)),
             added, removed);
         if (!(dryRun && chapters.size() == 1))
-            lines << TerminalText::PlainGbk(key) << ": +" << added << " -" << removed << "\n";
-        if (!dryRun)
-            texts.push_back({ key, std::move(formatted) });
+            lines << TerminalText::PlainGbk(key) << ": +" << added << " -" << removed << " 字\n";
+        if (dryRun)
+            continue;
+        counted += StatsCommand::Change(text, formatted);
+        texts.push_back({ key, std::move(formatted) });
     }
     // Every chapter in one step: all of them are formatted, or none.
     bool kept = true;
@@ -76,18 +80,17 @@ void VersionCommands::Format(const std::vector<std::string>& words)
         && ChapterHistory::SaveChapterTexts(story, texts, false, Interruption::Requested, &kept)
             != 0)
         throw CommandError(Interruption::Requested() ? Interruption::ExitCode() : 1,
-            story.LastError().fault == StoryError::Interrupted
-                ? story.LastError().message
-                : "cannot store the chapter texts in " + story.Path() + ": "
-                    + story.LastError().message + "; nothing was formatted");
+            story.LastError().fault == StoryError::Interrupted ? story.LastError().message
+                                                               : "无法把章节正文存入 "
+                    + story.Path() + "：" + story.LastError().message + "；没有排版任何章节");
+    StatsCommand::Record(story.Path(), counted);
     m_out << lines.str();
     if (!(dryRun && chapters.size() == 1))
         m_out << changed << " chapters " << (dryRun ? "would change" : "changed") << "\n";
     Close(story);
     if (!kept)
-        throw CommandError(1,
-            "the chapters were formatted but their old texts could not be kept in "
-                + ChapterHistory::PathOf(story.Path()));
+        throw CommandError(
+            1, "章节已排版，但原来的正文没能保存到 " + ChapterHistory::PathOf(story.Path()));
     if (!damaged.empty())
-        throw CommandError(1, "chapters not formatted:" + damaged);
+        throw CommandError(1, "没有排版的章节：" + damaged);
 }

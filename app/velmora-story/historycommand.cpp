@@ -45,7 +45,7 @@ void VersionCommands::History(const std::vector<std::string>& words)
     args.ExpectPositional(2, 2);
     const int actions = args.Has("--show") + args.Has("--diff") + args.Has("--restore");
     if (actions > 1)
-        throw CommandError(2, "--show, --diff and --restore go alone");
+        throw CommandError(2, "--show、--diff 和 --restore 只能单独使用");
     CStory story;
     const bool restore = args.Has("--restore");
     Open(story, args.Positional()[0], !restore);
@@ -59,7 +59,7 @@ void VersionCommands::History(const std::vector<std::string>& words)
     if (actions == 0) {
         std::vector<ChapterHistory::Version> versions;
         if (history.List(key, versions) != 0)
-            throw CommandError(1, "cannot read the history " + history.Path());
+            throw CommandError(1, "无法读取历史文件 " + history.Path());
         if (!exists && versions.empty())
             throw CommandError(1, noChapter);
         // Standard output stays empty for scripts; a person still learns why (on the standard
@@ -78,8 +78,7 @@ void VersionCommands::History(const std::vector<std::string>& words)
                   << "\n";
         }
         if (!damaged.empty())
-            throw CommandError(
-                1, "damaged in " + history.Path() + ", not listed: version " + damaged);
+            throw CommandError(1, history.Path() + " 中已损坏、没有列出的版本：" + damaged);
         return;
     }
 
@@ -91,10 +90,9 @@ void VersionCommands::History(const std::vector<std::string>& words)
     const int got = history.Get(key, number, version);
     if (got == ChapterHistory::kDamaged)
         throw CommandError(1,
-            "version " + args.Value(option) + " of the chapter is damaged in " + history.Path()
-                + " and cannot be read");
+            "本章的版本 " + args.Value(option) + " 在 " + history.Path() + " 中已损坏，无法读取");
     if (got != 0)
-        throw CommandError(1, "the chapter has no version " + args.Value(option));
+        throw CommandError(1, "本章没有版本 " + args.Value(option));
     if (option == "--show") {
         m_out << TerminalText::Body(GbkCodec::toUtf8(version.text), m_out);
         return;
@@ -118,8 +116,8 @@ void VersionCommands::History(const std::vector<std::string>& words)
         return;
     }
     if (ChapterHistory::Restore(story, key, number) != 0)
-        throw CommandError(1,
-            "cannot store the chapter text in " + story.Path() + ": " + story.LastError().message);
+        throw CommandError(
+            1, "无法把章节正文存入 " + story.Path() + "：" + story.LastError().message);
     Save(story);
     Close(story);
 }

@@ -4,6 +4,7 @@
 #include "app/velmora-story/arguments.h"
 #include "app/velmora-story/interruption.h"
 #include "app/velmora-story/publishoptions.h"
+#include "app/velmora-story/statscommand.h"
 #include "app/velmora-story/terminaltext.h"
 #include "app/velmora-story/versioncommands.h"
 #include "panel/core/chapterhistory.h"
@@ -32,7 +33,7 @@ void VersionCommands::Import(const std::vector<std::string>& words)
     const std::string pattern = args.Value("--pattern");
     std::error_code fsError;
     if (fs::is_directory(manuscript, fsError))
-        throw CommandError(1, "cannot read " + manuscript + ": it is a folder, not a file");
+        throw CommandError(1, "无法读取 " + manuscript + "：这是文件夹，不是文件");
 
     // A text manuscript is read a line at a time: here for the preview and the checks, then
     // again to store the texts, one chapter in memory at a time. A Word document, or a text
@@ -51,26 +52,25 @@ void VersionCommands::Import(const std::vector<std::string>& words)
         throw CommandError(1, error.rfind("line ", 0) == 0 ? manuscript + ", " + error : error);
     if (split.headings == 0)
         throw CommandError(1,
-            "no heading lines found in " + manuscript
-                + (args.Has("--pattern") ? " (the pattern must match a whole heading line)" : ""));
+            manuscript + " 中没有找到章节标题行"
+                + (args.Has("--pattern") ? "（模式必须匹配整个标题行）" : ""));
 
     const bool exists = fs::exists(path, fsError);
     if (exists && args.Has("--title"))
-        throw CommandError(2, "--title names a new story; " + path + " exists");
+        throw CommandError(2, "--title 用于新作品，但 " + path + " 已存在");
     CStory story;
     if (exists)
         Open(story, path, args.Flag("--dry-run"));
     else if (fs::exists(path + ".journal", fsError)
         || fs::exists(ChapterHistory::PathOf(path), fsError)
         || fs::exists(StoryNotes::PathOf(path), fsError))
-        throw CommandError(
-            1, path + ".journal, .history or .notes exists; import never overwrites a story");
+        throw CommandError(1, path + ".journal、.history 或 .notes 已存在；import 从不覆盖作品");
     const int partCount = exists ? story.Data().partCount : 1;
     int part = partCount - 1;
     if (args.Has("--part"))
         part = static_cast<int>(Arguments::ParseInteger(args.Value("--part"), 1, kMaxParts)) - 1;
     if (part < 0 || part >= partCount)
-        throw CommandError(1, "the story has no part " + std::to_string(part + 1));
+        throw CommandError(1, "作品没有第 " + std::to_string(part + 1) + " 部");
 
     m_out << "encoding: " << split.encoding << "\n";
     for (std::size_t i = 0; i < split.chapters.size(); ++i)
@@ -99,7 +99,7 @@ void VersionCommands::Import(const std::vector<std::string>& words)
         if (story.SaveStory() != 0) {
             const std::string why = story.LastError().message;
             removeNew();
-            throw CommandError(1, "cannot create the story file " + path + ": " + why);
+            throw CommandError(1, "无法创建作品文件 " + path + "：" + why);
         }
     }
     const int stored = inMemory
@@ -112,5 +112,9 @@ void VersionCommands::Import(const std::vector<std::string>& words)
         throw CommandError(stopped ? Interruption::ExitCode() : 1, error);
     }
     Close(story);
+    long long imported = 0;
+    for (const ManuscriptImport::Chapter& chapter : split.chapters)
+        imported += chapter.count;
+    StatsCommand::Record(path, imported);
     m_out << split.chapters.size() << " chapters imported into part " << part + 1 << "\n";
 }

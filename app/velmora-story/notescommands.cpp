@@ -57,7 +57,7 @@ const CardKind* KindOf(char letter)
 std::string Stored(const nlohmann::json& entry, const char* field)
 {
     if (!entry.contains(field) || !entry[field].is_string())
-        throw CommandError(1, std::string("bad story JSON: notes: missing text \"") + field + "\"");
+        throw CommandError(1, std::string("作品 JSON 有误：notes 缺少文字“") + field + "”");
     return Arguments::ToGbk(entry[field].get<std::string>());
 }
 
@@ -98,9 +98,8 @@ NotesCommands::LongDescription NotesCommands::KeepWhole(
     kept.field = std::string(UnicodeText::CutGbk(desc, Text64::kMaxBytes));
     StoryNotes notes(story.Path());
     if (notes.Card(kind, name, kept.previousCard) != 0 || notes.SetCard(kind, name, desc) != 0)
-        throw CommandError(1,
-            "cannot keep the whole description in " + notes.Path()
-                + "; a description holds at most 62 bytes without it");
+        throw CommandError(
+            1, "无法把完整的描述保存到 " + notes.Path() + "；没有它，描述最多只能有 62 字节");
     kept.carded = true;
     return kept;
 }
@@ -117,7 +116,7 @@ nlohmann::json NotesCommands::DumpNotes(CStory& story)
     std::vector<StoryNotes::Record> records;
     StoryNotes notes(story.Path(), true);
     if (notes.All(records) != 0)
-        throw CommandError(1, "cannot read " + notes.Path());
+        throw CommandError(1, "无法读取 " + notes.Path());
     nlohmann::json list = nlohmann::json::array();
     for (const StoryNotes::Record& record : records) {
         const std::string_view key = record.key;
@@ -149,7 +148,7 @@ std::vector<StoryNotes::Record> NotesCommands::TakeNotes(nlohmann::json& documen
     const nlohmann::json list = document["notes"];
     document.erase("notes");
     if (!list.is_array())
-        throw CommandError(1, "bad story JSON: notes: must be an array");
+        throw CommandError(1, "作品 JSON 有误：notes 必须是数组");
     for (const nlohmann::json& entry : list) {
         if (entry.is_object() && entry.contains("card") && entry["card"].is_string()) {
             const std::string word = entry["card"].get<std::string>();
@@ -158,21 +157,20 @@ std::vector<StoryNotes::Record> NotesCommands::TakeNotes(nlohmann::json& documen
                 if (word == k.word)
                     kind = &k;
             if (!kind)
-                throw CommandError(1, "bad story JSON: notes: a card of no known kind");
+                throw CommandError(1, "作品 JSON 有误：notes 中有一张类型不明的卡片");
             records.push_back(
                 { StoryNotes::CardKey(kind->kind, Stored(entry, "name")), Stored(entry, "text") });
         } else if (entry.is_object() && entry.contains("outline")) {
             StoryNotes::Outline outline;
             if (!entry.contains("status") || !entry["status"].is_string()
                 || !StoryNotes::ParseStatus(entry["status"].get<std::string>(), outline.status))
-                throw CommandError(1, "bad story JSON: notes: an outline without a known status");
+                throw CommandError(1, "作品 JSON 有误：notes 中有一条状态不明的大纲");
             outline.synopsis = Stored(entry, "synopsis");
             outline.note = Stored(entry, "note");
             records.push_back({ StoryNotes::OutlineKey(Stored(entry, "outline")),
                 StoryNotes::OutlineValue(outline) });
         } else {
-            throw CommandError(
-                1, "bad story JSON: notes: an entry is neither a card nor an outline");
+            throw CommandError(1, "作品 JSON 有误：notes 中有一项既不是卡片也不是大纲");
         }
     }
     return records;
@@ -184,13 +182,12 @@ void NotesCommands::WriteNotes(CStory& story, const std::vector<StoryNotes::Reco
     std::vector<StoryNotes::Record> changes;
     std::vector<StoryNotes::Record> existing;
     if (notes.All(existing) != 0)
-        throw CommandError(1, "cannot read " + notes.Path());
+        throw CommandError(1, "无法读取 " + notes.Path());
     for (const StoryNotes::Record& old : existing)
         changes.push_back({ old.key, "" });
     changes.insert(changes.end(), records.begin(), records.end());
     if (notes.Apply(changes) != 0)
-        throw CommandError(
-            1, "the story was loaded, but its notes could not be written to " + notes.Path());
+        throw CommandError(1, "作品已载入，但它的笔记没能写入 " + notes.Path());
 }
 
 void NotesCommands::Card(const std::vector<std::string>& words, const Context& context)
@@ -203,7 +200,8 @@ void NotesCommands::Card(const std::vector<std::string>& words, const Context& c
         if (p[1] == k.word)
             kind = &k;
     if (!kind)
-        throw CommandError(2, "card of what? place, person, group or event");
+        throw CommandError(
+            2, "哪一类的卡片？place（地点）、person（人物）、group（组织）或 event（事件）");
     const bool set = args.Has("--set");
     const std::string text = set ? context.readText(args.Value("--set")) : std::string();
     context.open(p[0], !set);
@@ -214,14 +212,14 @@ void NotesCommands::Card(const std::vector<std::string>& words, const Context& c
     StoryNotes notes(context.story.Path(), !set);
     std::string card;
     if (notes.Card(kind->kind, name, card) != 0)
-        throw CommandError(1, "cannot read " + notes.Path());
+        throw CommandError(1, "无法读取 " + notes.Path());
     if (!set) {
         context.out << GbkCodec::toUtf8(card.empty() ? desc->str() : card);
         return;
     }
     // The card first, then the block with the card's start; a failed save puts the card back.
     if (notes.SetCard(kind->kind, name, text) != 0)
-        throw CommandError(1, "cannot store the card in " + notes.Path());
+        throw CommandError(1, "无法把卡片存入 " + notes.Path());
     desc->assign(UnicodeText::CutGbk(text, Text64::kMaxBytes));
     try {
         context.save();
@@ -256,11 +254,11 @@ void NotesCommands::Outline(const std::vector<std::string>& words, const Context
         for (int j = 0; j < data.parts[i].chapterCount && !found; ++j)
             found = data.parts[i].chapters[j].key.is(key);
     if (!found)
-        throw CommandError(1, "no chapter has the key \"" + args.Positional()[1] + "\"");
+        throw CommandError(1, "没有键为“" + args.Positional()[1] + "”的章节");
     StoryNotes notes(context.story.Path(), !set);
     StoryNotes::Outline outline;
     if (notes.GetOutline(key, outline) != 0)
-        throw CommandError(1, "cannot read " + notes.Path());
+        throw CommandError(1, "无法读取 " + notes.Path());
     if (!set) {
         context.out << StoryNotes::StatusWord(outline.status) << "\n"
                     << GbkCodec::toUtf8(args.Flag("--notes") ? outline.note : outline.synopsis);
@@ -273,7 +271,7 @@ void NotesCommands::Outline(const std::vector<std::string>& words, const Context
     if (args.Has("--set-note"))
         outline.note = note;
     if (notes.SetOutline(key, outline) != 0)
-        throw CommandError(1, "cannot store the outline in " + notes.Path());
+        throw CommandError(1, "无法把大纲存入 " + notes.Path());
 }
 
 // One line per chapter: part, chapter (from 1), key, status, count, name and the synopsis's
@@ -289,7 +287,7 @@ void NotesCommands::ListOutlines(const Context& context)
             const StoryChapter& chapter = data.parts[i].chapters[j];
             StoryNotes::Outline outline;
             if (notes.GetOutline(chapter.key.view(), outline) != 0)
-                throw CommandError(1, "cannot read " + notes.Path());
+                throw CommandError(1, "无法读取 " + notes.Path());
             std::string text;
             if (story.LoadChapterText(chapter.key.view(), text) != 0
                 && story.LastError().fault != StoryError::None)

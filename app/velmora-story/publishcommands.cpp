@@ -39,7 +39,7 @@ bool PublishCommands::Run(
 const char* PublishCommands::Usage()
 {
     return "  velmora-story check FILE [--words LISTFILE]... [KEY]\n"
-           "                        (and $VELMORA_HOME/words.txt when it exists)\n";
+           "                        （另有 $VELMORA_HOME/words.txt，如果存在）\n";
 }
 
 std::string PublishCommands::UserWordList()
@@ -57,7 +57,7 @@ void PublishCommands::Check(const std::vector<std::string>& words, std::ostream&
     if (fs::exists(own, fsError))
         lists.insert(lists.begin(), own);
     else if (lists.empty())
-        throw CommandError(1, "no word list: give one with --words or put one in " + own);
+        throw CommandError(1, "没有词表：请用 --words 指定，或放到 " + own);
     std::vector<std::string> list;
     std::string error;
     if (!StoryWordCheck::ReadLists(lists, list, error))
@@ -78,7 +78,7 @@ void PublishCommands::Check(const std::vector<std::string>& words, std::ostream&
                     chapter = j;
                 }
         if (part < 0)
-            throw CommandError(1, "no chapter has the key \"" + args.Positional()[1] + "\"");
+            throw CommandError(1, "没有键为“" + args.Positional()[1] + "”的章节");
     }
     std::vector<StoryWordCheck::Hit> hits;
     if (!StoryWordCheck::Check(story, check, part, chapter, hits, error))

@@ -14,9 +14,9 @@ ChineseConverter::Variant PublishOptions::Variant(const Arguments& args)
     if (!args.Has("--variant"))
         return variant;
     if (!args.Flag("--traditional") && !args.Flag("--simplified"))
-        throw CommandError(2, "--variant goes with --traditional or --simplified");
+        throw CommandError(2, "--variant 要和 --traditional 或 --simplified 一起使用");
     if (!ChineseConverter::ParseVariant(args.Value("--variant"), variant))
-        throw CommandError(2, "--variant is tw, twp or hk");
+        throw CommandError(2, "--variant 只能是 tw、twp 或 hk");
     return variant;
 }
 
@@ -25,7 +25,7 @@ std::string PublishOptions::Title(const Arguments& args, const std::string& manu
     if (args.Has("--title")) {
         const std::string title = Arguments::ToGbk(args.Value("--title"));
         if (title.size() > 62)
-            throw CommandError(1, "the title is longer than 62 bytes in GBK");
+            throw CommandError(1, "书名按 GBK 超过 62 字节");
         return title;
     }
     std::string title;
@@ -38,7 +38,7 @@ void PublishOptions::Apply(const Arguments& args, BookExport::Options& options)
 {
     options.variant = Variant(args);
     if ((args.Has("--author") || args.Has("--cover")) && options.format != BookExport::Format::Epub)
-        throw CommandError(2, "--author and --cover go with --format epub");
+        throw CommandError(2, "--author 和 --cover 要和 --format epub 一起使用");
     options.author = args.Value("--author");
     options.cover = args.Value("--cover");
 }

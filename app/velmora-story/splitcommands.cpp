@@ -16,10 +16,10 @@ void Locate(const StoryData& data, const std::string& partWord, const std::strin
 {
     part = static_cast<int>(Arguments::ParseInteger(partWord, 1, kMaxParts)) - 1;
     if (part >= data.partCount)
-        throw CommandError(1, "the story has no part " + partWord);
+        throw CommandError(1, "作品没有第 " + partWord + " 部");
     chapter = static_cast<int>(Arguments::ParseInteger(chapterWord, 1, kMaxChapters)) - 1;
     if (chapter >= data.parts[part].chapterCount)
-        throw CommandError(1, "part " + partWord + " has no chapter " + chapterWord);
+        throw CommandError(1, "第 " + partWord + " 部没有第 " + chapterWord + " 章");
 }
 
 void Split(const std::vector<std::string>& words, const CommandContext& context)
@@ -27,7 +27,7 @@ void Split(const std::vector<std::string>& words, const CommandContext& context)
     const Arguments args(words, { {}, { "--at" }, {}, {} });
     args.ExpectPositional(3, 3);
     if (!args.Has("--at"))
-        throw CommandError(2, "option --at LINE is required");
+        throw CommandError(2, "缺少选项 --at LINE");
     const int line = static_cast<int>(Arguments::ParseInteger(args.Value("--at"), 2, 1 << 30));
     context.open(args.Positional()[0], false);
     int part = 0, chapter = 0;
@@ -40,7 +40,7 @@ void Split(const std::vector<std::string>& words, const CommandContext& context)
         throw CommandError(1, context.story.LastError().message);
     const std::size_t at = ChapterSplit::LineStart(text, line);
     if (at == std::string::npos || at >= text.size())
-        throw CommandError(1, "the chapter has no line " + args.Value("--at") + " to split before");
+        throw CommandError(1, "本章没有第 " + args.Value("--at") + " 行，无法在它之前拆分");
     std::string error;
     if (ChapterSplit::Split(context.story, part, chapter, at, error) != 0)
         throw CommandError(1, error);

@@ -5,6 +5,8 @@
 
 #include "app/velmora-story/arguments.h"
 #include "app/velmora-story/commandcontext.h"
+#include "panel/core/livecount.h"
+#include "panel/core/writingsettings.h"
 #include "panel/core/writingstats.h"
 
 void StatsCommand::Stats(const std::vector<std::string>& words, const CommandContext& context)
@@ -18,7 +20,7 @@ void StatsCommand::Stats(const std::vector<std::string>& words, const CommandCon
     context.open(path, true);
     WritingStats stats(WritingStats::DefaultFolder(), path);
     if (stats.Load() != 0)
-        throw CommandError(1, "cannot read the statistics in " + stats.FilePath());
+        throw CommandError(1, "无法读取写作统计 " + stats.FilePath());
     long long added = 0, removed = 0;
     context.out << "date        added  removed      net\n";
     for (const WritingStats::Day& day : stats.LastDays(days)) {
@@ -34,4 +36,23 @@ void StatsCommand::Stats(const std::vector<std::string>& words, const CommandCon
     if (goal > 0)
         context.out << "goal " << goal << ": today " << stats.Today().net() << ", longest streak "
                     << stats.LongestStreak(goal) << " days\n";
+}
+
+void StatsCommand::Record(
+    const std::string& storyPath, const std::string& before, const std::string& after)
+{
+    Record(storyPath, Change(before, after));
+}
+
+long long StatsCommand::Change(const std::string& before, const std::string& after)
+{
+    const bool spaces = WritingSettings::CountFullWidthSpaces();
+    return LiveCount::Count(after, spaces) - LiveCount::Count(before, spaces);
+}
+
+void StatsCommand::Record(const std::string& storyPath, long long delta)
+{
+    std::string file;
+    if (WritingStats::RecordChange(WritingStats::DefaultFolder(), storyPath, delta, &file) != 0)
+        std::fprintf(stderr, "velmora-story: 文字已保存，但无法记入写作统计 %s\n", file.c_str());
 }

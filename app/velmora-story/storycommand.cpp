@@ -19,11 +19,13 @@
 #include "app/velmora-story/exportfolder.h"
 #include "app/velmora-story/interruption.h"
 #include "app/velmora-story/splitcommands.h"
+#include "app/velmora-story/statscommand.h"
 #include "app/velmora-story/synccommand.h"
 #include "app/velmora-story/terminaltext.h"
 #include "app/velmora-story/versioncommands.h"
 #include "app/velmora-story/writingtoolcommands.h"
 #include "framework/dbenvironment.h"
+#include "framework/systemreason.h"
 #include "panel/core/chapterhistory.h"
 #include "panel/core/charactercount.h"
 #include "panel/core/compositeselection.h"
@@ -40,6 +42,16 @@
 namespace fs = std::filesystem;
 
 namespace {
+// The Chinese word for an add or remove KIND.
+std::string KindWords(const std::string& kind)
+{
+    if (kind == "place")
+        return "地点";
+    if (kind == "person")
+        return "人物";
+    return kind == "group" ? "组织" : "事件";
+}
+
 bool IsFile(const std::string& path)
 {
     std::error_code error;
@@ -66,7 +78,7 @@ std::string ReadAll(std::istream& in)
     char buffer[65536];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
         text.append(buffer, static_cast<std::size_t>(in.gcount()));
-        CheckTextFileSize(text.size(), "standard input");
+        CheckTextFileSize(text.size(), "标准输入");
     }
     return text;
 }
@@ -76,11 +88,11 @@ std::string ReadFileBytes(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw CommandError(1, "cannot read " + path + ": " + std::strerror(errno));
+        throw CommandError(1, "无法读取 " + path + "：" + Tovask::SystemReason(errno));
     struct stat info { };
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(fd);
-        throw CommandError(1, "cannot read " + path + ": it is a folder, not a file");
+        throw CommandError(1, "无法读取 " + path + "：这是文件夹，不是文件");
     }
     if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) > MaxTextFileBytes()) {
         ::close(fd);
@@ -97,7 +109,7 @@ std::string ReadFileBytes(const std::string& path)
         if (n < 0) {
             const int error = errno;
             ::close(fd);
-            throw CommandError(1, "cannot read " + path + ": " + std::strerror(error));
+            throw CommandError(1, "无法读取 " + path + "：" + Tovask::SystemReason(error));
         }
         bytes.append(buffer, static_cast<std::size_t>(n));
         if (bytes.size() > MaxTextFileBytes()) {
@@ -114,8 +126,8 @@ std::string ReadTextFile(const std::string& path, std::istream& standardInput)
 {
     if (path == "-") {
         if (!standardInput.good())
-            throw CommandError(1, "cannot read standard input");
-        return Arguments::TextToGbk(ReadAll(standardInput), "standard input");
+            throw CommandError(1, "无法读取标准输入");
+        return Arguments::TextToGbk(ReadAll(standardInput), "标准输入");
     }
     return Arguments::TextToGbk(ReadFileBytes(path), path);
 }
@@ -158,7 +170,7 @@ std::pair<DayTime, DayTime> RequiredSpan(const Arguments& args, const std::strin
 {
     const std::vector<std::string> pair = args.Pair(option);
     if (pair.size() != 2)
-        throw CommandError(2, "option " + option + " D D is required");
+        throw CommandError(2, "缺少选项 " + option + " D D");
     return { Arguments::ParseDate(pair[0]), Arguments::ParseDate(pair[1]) };
 }
 
@@ -178,7 +190,7 @@ const char* StoryCommand::Usage()
     // The version commands go with the others, before the closing notes on keys, texts and dates.
     static const std::string usage = [] {
         std::string text = BaseUsage();
-        const std::size_t note = text.rfind("KEY is");
+        const std::size_t note = text.rfind("KEY 是");
         text.insert(note == std::string::npos ? text.size() : note,
             std::string(VersionCommands::Usage()) + SyncCommand::Usage() + NotesCommands::Usage()
                 + SplitCommands::Usage());
@@ -189,12 +201,12 @@ const char* StoryCommand::Usage()
 
 const char* StoryCommand::BaseUsage()
 {
-    return "usage:\n"
+    return "用法：\n"
            "  velmora-story new FILE [--title T] [--place P] [--start D] [--end D] [--lead NAME]\n"
            "                         [--female] [--parts N] [--chapters N] [--absolute]\n"
            "  velmora-story info FILE [--keys]\n"
            "  velmora-story dump FILE\n"
-           "  velmora-story load FILE                  (JSON on standard input)\n"
+           "  velmora-story load FILE                  （JSON 从标准输入读入）\n"
            "  velmora-story overview FILE KEY\n"
            "  velmora-story text FILE KEY [--set TEXTFILE]\n"
            "  velmora-story count FILE [KEY] | velmora-story count --file TEXTFILE\n"
@@ -218,16 +230,15 @@ const char* StoryCommand::BaseUsage()
            "                        [--whole-word]\n"
            "  velmora-story stats FILE [--days N] [--goal N]\n"
            "  velmora-story --help | --version\n"
-           "KEY is a chapter's stored key, which renaming never changes: it counts from 0, so the\n"
-           "first chapter of the first part is \"第0部第0章\" (or \"第0章\" with --absolute\n"
-           "numbering). `info FILE --keys` lists part, chapter, key and name of every chapter.\n"
-           "retime counts from 1: PART 1 is the first part, CHAPTER 1 its first chapter.\n"
-           "add, remove and move chapter count PART and CHAPTER from 1 too.\n"
-           "Texts are UTF-8 (a byte-order mark is skipped); TEXTFILE \"-\" is standard input.\n"
-           "Dates are YYYY-MM-DD or YYYY-MM-DDThh:mm:ss, years 0100 to 9999.\n"
-           "export writes each chapter with text to DIR/第<part>部<chapter name>.txt in GB18030.\n"
-           "A description longer than its field (62 bytes) is kept whole as the record's card.\n"
-           "Exit status: 0 done, 1 refused or bad input (nothing written), 2 usage error.\n";
+           "KEY 是章节保存的键，改名不会改变它。键从 0 数起：第一部的第一章是“第0部第0章”\n"
+           "（用 --absolute 连续编号时是“第0章”）。`info FILE --keys` "
+           "列出每章的部号、章号、键和章名。\n"
+           "retime 从 1 数起：PART 1 是第一部，CHAPTER 1 是它的第一章。\n"
+           "add、remove 和 move chapter 的 PART 和 CHAPTER 也从 1 数起。\n"
+           "文字为 UTF-8（开头的字节顺序标记会跳过）；TEXTFILE 为“-”时读标准输入。\n"
+           "日期为 YYYY-MM-DD 或 YYYY-MM-DDThh:mm:ss，年份 0100 到 9999。\n"
+           "export 把每个有正文的章节以 GBK 写到 DIR/第<部>部<章名>.txt。\n"
+           "退出码：0 完成，1 拒绝或输入有误（什么也没有写），2 用法错误。\n";
 }
 
 const char* StoryCommand::Version()
@@ -238,7 +249,7 @@ const char* StoryCommand::Version()
 int StoryCommand::Run(const std::vector<std::string>& words)
 {
     if (words.empty())
-        throw CommandError(2, "no command given");
+        throw CommandError(2, "没有给出命令");
     const std::string& command = words[0];
     const std::vector<std::string> rest(words.begin() + 1, words.end());
     const CommandContext context { *m_story, m_out,
@@ -282,7 +293,7 @@ int StoryCommand::Run(const std::vector<std::string>& words)
     else if (command == "selection")
         Selection(rest);
     else
-        throw CommandError(2, "unknown command " + command);
+        throw CommandError(2, "未知命令 " + command);
     // A failure while the file is brought up to the last save and closed is a failure of the
     // command, not a line in a log.
     CloseFile();
@@ -305,7 +316,7 @@ void StoryCommand::Open(const std::string& path, bool readOnly)
     if (m_story->Waited())
         std::fprintf(stderr, "velmora-story: 等待另一个程序保存完 %s 后才读取\n", path.c_str());
     if (!readOnly && m_story->IsReadOnly())
-        throw CommandError(1, "只读: " + path + " cannot be written (a read-only file or medium)");
+        throw CommandError(1, "只读：" + path + " 不能写入（只读文件或只读介质）");
     if (!readOnly)
         Interruption::Writing();
 }
@@ -314,7 +325,7 @@ void StoryCommand::Save()
 {
     if (m_story->SaveStory() != 0)
         throw CommandError(
-            1, "cannot save the story to " + m_story->Path() + ": " + m_story->LastError().message);
+            1, "无法把作品保存到 " + m_story->Path() + "：" + m_story->LastError().message);
 }
 
 void StoryCommand::CloseFile()
@@ -332,7 +343,7 @@ void StoryCommand::RequireChapter(const std::string& keyGbk) const
                 return;
         }
     }
-    throw CommandError(1, "no chapter has the key \"" + GbkCodec::toUtf8(keyGbk) + "\"");
+    throw CommandError(1, "没有键为“" + GbkCodec::toUtf8(keyGbk) + "”的章节");
 }
 
 void StoryCommand::New(const std::vector<std::string>& words)
@@ -348,7 +359,7 @@ void StoryCommand::New(const std::vector<std::string>& words)
     if (fs::exists(path, error) || fs::exists(path + ".journal", error)
         || fs::exists(StoryNotes::PathOf(path), error)
         || fs::exists(ChapterHistory::PathOf(path), error))
-        throw CommandError(1, path + " exists already; new never overwrites a file");
+        throw CommandError(1, path + " 已存在；new 从不覆盖文件");
 
     NewStoryAnswers answers;
     if (args.Has("--title"))
@@ -385,7 +396,7 @@ void StoryCommand::New(const std::vector<std::string>& words)
     if (!why.empty()) {
         fs::remove(path, error);
         fs::remove_all(path + ".journal", error);
-        throw CommandError(1, "cannot create the story file " + path + ": " + why);
+        throw CommandError(1, "无法创建作品文件 " + path + "：" + why);
     }
 }
 
@@ -445,16 +456,16 @@ void StoryCommand::Load(const std::vector<std::string>& words)
     nlohmann::json json;
     std::string error;
     if (!StoryJson::Parse(m_in, json, error))
-        throw CommandError(1, "bad story JSON: " + error);
+        throw CommandError(1, "作品 JSON 有误：" + error);
     bool withNotes = false;
     const std::vector<StoryNotes::Record> notes = NotesCommands::TakeNotes(json, withNotes);
     // An existing file must be a story: its chapter texts stay, only the block is replaced.
     if (IsFile(path))
         Open(path);
     else if (fs::exists(path))
-        throw CommandError(1, path + " is not a file");
+        throw CommandError(1, path + " 不是文件");
     if (!StoryJson::Load(json, m_story->Data(), error))
-        throw CommandError(1, "bad story JSON: " + error);
+        throw CommandError(1, "作品 JSON 有误：" + error);
     // A chapter has a text when the file holds one under its key, whatever the JSON says: one
     // marked without a record would read as damaged.
     StoryData& data = m_story->Data();
@@ -480,7 +491,7 @@ void StoryCommand::Overview(const std::vector<std::string>& words)
     const std::string key = Arguments::ToGbk(args.Positional()[1]);
     std::string text;
     if (m_story->BuildChapterOverview(key, text) != 0)
-        throw CommandError(1, "no chapter has the key \"" + args.Positional()[1] + "\"");
+        throw CommandError(1, "没有键为“" + args.Positional()[1] + "”的章节");
     m_out << TerminalText::Body(GbkCodec::toUtf8(text), m_out);
 }
 
@@ -499,16 +510,20 @@ void StoryCommand::Text(const std::vector<std::string>& words)
         return;
     }
     const std::string text = ReadTextFile(args.Value("--set"), m_in);
+    // What it replaces, for the statistics; a text that cannot be read counts as none.
+    std::string before;
+    if (m_story->LoadChapterText(key, before) != 0)
+        before.clear();
     // The text and the chapter's hasText flag are stored together or not at all; the text it
     // replaces goes to the chapter's history first.
     bool kept = true;
     if (ChapterHistory::SaveChapterText(*m_story, key, text, &kept) != 0)
-        throw CommandError(1,
-            "cannot store the chapter text in " + m_story->Path() + ": "
-                + m_story->LastError().message);
+        throw CommandError(
+            1, "无法把章节正文存入 " + m_story->Path() + "：" + m_story->LastError().message);
+    StatsCommand::Record(m_story->Path(), before, text);
     // Standard error itself: the stream is caught for the library's messages meanwhile.
     if (!kept)
-        std::fprintf(stderr, "velmora-story: the text it replaced could not be kept in %s\n",
+        std::fprintf(stderr, "velmora-story：被替换的正文没能保存到 %s\n",
             ChapterHistory::PathOf(m_story->Path()).c_str());
 }
 
@@ -574,10 +589,10 @@ void StoryCommand::Export(const std::vector<std::string>& words)
         const bool unreadable = std::find(result.unreadable.begin(), result.unreadable.end(), name)
             != result.unreadable.end();
         names += "\n  " + TerminalText::Plain(name)
-            + (unreadable ? " (its stored text is damaged)" : " (the file could not be written)");
+            + (unreadable ? "（保存的正文已损坏）" : "（文件无法写入）");
     }
-    throw CommandError(1,
-        std::to_string(result.failed.size()) + " chapters not written to " + folder + ":" + names);
+    throw CommandError(
+        1, std::to_string(result.failed.size()) + " 章没有写入 " + folder + "：" + names);
 }
 
 void StoryCommand::Retime(const std::vector<std::string>& words)
@@ -589,12 +604,12 @@ void StoryCommand::Retime(const std::vector<std::string>& words)
     StoryData& data = m_story->Data();
     const int part = static_cast<int>(Arguments::ParseInteger(p[1], 1, kMaxParts)) - 1;
     if (part >= data.partCount)
-        throw CommandError(1, "the story has no part " + p[1]);
+        throw CommandError(1, "作品没有第 " + p[1] + " 部");
     int chapter = -1;
     if (p.size() == 4) {
         chapter = static_cast<int>(Arguments::ParseInteger(p[2], 1, kMaxChapters)) - 1;
         if (chapter >= data.parts[part].chapterCount)
-            throw CommandError(1, "part " + p[1] + " has no chapter " + p[2]);
+            throw CommandError(1, "第 " + p[1] + " 部没有第 " + p[2] + " 章");
     }
     const DayTime end = Arguments::ParseDate(p.back());
     const SpanText& span
@@ -610,7 +625,8 @@ void StoryCommand::Retime(const std::vector<std::string>& words)
 void StoryCommand::Add(const std::vector<std::string>& words)
 {
     if (words.empty())
-        throw CommandError(2, "add what? place, person, group or event");
+        throw CommandError(
+            2, "添加什么？place（地点）、person（人物）、group（组织）或 event（事件）");
     const std::string what = words[0];
     const std::vector<std::string> rest(words.begin() + 1, words.end());
     // A description longer than its field goes whole to the record's card, written before the
@@ -647,7 +663,7 @@ void StoryCommand::AddRecord(const std::string& what, const std::vector<std::str
         if (CanCard(m_story->FindSpaceByName(name), name))
             kept = NotesCommands::KeepWhole(*m_story, kind = StoryNotes::Kind::Place, name, desc);
         const PageMessage message = checks.AddSpace(name, kept.carded ? kept.field : desc);
-        Check(checks, message, "a place named \"" + args.Positional()[1] + "\" exists already");
+        Check(checks, message, "名为“" + args.Positional()[1] + "”的地点已经存在");
     } else if (what == "person") {
         const Arguments args(rest,
             { { "--female" }, { "--birthday", "--ability", "--wealth", "--camp", "--desc" },
@@ -664,7 +680,7 @@ void StoryCommand::AddRecord(const std::string& what, const std::vector<std::str
         fields.wealth = Arguments::ParseInteger(args.Value("--wealth", "0"), INT64_MIN, INT64_MAX);
         const std::string camp = args.Value("--camp", "unknown");
         if (camp != "friend" && camp != "enemy" && camp != "unknown")
-            throw CommandError(2, "--camp is friend, enemy or unknown");
+            throw CommandError(2, "--camp 只能是 friend、enemy 或 unknown");
         fields.camp = camp == "friend" ? kCampFriend : camp == "enemy" ? kCampEnemy : kCampUnknown;
         fields.desc = Arguments::ToGbk(args.Value("--desc"));
         Open(args.Positional()[0]);
@@ -674,12 +690,12 @@ void StoryCommand::AddRecord(const std::string& what, const std::vector<std::str
                 *m_story, kind = StoryNotes::Kind::Person, fields.name, fields.desc);
             fields.desc = kept.field;
         }
-        Check(checks, checks.AddRole(fields), "the person was not added");
+        Check(checks, checks.AddRole(fields), "人物没有添加");
     } else if (what == "group") {
         const Arguments args(rest, { {}, { "--hq", "--desc" }, { "--life" }, { "--member" } });
         args.ExpectPositional(2, 2);
         if (!args.Has("--hq"))
-            throw CommandError(2, "option --hq PLACE is required");
+            throw CommandError(2, "缺少选项 --hq PLACE");
         GroupFields fields;
         fields.name = Arguments::ToGbk(args.Positional()[1]);
         fields.hq = Arguments::ToGbk(args.Value("--hq"));
@@ -693,12 +709,12 @@ void StoryCommand::AddRecord(const std::string& what, const std::vector<std::str
                 *m_story, kind = StoryNotes::Kind::Group, fields.name, fields.desc);
             fields.desc = kept.field;
         }
-        Check(checks, checks.AddGroup(fields), "the organisation was not added");
+        Check(checks, checks.AddGroup(fields), "组织没有添加");
     } else if (what == "event") {
         const Arguments args(rest, { {}, { "--place", "--desc" }, { "--span" }, { "--member" } });
         args.ExpectPositional(2, 2);
         if (!args.Has("--place"))
-            throw CommandError(2, "option --place PLACE is required");
+            throw CommandError(2, "缺少选项 --place PLACE");
         EventFields fields;
         fields.name = Arguments::ToGbk(args.Positional()[1]);
         fields.place = Arguments::ToGbk(args.Value("--place"));
@@ -712,15 +728,16 @@ void StoryCommand::AddRecord(const std::string& what, const std::vector<std::str
                 *m_story, kind = StoryNotes::Kind::Event, fields.name, fields.desc);
             fields.desc = kept.field;
         }
-        Check(checks, checks.AddEvent(fields), "the event was not added");
+        Check(checks, checks.AddEvent(fields), "事件没有添加");
         // As on the event page: the event first, then its participants by a save of it. A
         // refused participant leaves the file untouched, since nothing has been saved yet.
         if (!members.empty()) {
             fields.members = members;
-            Check(checks, checks.SaveEvent(fields.name, fields), "the event was not added");
+            Check(checks, checks.SaveEvent(fields.name, fields), "事件没有添加");
         }
     } else {
-        throw CommandError(2, "add what? place, person, group or event");
+        throw CommandError(
+            2, "添加什么？place（地点）、person（人物）、group（组织）或 event（事件）");
     }
     Save();
 }
@@ -728,14 +745,16 @@ void StoryCommand::AddRecord(const std::string& what, const std::vector<std::str
 void StoryCommand::Remove(const std::vector<std::string>& words)
 {
     if (words.size() != 3)
-        throw CommandError(2, "usage: remove place|person|group|event FILE NAME");
+        throw CommandError(
+            2, "用法：remove KIND FILE NAME（KIND 为 place、person、group 或 event）");
     const std::string& kind = words[0];
     if (kind != "place" && kind != "person" && kind != "group" && kind != "event")
-        throw CommandError(2, "remove what? place, person, group or event");
+        throw CommandError(
+            2, "删除什么？place（地点）、person（人物）、group（组织）或 event（事件）");
     Open(words[1]);
     const std::string name = Arguments::ToGbk(words[2]);
     EditorChecks checks(m_story->Data());
-    const std::string missing = "no " + kind + " named \"" + words[2] + "\"";
+    const std::string missing = "没有名为“" + words[2] + "”的" + KindWords(kind);
     PageMessage message = PageMessage::None;
     if (kind == "place") {
         const int index = m_story->FindSpaceByName(name);
@@ -761,9 +780,8 @@ void StoryCommand::Remove(const std::vector<std::string>& words)
     Save();
     // The removed record's card goes with it (the block is saved: a failure here loses nothing).
     if (StoryNotes(m_story->Path()).PruneCards(m_story->Data()) != 0)
-        throw CommandError(1,
-            "removed, but its card could not be removed from "
-                + StoryNotes::PathOf(m_story->Path()));
+        throw CommandError(
+            1, "已删除，但没能从 " + StoryNotes::PathOf(m_story->Path()) + " 中删除它的卡片");
 }
 
 void StoryCommand::Selection(const std::vector<std::string>& words)
@@ -771,7 +789,7 @@ void StoryCommand::Selection(const std::vector<std::string>& words)
     const Arguments args(words, { {}, { "--from", "--to" }, {}, {} });
     args.ExpectPositional(1, 1);
     if (args.Has("--from") != args.Has("--to"))
-        throw CommandError(2, "--from and --to go together");
+        throw CommandError(2, "--from 和 --to 要一起给出");
     Open(args.Positional()[0], true);
     const StoryData& data = m_story->Data();
     auto selection = std::make_unique<CompositeSelection>();

@@ -15,7 +15,7 @@ int Part(const StoryData& data, const std::string& word)
 {
     const int part = static_cast<int>(Arguments::ParseInteger(word, 1, kMaxParts)) - 1;
     if (part >= data.partCount)
-        throw CommandError(1, "the story has no part " + word);
+        throw CommandError(1, "作品没有第 " + word + " 部");
     return part;
 }
 
@@ -23,7 +23,7 @@ int Chapter(const StoryData& data, int part, const std::string& word)
 {
     const int chapter = static_cast<int>(Arguments::ParseInteger(word, 1, kMaxChapters)) - 1;
     if (chapter >= data.parts[part].chapterCount)
-        throw CommandError(1, "part " + std::to_string(part + 1) + " has no chapter " + word);
+        throw CommandError(1, "第 " + std::to_string(part + 1) + " 部没有第 " + word + " 章");
     return chapter;
 }
 
@@ -40,7 +40,7 @@ void StructureCommand::AddChapter(
 {
     const Arguments args(words, { {}, { "--after", "--name" }, {}, {} });
     args.ExpectPositional(2, 2);
-    const std::string name = Arguments::FieldToGbk(args.Value("--name"), "the chapter name");
+    const std::string name = Arguments::FieldToGbk(args.Value("--name"), "章名");
     context.open(args.Positional()[0], false);
     StoryData& data = context.story.Data();
     const int part = Part(data, args.Positional()[1]);
@@ -51,7 +51,7 @@ void StructureCommand::AddChapter(
             = static_cast<int>(Arguments::ParseInteger(args.Value("--after"), 0, kMaxChapters)) - 1;
         if (after >= data.parts[part].chapterCount)
             throw CommandError(
-                1, "part " + args.Positional()[1] + " has no chapter " + args.Value("--after"));
+                1, "第 " + args.Positional()[1] + " 部没有第 " + args.Value("--after") + " 章");
     }
     StructureEdit edit(data, StoryStructure::TextRecordExists(context.story));
     int index = -1;
@@ -65,7 +65,7 @@ void StructureCommand::AddPart(const std::vector<std::string>& words, const Comm
 {
     const Arguments args(words, { {}, { "--name" }, {}, {} });
     args.ExpectPositional(1, 1);
-    const std::string name = Arguments::FieldToGbk(args.Value("--name"), "the part name");
+    const std::string name = Arguments::FieldToGbk(args.Value("--name"), "部名");
     context.open(args.Positional()[0], false);
     StructureEdit edit(context.story.Data());
     Check(edit.AddPart(name));
@@ -92,7 +92,7 @@ void StructureCommand::MoveChapter(
     const Arguments args(words, { {}, { "--to" }, {}, {} });
     args.ExpectPositional(3, 4);
     if (!args.Has("--to"))
-        throw CommandError(2, "option --to PART is required");
+        throw CommandError(2, "缺少选项 --to PART");
     const std::vector<std::string>& p = args.Positional();
     context.open(p[0], false);
     StoryData& data = context.story.Data();
@@ -106,8 +106,7 @@ void StructureCommand::MoveChapter(
         to = static_cast<int>(Arguments::ParseInteger(p[3], 1, kMaxChapters)) - 1;
         if (to >= room)
             throw CommandError(1,
-                "part " + args.Value("--to") + " has room for chapters 1 to "
-                    + std::to_string(room));
+                "第 " + args.Value("--to") + " 部只能放到第 1 到 " + std::to_string(room) + " 章");
     }
     StructureEdit edit(data);
     Check(edit.MoveChapter(part, chapter, toPart, to));

@@ -14,7 +14,7 @@ SyncCommand::SyncCommand(std::ostream& out)
 
 const char* SyncCommand::Usage()
 {
-    return "  velmora-story sync FILE REMOTE           (REMOTE: an rclone path, name:folder)\n";
+    return "  velmora-story sync FILE REMOTE           （REMOTE：rclone 路径，名称:文件夹）\n";
 }
 
 int SyncCommand::Run(const std::vector<std::string>& words)

@@ -20,10 +20,10 @@ const char* VersionCommands::Usage()
 {
     static const std::string usage
         = "  velmora-story history FILE KEY [--show N | --diff N | --restore N]\n"
-          "  velmora-story backup FILE [DIR]          (DIR: $VELMORA_HOME/backups)\n"
+          "  velmora-story backup FILE [DIR]          （DIR 默认为 $VELMORA_HOME/backups）\n"
           "  velmora-story import FILE MANUSCRIPT [--part N] [--pattern REGEX] [--dry-run]\n"
           "                        [--title T] [--simplified [--variant tw|twp|hk]]\n"
-          "                        (MANUSCRIPT: a text file or a Word document, .docx)\n"
+          "                        （MANUSCRIPT：文本文件或 Word 文档 .docx）\n"
           "  velmora-story export FILE DIR [--format txt|md|epub|docx] [--single] [--part N] "
           "[--utf8]\n"
           "                        [--traditional | --simplified] [--variant tw|twp|hk]\n"
@@ -76,7 +76,7 @@ void VersionCommands::Open(CStory& story, const std::string& path, bool readOnly
     if (story.Waited())
         std::fprintf(stderr, "velmora-story: 等待另一个程序保存完 %s 后才读取\n", path.c_str());
     if (!readOnly && story.IsReadOnly())
-        throw CommandError(1, "只读: " + path + " cannot be written (a read-only file or medium)");
+        throw CommandError(1, "只读：" + path + " 不能写入（只读文件或只读介质）");
     if (!readOnly)
         Interruption::Writing();
 }
@@ -91,7 +91,7 @@ void VersionCommands::Save(CStory& story)
 {
     if (story.SaveStory() != 0)
         throw CommandError(
-            1, "cannot save the story to " + story.Path() + ": " + story.LastError().message);
+            1, "无法把作品保存到 " + story.Path() + "：" + story.LastError().message);
 }
 
 bool VersionCommands::FindChapter(

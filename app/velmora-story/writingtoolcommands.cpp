@@ -20,7 +20,7 @@ bool WritingToolCommands::Run(
     else if (command == "move" && kind == "chapter")
         StructureCommand::MoveChapter(after, context);
     else if (command == "move")
-        throw CommandError(2, "move what? chapter");
+        throw CommandError(2, "移动什么？只能是 chapter（章节）");
     else if (command == "find")
         FindCommand::Find(rest, context);
     else if (command == "replace")

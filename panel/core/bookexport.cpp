@@ -36,15 +36,15 @@ public:
     {
         const StoryData& data = m_story.Data();
         if (m_options.part >= data.partCount || m_options.part < -1) {
-            error = "the story has no part " + std::to_string(m_options.part + 1);
+            error = "作品没有第 " + std::to_string(m_options.part + 1) + " 部";
             return false;
         }
         if (m_options.traditional && m_options.simplified) {
-            error = "the text goes either to Traditional or to Simplified characters";
+            error = "文字只能转成繁体或简体之一";
             return false;
         }
         if (m_converter && !m_converter->ok()) {
-            error = "cannot load the Simplified/Traditional conversion (OpenCC)";
+            error = "无法载入简繁转换（OpenCC）";
             return false;
         }
         return true;
@@ -64,7 +64,7 @@ public:
         }
         if (m_converter->Convert(utf8, out))
             return true;
-        error = "cannot convert a text to Traditional characters";
+        error = "无法把文字转成繁体";
         return false;
     }
     bool name(const Text64& field, std::string& out, std::string& error) const

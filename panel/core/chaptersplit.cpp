@@ -81,7 +81,7 @@ bool Load(CStory& story, const StoryChapter& chapter, std::string& text, std::st
     if (story.LoadChapterText(chapter.key.view(), text) == 0
         || story.LastError().fault == StoryError::None)
         return true;
-    error = "the chapter's text cannot be read: " + story.LastError().message;
+    error = "无法读取本章正文：" + story.LastError().message;
     return false;
 }
 
@@ -107,18 +107,18 @@ int ChapterSplit::Split(
     StoryData& data = story.Data();
     if (part < 0 || part >= data.partCount || chapter < 0
         || chapter >= data.parts[part].chapterCount) {
-        error = "no such chapter";
+        error = "没有这一章";
         return -1;
     }
     if (story.Path().empty()) {
-        error = "the story has no file";
+        error = "作品还没有文件";
         return -1;
     }
     std::string text;
     if (!Load(story, data.parts[part].chapters[chapter], text, error))
         return -1;
     if (at == 0 || at > text.size()) {
-        error = "the chapter's text has no such line";
+        error = "本章正文没有这一行";
         return -1;
     }
     std::string head = text.substr(0, at);
@@ -157,13 +157,13 @@ int ChapterSplit::Split(
     if (history.Keep(oldKey, text) != 0
         || !WriteTexts(story, { TextWrite(oldKey, head), TextWrite(newKey, tail) })) {
         data = *before;
-        error = "cannot store the chapter texts in " + story.Path();
+        error = "无法把章节正文存入 " + story.Path();
         return -1;
     }
     if (story.SaveStory() != 0) {
         WriteTexts(story, { TextWrite(oldKey, text), TextWrite(newKey, std::string(), true) });
         data = *before;
-        error = "cannot save the story to " + story.Path();
+        error = "无法把作品保存到 " + story.Path();
         return -1;
     }
     if (undo) {
@@ -179,11 +179,11 @@ int ChapterSplit::Merge(CStory& story, int part, int chapter, std::string& error
     StoryData& data = story.Data();
     if (part < 0 || part >= data.partCount || chapter < 0
         || chapter + 1 >= data.parts[part].chapterCount) {
-        error = "the chapter has no next chapter in its part";
+        error = "本章在所在的部里没有下一章";
         return -1;
     }
     if (story.Path().empty()) {
-        error = "the story has no file";
+        error = "作品还没有文件";
         return -1;
     }
     std::string first, second;
@@ -196,7 +196,7 @@ int ChapterSplit::Merge(CStory& story, int part, int chapter, std::string& error
     StoryNotes notes(story.Path());
     StoryNotes::Outline mine, theirs;
     if (notes.GetOutline(firstKey, mine) != 0 || notes.GetOutline(secondKey, theirs) != 0) {
-        error = "cannot read " + notes.Path();
+        error = "无法读取 " + notes.Path();
         return -1;
     }
     StoryNotes::Outline merged = mine;
@@ -223,7 +223,7 @@ int ChapterSplit::Merge(CStory& story, int part, int chapter, std::string& error
     const std::string text = Joined(first, second);
     if (!kept || !WriteTexts(story, { TextWrite(firstKey, text) })) {
         data = *before;
-        error = "cannot store the chapter text in " + story.Path();
+        error = "无法把章节正文存入 " + story.Path();
         return -1;
     }
     const std::vector<StoryNotes::Record> outlines
@@ -239,7 +239,7 @@ int ChapterSplit::Merge(CStory& story, int part, int chapter, std::string& error
                 { StoryNotes::OutlineKey(secondKey),
                     theirs.empty() ? "" : StoryNotes::OutlineValue(theirs) } });
         data = *before;
-        error = "cannot save the story to " + story.Path();
+        error = "无法把作品保存到 " + story.Path();
         return -1;
     }
     if (undo) {
@@ -256,7 +256,7 @@ int ChapterSplit::Merge(CStory& story, int part, int chapter, std::string& error
 int ChapterSplit::Revert(CStory& story, Undo& undo, std::string& error)
 {
     if (!undo) {
-        error = "nothing to undo";
+        error = "没有可以撤销的操作";
         return -1;
     }
     std::vector<TextWrite> writes;
@@ -269,7 +269,7 @@ int ChapterSplit::Revert(CStory& story, Undo& undo, std::string& error)
     }
     StoryNotes notes(story.Path());
     if (!WriteTexts(story, writes) || notes.Apply(undo.outlines) != 0) {
-        error = "cannot store the chapter texts in " + story.Path();
+        error = "无法把章节正文存入 " + story.Path();
         return -1;
     }
     StoryData& data = story.Data();
@@ -277,7 +277,7 @@ int ChapterSplit::Revert(CStory& story, Undo& undo, std::string& error)
     data = *undo.block;
     if (story.SaveStory() != 0) {
         data = *after;
-        error = "cannot save the story to " + story.Path();
+        error = "无法把作品保存到 " + story.Path();
         return -1;
     }
     undo = Undo();

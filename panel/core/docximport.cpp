@@ -40,12 +40,12 @@ bool AddChapter(
     ManuscriptImport::Chapter chapter;
     std::string gbkName;
     if (!GbkCodec::fromUtf8(name, gbkName)) {
-        error = "the heading \"" + name + "\" holds a character GBK cannot hold";
+        error = "标题“" + name + "”含有 GBK 无法保存的字符";
         return false;
     }
     chapter.name = std::string(UnicodeText::CutGbk(gbkName, 62));
     if (!GbkCodec::fromUtf8(text, chapter.text)) {
-        error = "the chapter \"" + name + "\" holds a character GBK cannot hold";
+        error = "章节“" + name + "”含有 GBK 无法保存的字符";
         return false;
     }
     chapter.count = CharacterCount::Count(chapter.text);

@@ -7,6 +7,8 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include "panel/core/zipreason.h"
+
 namespace {
 
 // A document part larger than this once unpacked is refused: a small archive can unpack to
@@ -30,19 +32,19 @@ int ReadEntry(zip_t* archive, const char* name, std::string& data, std::string& 
     if (zip_stat(archive, name, 0, &info) != 0)
         return 1;
     if (!(info.valid & ZIP_STAT_SIZE) || info.size > kMaxPartBytes) {
-        error = std::string(name) + " is too large";
+        error = std::string(name) + " 太大";
         return -1;
     }
     zip_file_t* file = zip_fopen(archive, name, 0);
     if (!file) {
-        error = std::string("cannot read ") + name + ": " + zip_strerror(archive);
+        error = std::string("无法读取 ") + name + "：" + ZipReason::Of(archive);
         return -1;
     }
     data.assign(info.size, '\0');
     const zip_int64_t read = zip_fread(file, data.data(), info.size);
     zip_fclose(file);
     if (read < 0 || static_cast<zip_uint64_t>(read) != info.size) {
-        error = std::string("cannot read ") + name;
+        error = std::string("无法读取 ") + name;
         return -1;
     }
     return 0;
@@ -172,7 +174,7 @@ bool DocxReader::Read(
     int code = 0;
     const ArchiveOwner owner { zip_open(path.c_str(), ZIP_RDONLY, &code) };
     if (!owner.archive) {
-        error = path + " is not a Word document (.docx): it is no zip archive";
+        error = path + " 不是 Word 文档（.docx）：不是 ZIP 压缩包";
         return false;
     }
     std::string documentXml;
@@ -180,7 +182,7 @@ bool DocxReader::Read(
     const int found = ReadEntry(owner.archive, "word/document.xml", documentXml, error);
     if (found != 0) {
         if (found == 1)
-            error = path + " is not a Word document (.docx): it has no word/document.xml";
+            error = path + " 不是 Word 文档（.docx）：没有 word/document.xml";
         return false;
     }
     if (ReadEntry(owner.archive, "word/styles.xml", stylesXml, error) < 0)
@@ -195,13 +197,13 @@ bool DocxReader::Read(
     const pugi::xml_parse_result parsed = document.load_buffer_inplace(
         documentXml.data(), documentXml.size(), pugi::parse_default | pugi::parse_ws_pcdata);
     if (!parsed) {
-        error = path + ": word/document.xml is not well-formed XML (" + parsed.description()
-            + " at byte " + std::to_string(parsed.offset) + ")";
+        error = path + "：word/document.xml 不是格式正确的 XML（第 " + std::to_string(parsed.offset)
+            + " 字节）";
         return false;
     }
     const pugi::xml_node body = Child(document.document_element(), "body");
     if (!body) {
-        error = path + ": word/document.xml has no body";
+        error = path + "：word/document.xml 没有正文（body）";
         return false;
     }
     CollectParagraphs(body, styles, paragraphs);

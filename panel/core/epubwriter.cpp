@@ -9,7 +9,9 @@
 
 #include <zip.h>
 
+#include "framework/systemreason.h"
 #include "panel/core/filewriter.h"
+#include "panel/core/zipreason.h"
 
 namespace fs = std::filesystem;
 
@@ -92,7 +94,7 @@ public:
             m_archive = nullptr;
             return true;
         }
-        error = zip_strerror(m_archive);
+        error = ZipReason::Of(m_archive);
         return false;
     }
 
@@ -120,20 +122,20 @@ bool ReadCover(const std::string& path, std::string& image, std::string& error)
     const std::uintmax_t size = fs::file_size(path, sizeError);
     std::ifstream in(path, std::ios::binary);
     if (sizeError || !in) {
-        error = "cannot read the cover image " + path;
+        error = "无法读取封面图片 " + path;
         return false;
     }
     if (size > kMaxCoverBytes) {
-        error = "the cover image " + path + " is larger than 32 MB";
+        error = "封面图片 " + path + " 大于 32 MB";
         return false;
     }
     image.assign(static_cast<std::size_t>(size), '\0');
     if (!in.read(image.data(), static_cast<std::streamsize>(size))) {
-        error = "cannot read the cover image " + path;
+        error = "无法读取封面图片 " + path;
         return false;
     }
     if (EpubWriter::ImageType(image).empty()) {
-        error = "the cover image " + path + " is not PNG, JPEG or GIF";
+        error = "封面图片 " + path + " 不是 PNG、JPEG 或 GIF 格式";
         return false;
     }
     return true;
@@ -307,7 +309,7 @@ bool EpubWriter::Write(const std::string& path, const std::string& title,
         : fs::path(path).parent_path().string();
     const std::string temp = FileWriter::MakeTempFolder(folder);
     if (temp.empty()) {
-        error = "cannot write in " + folder;
+        error = "无法在 " + folder + " 中写入";
         return false;
     }
     auto removeTemp = [&temp]() {
@@ -320,7 +322,7 @@ bool EpubWriter::Write(const std::string& path, const std::string& title,
     if (!archive.get()) {
         zip_error_t zipError;
         zip_error_init_with_code(&zipError, code);
-        error = "cannot create " + path + ": " + zip_error_strerror(&zipError);
+        error = "无法创建 " + path + "：" + ZipReason::Of(&zipError);
         zip_error_fini(&zipError);
         removeTemp();
         return false;
@@ -334,7 +336,7 @@ bool EpubWriter::Write(const std::string& path, const std::string& title,
         if (index < 0) {
             if (source)
                 zip_source_free(source);
-            error = "cannot add " + entry.name + ": " + zip_strerror(archive.get());
+            error = "无法加入 " + entry.name + "：" + ZipReason::Of(archive.get());
             removeTemp();
             return false;
         }
@@ -342,7 +344,7 @@ bool EpubWriter::Write(const std::string& path, const std::string& title,
             entry.compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, entry.compress ? 1 : 0);
     }
     if (!archive.close(error)) {
-        error = "cannot write " + path + ": " + error;
+        error = "无法写入 " + path + "：" + error;
         removeTemp();
         return false;
     }
@@ -350,7 +352,7 @@ bool EpubWriter::Write(const std::string& path, const std::string& title,
     fs::rename(building, path, renameError);
     removeTemp();
     if (renameError) {
-        error = "cannot write " + path + ": " + renameError.message();
+        error = "无法写入 " + path + "：" + Tovask::SystemReason(renameError.value());
         return false;
     }
     return true;

@@ -12,6 +12,7 @@
 
 #include "framework/folder.h"
 #include "framework/newfile.h"
+#include "framework/systemreason.h"
 
 FileBatch::~FileBatch()
 {
@@ -24,7 +25,7 @@ bool FileBatch::Add(const std::string& path, std::string_view bytes, std::string
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
-        error = "cannot create a file beside " + path + ": " + std::strerror(errno);
+        error = "无法在 " + path + " 旁边创建文件：" + Tovask::SystemReason(errno);
         return false;
     }
     // mkstemp makes the file 0600; the file gets what the user's umask gives a new one (read
@@ -48,7 +49,7 @@ bool FileBatch::Add(const std::string& path, std::string_view bytes, std::string
         failure = errno;
     if (failure != 0) {
         ::unlink(temp.c_str());
-        error = "cannot write " + path + ": " + std::strerror(failure);
+        error = "无法写入 " + path + "：" + Tovask::SystemReason(failure);
         return false;
     }
     m_files.push_back({ std::move(temp), path });
@@ -66,7 +67,7 @@ bool FileBatch::Commit(std::string& error)
     if (fd >= 0)
         ::close(fd);
     if (!synced) {
-        error = "cannot write " + m_files.front().path + ": " + std::strerror(failure);
+        error = "无法写入 " + m_files.front().path + "：" + Tovask::SystemReason(failure);
         return false;
     }
     std::set<std::string> folders;
@@ -75,7 +76,7 @@ bool FileBatch::Commit(std::string& error)
     for (File& file : m_files) {
         if (!ok || std::rename(file.temp.c_str(), file.path.c_str()) != 0) {
             if (ok)
-                error = "cannot write " + file.path + ": " + std::strerror(errno);
+                error = "无法写入 " + file.path + "：" + Tovask::SystemReason(errno);
             ok = false;
             left.push_back(std::move(file));
             continue;

@@ -12,13 +12,14 @@
 
 #include "framework/folder.h"
 #include "framework/newfile.h"
+#include "framework/systemreason.h"
 
 bool FileWriter::Replace(const std::string& path, std::string_view bytes, std::string& error)
 {
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
-        error = "cannot create a file beside " + path + ": " + std::strerror(errno);
+        error = "无法在 " + path + " 旁边创建文件：" + Tovask::SystemReason(errno);
         return false;
     }
     // mkstemp makes the file 0600; the file gets what the user's umask gives a new one.
@@ -43,7 +44,7 @@ bool FileWriter::Replace(const std::string& path, std::string_view bytes, std::s
         failure = errno;
     if (failure != 0) {
         ::unlink(temp.c_str());
-        error = "cannot write " + path + ": " + std::strerror(failure);
+        error = "无法写入 " + path + "：" + Tovask::SystemReason(failure);
         return false;
     }
     Tovask::Folder::Sync(Tovask::Folder::Of(path));
@@ -71,11 +72,11 @@ bool FileWriter::MakeFolders(const std::string& path, std::string& error)
         if (::lstat(built.c_str(), &info) == 0) {
             if (S_ISDIR(info.st_mode) || (S_ISLNK(info.st_mode) && fs::is_directory(built, code)))
                 continue;
-            error = built.string() + " is not a folder";
+            error = built.string() + " 不是文件夹";
             return false;
         }
         if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = "cannot create the folder " + built.string() + ": " + std::strerror(errno);
+            error = "无法创建文件夹 " + built.string() + "：" + Tovask::SystemReason(errno);
             return false;
         }
     }

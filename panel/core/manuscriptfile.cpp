@@ -5,6 +5,7 @@
 
 #include <iconv.h>
 
+#include "framework/systemreason.h"
 #include "panel/core/textrefusal.h"
 #include "story/gbkcodec.h"
 
@@ -78,7 +79,7 @@ bool ManuscriptFile::Open(std::string& error)
 {
     m_file = std::fopen(m_path.c_str(), "rb");
     if (!m_file) {
-        error = "cannot read " + m_path + ": " + std::strerror(errno);
+        error = "无法读取 " + m_path + "：" + Tovask::SystemReason(errno);
         return false;
     }
     char head[3];
@@ -88,7 +89,7 @@ bool ManuscriptFile::Open(std::string& error)
         m_encoding = start[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE";
         const iconv_t handle = iconv_open("UTF-8", m_encoding.c_str());
         if (handle == reinterpret_cast<iconv_t>(-1)) {
-            error = "cannot convert " + m_encoding;
+            error = "无法转换 " + m_encoding;
             return false;
         }
         m_iconv = handle;
@@ -111,12 +112,12 @@ bool ManuscriptFile::Open(std::string& error)
         carry.erase(0, complete);
     }
     if (std::ferror(m_file)) {
-        error = "cannot read " + m_path + ": " + std::strerror(errno);
+        error = "无法读取 " + m_path + "：" + Tovask::SystemReason(errno);
         return false;
     }
     utf8 = utf8 && ValidUtf8(carry);
     if (bom && !utf8) {
-        error = "the manuscript starts as UTF-8 but is not UTF-8 throughout";
+        error = "稿件开头是 UTF-8，但后面不全是 UTF-8";
         return false;
     }
     m_encoding = bom ? "UTF-8 BOM" : utf8 ? "UTF-8" : "GBK";
@@ -127,7 +128,7 @@ bool ManuscriptFile::Rewind(std::string& error)
 {
     const long skip = m_encoding == "UTF-8 BOM" ? 3 : m_iconv ? 2 : 0;
     if (std::fseek(m_file, skip, SEEK_SET) != 0) {
-        error = "cannot read " + m_path + ": " + std::strerror(errno);
+        error = "无法读取 " + m_path + "：" + Tovask::SystemReason(errno);
         return false;
     }
     m_raw.clear();
@@ -147,12 +148,12 @@ bool ManuscriptFile::Fill(std::string& error)
     const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), m_file);
     if (n == 0) {
         if (std::ferror(m_file)) {
-            error = "cannot read " + m_path + ": " + std::strerror(errno);
+            error = "无法读取 " + m_path + "：" + Tovask::SystemReason(errno);
             return false;
         }
         m_eof = true;
         if (m_iconv && !m_raw.empty()) {
-            error = "the manuscript is not " + m_encoding + " throughout";
+            error = "稿件不全是 " + m_encoding;
             return false;
         }
         return true;
@@ -170,7 +171,7 @@ bool ManuscriptFile::Fill(std::string& error)
     const std::size_t result = iconv(static_cast<iconv_t>(m_iconv), &in, &inLeft, &to, &outLeft);
     // EINVAL: a sequence cut by the read, completed by the next one.
     if (result == static_cast<std::size_t>(-1) && errno != EINVAL) {
-        error = "the manuscript is not " + m_encoding + " throughout";
+        error = "稿件不全是 " + m_encoding;
         return false;
     }
     m_pending.append(out, 0, out.size() - outLeft);

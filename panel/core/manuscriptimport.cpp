@@ -482,18 +482,18 @@ int ManuscriptImport::Store(CStory& story, int part, const Split& split, std::ui
 {
     StoryData& data = story.Data();
     if (part < 0 || part >= data.partCount) {
-        error = "the story has no part " + std::to_string(part + 1);
+        error = "作品没有第 " + std::to_string(part + 1) + " 部";
         return -1;
     }
     StoryPart& target = data.parts[part];
     if (target.chapterCount + static_cast<long long>(split.chapters.size()) > kMaxChapters) {
-        error = "part " + std::to_string(part + 1) + " has room for "
-            + std::to_string(kMaxChapters - target.chapterCount) + " more chapters, not "
-            + std::to_string(split.chapters.size());
+        error = "第 " + std::to_string(part + 1) + " 部只能再放 "
+            + std::to_string(kMaxChapters - target.chapterCount) + " 章，放不下 "
+            + std::to_string(split.chapters.size()) + " 章";
         return -1;
     }
     if (story.Path().empty()) {
-        error = "the story has no file";
+        error = "作品还没有文件";
         return -1;
     }
     std::set<std::string> used;
@@ -549,7 +549,7 @@ int ManuscriptImport::Store(CStory& story, int part, const Split& split, std::ui
                 return false;
             }
             if (n >= keys.size() || chapter.name != split.chapters[n].name) {
-                why = "the manuscript changed while it was imported";
+                why = "导入时稿件被改动了";
                 return false;
             }
             Dbt key(keys[n].data(), static_cast<u_int32_t>(keys[n].size()));
@@ -561,17 +561,16 @@ int ManuscriptImport::Store(CStory& story, int part, const Split& split, std::ui
         };
         if (!produce(put, failure) || n != keys.size()) {
             if (failure.empty() && result == 0)
-                failure = "the manuscript changed while it was imported";
+                failure = "导入时稿件被改动了";
             return result != 0 ? result : EINVAL;
         }
         return 0;
     };
     if (story.SaveChapterTexts({}, true, stop, storeTexts) != 0) {
         target = *before;
-        error = !failure.empty() ? failure
-            : story.LastError().message.empty()
-            ? "cannot store the chapter texts in " + story.Path()
-            : story.LastError().message;
+        error = !failure.empty()                ? failure
+            : story.LastError().message.empty() ? "无法把章节正文存入 " + story.Path()
+                                                : story.LastError().message;
         return -1;
     }
     return 0;

@@ -16,7 +16,7 @@ bool ToSimplified(
         return true;
     std::string converted;
     if (!converter->Convert(text, converted)) {
-        error = "cannot convert the manuscript to Simplified characters";
+        error = "无法把稿件转成简体";
         return false;
     }
     text = std::move(converted);
@@ -33,7 +33,7 @@ bool ManuscriptSource::Split(const std::string& path, const Options& options,
         converter = std::make_unique<ChineseConverter>(
             ChineseConverter::Direction::ToSimplified, options.variant);
         if (!converter->ok()) {
-            error = "cannot load the Traditional/Simplified conversion (OpenCC)";
+            error = "无法载入繁简转换（OpenCC）";
             return false;
         }
     }
@@ -49,7 +49,7 @@ bool ManuscriptSource::Split(const std::string& path, const Options& options,
 
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = "cannot read " + path;
+        error = "无法读取 " + path;
         return false;
     }
     std::ostringstream bytes;

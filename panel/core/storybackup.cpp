@@ -20,6 +20,7 @@
 #include "framework/diskroom.h"
 #include "framework/newfile.h"
 #include "framework/settings.h"
+#include "framework/systemreason.h"
 #include "panel/core/filewriter.h"
 #include "panel/core/storynotes.h"
 #include "story/chapterlimit.h"
@@ -67,7 +68,7 @@ int CopyRecords(const std::string& storyPath, const std::string& target, std::st
             Tovask::kDbDevicePath, spelling, 1, nullptr, &err));
     auto* source = dynamic_cast<Tovask::DbCircuit*>(circuit.get());
     if (!source || !source->m_pDb) {
-        error = "cannot open the story " + storyPath;
+        error = "无法打开作品 " + storyPath;
         return -1;
     }
     struct Closer {
@@ -81,13 +82,13 @@ int CopyRecords(const std::string& storyPath, const std::string& target, std::st
     copy.get()->set_pagesize(8192);
     if (copy.get()->open(nullptr, target.c_str(), nullptr, DB_BTREE, DB_CREATE | DB_EXCL, 0600)
         != 0) {
-        error = "cannot create " + target;
+        error = "无法创建 " + target;
         return -1;
     }
     Tovask::DbTransaction txn(source->m_pEnv);
     Dbc* cursor = nullptr;
     if (source->m_pDb->cursor(txn.get(), &cursor, 0) != 0) {
-        error = "cannot read the story " + storyPath;
+        error = "无法读取作品 " + storyPath;
         return -1;
     }
     int result = 0;
@@ -143,11 +144,11 @@ int CopyRecords(const std::string& storyPath, const std::string& target, std::st
         return -1;
     }
     if (result != DB_NOTFOUND) {
-        error = "cannot copy the records of " + storyPath;
+        error = "无法复制作品 " + storyPath + " 的记录";
         return -1;
     }
     if (copy.get()->sync(0) != 0 || copy.close() != 0) {
-        error = (errno == ENOSPC ? "磁盘空间不足：无法写入 " : "cannot write ") + target;
+        error = (errno == ENOSPC ? "磁盘空间不足：无法写入 " : "无法写入 ") + target;
         return -1;
     }
     const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
@@ -155,7 +156,7 @@ int CopyRecords(const std::string& storyPath, const std::string& target, std::st
     if (fd >= 0)
         ::close(fd);
     if (!synced) {
-        error = "cannot write " + target;
+        error = "无法写入 " + target;
         return -1;
     }
     return 0;
@@ -264,13 +265,13 @@ int StoryBackup::Verify(const std::string& path, std::string& error)
         Db verifier(nullptr, DB_CXX_NO_EXCEPTIONS);
         // verify closes the handle itself, whatever its result.
         if (verifier.verify(path.c_str(), nullptr, nullptr, 0) != 0) {
-            error = path + " fails verification";
+            error = path + " 没有通过校验";
             return -1;
         }
     }
     DbHandle db;
     if (db.get()->open(nullptr, path.c_str(), nullptr, DB_BTREE, DB_RDONLY, 0) != 0) {
-        error = "cannot open " + path;
+        error = "无法打开 " + path;
         return -1;
     }
     StoryDbHeader header;
@@ -284,7 +285,7 @@ int StoryBackup::Verify(const std::string& path, std::string& error)
     if (db.get()->get(nullptr, &key, &value, 0) != 0 || value.get_size() != sizeof header
         || std::memcmp(header.identity, CStory::kIdentity, std::strlen(CStory::kIdentity) + 1)
             != 0) {
-        error = path + " holds no story";
+        error = path + " 里没有作品";
         return -1;
     }
     return 0;
@@ -297,7 +298,7 @@ int StoryBackup::Make(const std::string& storyPath, const std::string& folder, i
     struct stat info;
     // The database device would create a missing file.
     if (::stat(storyPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = "no such story file: " + storyPath;
+        error = "没有这个作品文件：" + storyPath;
         return -1;
     }
     if (!FileWriter::MakeFolders(folder, error))
@@ -307,7 +308,7 @@ int StoryBackup::Make(const std::string& storyPath, const std::string& folder, i
         return -1;
     const std::string temp = FileWriter::MakeTempFolder(folder);
     if (temp.empty()) {
-        error = "cannot write in " + folder;
+        error = "无法在 " + folder + " 中写入";
         return -1;
     }
     // Held until the copy has its name or is gone: the folder is not left over meanwhile.
@@ -344,7 +345,7 @@ int StoryBackup::Make(const std::string& storyPath, const std::string& folder, i
     }
     if (!made.empty() && withNotes
         && ::link(StoryNotes::PathOf(copy).c_str(), StoryNotes::PathOf(made).c_str()) != 0) {
-        error = "cannot name the backup's notes in " + folder + ": " + std::strerror(errno);
+        error = "无法在 " + folder + " 中为备份的笔记命名：" + Tovask::SystemReason(errno);
         ::unlink(made.c_str());
         made.clear();
         removeTemp();
@@ -352,7 +353,7 @@ int StoryBackup::Make(const std::string& storyPath, const std::string& folder, i
     }
     removeTemp();
     if (made.empty()) {
-        error = "cannot name the backup in " + folder + ": " + std::strerror(errno);
+        error = "无法在 " + folder + " 中为备份命名：" + Tovask::SystemReason(errno);
         return -1;
     }
     ::chmod(made.c_str(), 0666 & ~Tovask::NewFile::Umask());

@@ -30,6 +30,7 @@ StoryController::StoryController(Host& host, bool backgroundSaves)
 StorySession::AskFileName StoryController::askFileName()
 {
     return [this](const std::string& suggested, std::string& path) {
+        hideProgressForDialog();
         return m_host.askSavePath(suggested, path) && !path.empty();
     };
 }
@@ -44,12 +45,12 @@ bool StoryController::save(bool wait)
 
 void StoryController::saveAll()
 {
-    m_host.progress(0);
+    showProgress(0);
     m_host.commitText();
-    m_host.progress(20);
+    showProgress(20);
     save();
-    m_host.progress(90);
-    m_host.progress(100);
+    showProgress(90);
+    showProgress(100);
 }
 
 bool StoryController::maySaveChanges() const
@@ -136,6 +137,7 @@ bool StoryController::saveBeforeReplacing()
     }
     if (!m_session.hasContent())
         return true;
+    hideProgressForDialog();
     return m_host.confirm("当前作品没有保存到文件，继续将失去未保存的内容。仍要继续吗？");
 }
 
@@ -152,29 +154,51 @@ void StoryController::startNew(const StoryData& block)
 
 bool StoryController::open(const std::string& path)
 {
-    m_host.progress(0);
+    showProgress(0);
     if (!saveBeforeReplacing()) {
-        m_host.progress(100);
+        showProgress(100);
         return false;
     }
-    m_host.progress(50);
+    showProgress(50);
     const bool opened = load(path);
-    m_host.progress(100);
+    showProgress(100);
     return opened;
 }
 
 void StoryController::openWithDialog()
 {
-    m_host.progress(0);
+    showProgress(0);
     if (!saveBeforeReplacing()) {
-        m_host.progress(100);
+        showProgress(100);
         return;
     }
-    m_host.progress(50);
+    hideProgressForDialog();
     const std::string path = m_host.askOpenPath();
-    if (!path.empty())
-        load(path);
-    m_host.progress(100);
+    if (path.empty())
+        return;
+    showProgress(50);
+    load(path);
+    showProgress(100);
+}
+
+void StoryController::showProgress(int percent)
+{
+    // After a dialog hid it, the next step starts the progress window again; an end it
+    // never saw is not announced.
+    if (!m_progressShown && percent != 0) {
+        if (percent >= 100)
+            return;
+        m_host.progress(0);
+    }
+    m_progressShown = percent < 100;
+    m_host.progress(percent);
+}
+
+void StoryController::hideProgressForDialog()
+{
+    // The progress window stays on top: it would cover the file dialog or the question.
+    if (m_progressShown)
+        showProgress(100);
 }
 
 bool StoryController::load(const std::string& path)
@@ -187,17 +211,19 @@ bool StoryController::load(const std::string& path)
         return false;
     }
     if (!result.ok()) {
-        m_host.progress(100);
+        showProgress(100);
         report(result);
         return false;
     }
     m_host.fileRemembered(path);
     m_host.storyOpened();
+    // What the save line said was about the story before; nothing of this one was saved yet.
+    m_host.showSaveStatus("");
     m_host.showReadOnly(m_session.readOnly());
     m_host.showStory();
-    m_host.progress(90);
+    showProgress(90);
     m_host.finishReplacing();
-    m_host.progress(95);
+    showProgress(95);
     return true;
 }
 

@@ -94,7 +94,11 @@ private:
     bool showSaved(const SessionResult& result);
     void showSaveState(const SessionResult& result);
     bool load(const std::string& path);
+    void showProgress(int percent);
+    void hideProgressForDialog();
 
     Host& m_host;
     StorySession m_session;
+    // Whether the progress window is up, as far as this controller started it.
+    bool m_progressShown = false;
 };

@@ -16,7 +16,7 @@ bool StoryWordCheck::ReadLists(
     for (const std::string& path : paths) {
         std::ifstream in(path, std::ios::binary);
         if (!in) {
-            error = "cannot read the word list " + path;
+            error = "无法读取词表 " + path;
             return false;
         }
         std::ostringstream bytes;

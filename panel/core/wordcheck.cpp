@@ -29,7 +29,7 @@ bool WordCheck::ParseList(
     std::string utf8;
     std::string encoding;
     if (!ManuscriptImport::Decode(bytes, utf8, encoding, error)) {
-        error = "the word list is neither UTF-8 nor GBK";
+        error = "词表既不是 UTF-8 也不是 GBK";
         return false;
     }
     std::size_t start = 0;

@@ -215,3 +215,19 @@ double WritingStats::SessionSpeed() const
         return 0;
     return static_cast<double>(m_sessionNet) * 3600.0 / seconds;
 }
+
+int WritingStats::RecordChange(
+    const std::string& folder, const std::string& storyPath, long long delta, std::string* error)
+{
+    if (delta == 0)
+        return 0;
+    WritingStats stats(folder, storyPath);
+    if (stats.Load() == 0) {
+        stats.Record(delta);
+        if (stats.Save() == 0)
+            return 0;
+    }
+    if (error)
+        *error = stats.FilePath();
+    return -1;
+}

@@ -43,6 +43,11 @@ public:
     double SessionSpeed() const;
     long long SessionNet() const { return m_sessionNet; }
 
+    // Records a change made outside the window (a command) in the story's record in folder:
+    // reads it, adds delta to today's count and writes it back. 0 or -1; error names the file.
+    static int RecordChange(const std::string& folder, const std::string& storyPath,
+        long long delta, std::string* error = nullptr);
+
     const std::string& FilePath() const { return m_file; }
     // $VELMORA_HOME, else $XDG_DATA_HOME/velmora, else ~/.local/share/velmora.
     static std::string DefaultFolder();

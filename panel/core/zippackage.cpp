@@ -9,7 +9,9 @@
 
 #include <zip.h>
 
+#include "framework/systemreason.h"
 #include "panel/core/filewriter.h"
+#include "panel/core/zipreason.h"
 
 namespace fs = std::filesystem;
 
@@ -47,7 +49,7 @@ bool ZipPackage::write(const std::string& path, std::string& error) const
     const std::string folder = parent.empty() ? std::string(".") : parent.string();
     const FolderOwner temp { FileWriter::MakeTempFolder(folder) };
     if (temp.path.empty()) {
-        error = "cannot write in " + folder;
+        error = "无法在 " + folder + " 中写入";
         return false;
     }
     const std::string building = temp.path + "/package.zip";
@@ -56,7 +58,7 @@ bool ZipPackage::write(const std::string& path, std::string& error) const
     if (!owner.archive) {
         zip_error_t zipError;
         zip_error_init_with_code(&zipError, code);
-        error = "cannot create " + path + ": " + zip_error_strerror(&zipError);
+        error = "无法创建 " + path + "：" + ZipReason::Of(&zipError);
         zip_error_fini(&zipError);
         return false;
     }
@@ -69,7 +71,7 @@ bool ZipPackage::write(const std::string& path, std::string& error) const
         if (index < 0) {
             if (source)
                 zip_source_free(source);
-            error = "cannot add " + entry.name + ": " + zip_strerror(owner.archive);
+            error = "无法加入 " + entry.name + "：" + ZipReason::Of(owner.archive);
             return false;
         }
         zip_set_file_compression(owner.archive, static_cast<zip_uint64_t>(index),
@@ -77,7 +79,7 @@ bool ZipPackage::write(const std::string& path, std::string& error) const
             static_cast<zip_uint32_t>(entry.level));
     }
     if (zip_close(owner.archive) != 0) {
-        error = "cannot write " + path + ": " + zip_strerror(owner.archive);
+        error = "无法写入 " + path + "：" + ZipReason::Of(owner.archive);
         return false;
     }
     owner.archive = nullptr;
@@ -88,13 +90,13 @@ bool ZipPackage::write(const std::string& path, std::string& error) const
     if (fd >= 0)
         ::close(fd);
     if (!synced) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+        error = "无法写入 " + path + "：" + Tovask::SystemReason(errno);
         return false;
     }
     std::error_code renameError;
     fs::rename(building, path, renameError);
     if (renameError) {
-        error = "cannot write " + path + ": " + renameError.message();
+        error = "无法写入 " + path + "：" + Tovask::SystemReason(renameError.value());
         return false;
     }
     return true;

@@ -107,7 +107,7 @@ void PanelFitTest::everyPageFitsTheSmallestWindow()
     QVERIFY(scroller);
     QWidget* viewport = scroller->viewport();
     QVERIFY2(
-        frame->mdiArea()->height() >= 160, qPrintable(QString::number(frame->mdiArea()->height())));
+        frame->mdiArea()->height() >= 200, qPrintable(QString::number(frame->mdiArea()->height())));
     for (int tab = 0; tab < tabsOf(writing)->count(); ++tab) {
         tabsOf(writing)->setCurrentIndex(tab);
         QCoreApplication::processEvents();
@@ -131,6 +131,21 @@ void PanelFitTest::everyPageFitsTheSmallestWindow()
         QCOMPARE(scroller->verticalScrollBar()->maximum(), 0);
         QCOMPARE(scroller->horizontalScrollBar()->maximum(), 0);
     }
+
+    // A panel left taller in a bigger window comes back at 800 x 600 without squeezing the
+    // window area above it.
+    frame->resize(800, 1000);
+    QTest::qWait(100);
+    frame->resizeDocks({ frame->writingDock() }, { 700 }, Qt::Vertical);
+    QTest::qWait(100);
+    frame->setPanelVisible(false);
+    frame->resize(800, 600);
+    QTest::qWait(100);
+    frame->setPanelVisible(true);
+    QTest::qWait(200);
+    QCOMPARE(frame->size(), QSize(800, 600));
+    QVERIFY2(
+        frame->mdiArea()->height() >= 200, qPrintable(QString::number(frame->mdiArea()->height())));
 }
 
 // The smallest screen the window is made for, as the offscreen platform's only screen.

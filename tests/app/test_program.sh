@@ -39,4 +39,9 @@ grep -q "网页：qrc:/velmora/start.html" "$scratch/out" || fail "the offline f
 for notice in "Sandboxing disabled by user." "No suitable graphics backend found"; do
     if grep -qF "$notice" "$scratch/out"; then fail "a normal start prints \"$notice\""; fi
 done
+# A first start leaves only the files the README lists: the configuration, the program's settings
+# and the day's log; no folder for settings or anything else.
+unexpected="$(cd "$scratch/new" && find . -mindepth 1 ! -name config.txt ! -name velmora.ini \
+    ! -name 'log_*_[0-9][0-9][0-9][0-9]_[0-9][0-9]_[0-9][0-9].txt')"
+[ -z "$unexpected" ] || fail "a first start left files the README does not list: $unexpected"
 echo "program checks passed"

@@ -203,7 +203,8 @@ TEST_F(PanelTest, OpeningAMissingOrDamagedFileKeepsTheCurrentStory)
     flush();
     ASSERT_EQ(1u, prompts->messages.size());
     EXPECT_EQ(QStringLiteral("无法打开数据库，可能数据库文件不存在"), prompts->messages[0]);
-    EXPECT_EQ(std::vector<int>({ 0, 50, 100 }), recorder.progress);
+    // The progress window goes down for the open dialog and comes back for the opening.
+    EXPECT_EQ(std::vector<int>({ 0, 100, 0, 50, 100 }), recorder.progress);
     EXPECT_EQ(2, treeOf(panel)->topLevelItemCount());
 
     QFile damaged(file("damaged.db"));
@@ -236,7 +237,7 @@ TEST_F(PanelTest, OpenThroughTheDialogShowsTheStoryAndItsProgress)
     EXPECT_TRUE(prompts->messages.empty());
     EXPECT_EQ(QStringLiteral("山河"), fieldText(panel->data().title));
     EXPECT_EQ(2, treeOf(panel)->topLevelItemCount());
-    EXPECT_EQ(std::vector<int>({ 0, 50, 90, 95, 100 }), recorder.progress);
+    EXPECT_EQ(std::vector<int>({ 0, 100, 0, 50, 90, 95, 100 }), recorder.progress);
 }
 
 TEST_F(PanelTest, AFailedSaveSaysWhyAndTheNextSaveTriesAgain)
@@ -487,6 +488,8 @@ TEST_F(PanelTest, OpenedStoriesJoinTheFourRecentFiles)
     for (const char* name : { "r1.db", "r2.db", "r3.db", "r4.db", "r5.db" })
         createSmallStory(file(QString::fromLatin1(name)));
     ASSERT_TRUE(panel->openStory(file("r2.db")));
+    QTest::qWait(50); // nobody edited it: nothing is saved, and the save line says nothing
+    EXPECT_EQ(QString(), saveStatusOf(panel)->text());
     const QStringList recent = RecentFiles::list();
     ASSERT_EQ(4, recent.size());
     EXPECT_EQ(file("r2.db"), recent[0]);

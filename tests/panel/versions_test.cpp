@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "commands/programsettings.h"
 #include "framework/config.h"
 #include "panel/cdiaformat.h"
 #include "panel/cdiahistory.h"
@@ -200,7 +201,7 @@ TEST_F(VersionsPanelTest, FontSizeKeysAreRememberedAndABackupFollowsAChangedClos
     QTest::keyClick(editorOf(panel), Qt::Key_Equal, Qt::ControlModifier);
     QTest::keyClick(editorOf(panel), Qt::Key_Equal, Qt::ControlModifier);
     EXPECT_EQ(editorOf(panel)->font().pointSize(), start + 2);
-    EXPECT_EQ(QSettings().value(QStringLiteral("editor/fontSize")).toInt(), start + 2);
+    EXPECT_EQ(ProgramSettings().value(QStringLiteral("editor/fontSize")).toInt(), start + 2);
     QTest::keyClick(editorOf(panel), Qt::Key_0, Qt::ControlModifier);
     EXPECT_EQ(editorOf(panel)->font().pointSize(), EditorAppearance::kDefaultPointSize);
 
@@ -246,8 +247,8 @@ TEST_F(VersionsPanelTest, SpacingSettingsChangeTheChapterEditorsLineHeight)
         EXPECT_NEAR(top(1, 0) - top(0, 0), line + c.pixels, 1) << c.percent << " " << c.pixels;
         EXPECT_NEAR(top(1, 1) - top(1, 0), line, 1) << c.percent << " " << c.pixels;
     }
-    EXPECT_EQ(QSettings().value(QStringLiteral("editor/lineSpacing")).toInt(), 100);
-    EXPECT_EQ(QSettings().value(QStringLiteral("editor/paragraphSpacing")).toInt(), 12);
+    EXPECT_EQ(ProgramSettings().value(QStringLiteral("editor/lineSpacing")).toInt(), 100);
+    EXPECT_EQ(ProgramSettings().value(QStringLiteral("editor/paragraphSpacing")).toInt(), 12);
     versionsOf(panel)->setLineSpacing(150);
     versionsOf(panel)->setParagraphSpacing(8);
 }

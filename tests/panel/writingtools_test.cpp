@@ -100,6 +100,10 @@ TEST_F(WritingToolsTest, TheStatusLineCountsAsTheCountCommandWhileTyping)
     EXPECT_TRUE(status.startsWith(QStringLiteral("本章字数共%1汉字").arg(tools().chapterCount())))
         << status.toStdString();
     EXPECT_TRUE(status.contains(QStringLiteral("选中2字")));
+    // A screen reader hears the count with the label's name, and the whole line after it.
+    EXPECT_EQ(tools().statusLine()->accessibleName(),
+        QStringLiteral("字数：%1").arg(tools().chapterCount()));
+    EXPECT_EQ(tools().statusLine()->accessibleDescription(), status);
     EXPECT_EQ(tools().storyCount(), tools().chapterCount() + 2);
     const long long partOne = tools().chapterCount() + 2;
 

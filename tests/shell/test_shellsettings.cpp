@@ -1,8 +1,10 @@
+#include "commands/programsettings.h"
 #include "shell/shellsettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -64,14 +66,37 @@ TEST(ShellSettingsTest, EverySettingIsAnIniFileInTheUserFolder)
 {
     QTemporaryDir home;
     ShellSettings::keepSettingsIn(home.path());
-    QCoreApplication::setOrganizationName(QStringLiteral("应用程序向导生成的本地应用程序"));
+    QCoreApplication::setOrganizationName(QStringLiteral("velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
-    // The program's own (the recent files use the default settings) and Qt's dialogs', which
-    // Qt keeps in its native format: on this platform a file of the same INI syntax.
-    const QSettings own;
+    // The program's own (recent files, window state) sit in the folder itself, and Qt's dialogs',
+    // which Qt keeps in its native format: on this platform a file of the same INI syntax.
+    const ProgramSettings own;
     EXPECT_EQ(own.format(), QSettings::IniFormat);
+    EXPECT_EQ(own.fileName(), home.filePath("velmora.ini"));
     const QSettings dialogs(QSettings::UserScope, QStringLiteral("QtProject"));
-    for (const QSettings* settings : { &own, &dialogs })
+    for (const QSettings* settings : { static_cast<const QSettings*>(&own), &dialogs })
         EXPECT_TRUE(settings->fileName().startsWith(home.path() + "/"))
             << settings->fileName().toStdString();
+}
+
+// An earlier version's settings, in a folder named after the organisation, are moved over once
+// and the emptied folder goes; settings already in their place are never overwritten.
+TEST(ShellSettingsTest, EarlierSettingsAreMovedIntoTheProgramsFileOnce)
+{
+    QTemporaryDir home;
+    const QString oldFolder = home.filePath(QStringLiteral("应用程序向导生成的本地应用程序"));
+    ASSERT_TRUE(QDir().mkpath(oldFolder));
+    QSettings(oldFolder + "/velmora.ini", QSettings::IniFormat)
+        .setValue("Recent File List/File1", "/stories/old.db");
+
+    ShellSettings::keepSettingsIn(home.path());
+    EXPECT_EQ(ProgramSettings().value("Recent File List/File1").toString(), "/stories/old.db");
+    EXPECT_FALSE(QFileInfo::exists(oldFolder));
+
+    ASSERT_TRUE(QDir().mkpath(oldFolder));
+    QSettings(oldFolder + "/velmora.ini", QSettings::IniFormat)
+        .setValue("Recent File List/File1", "/stories/older.db");
+    ShellSettings::keepSettingsIn(home.path());
+    EXPECT_EQ(ProgramSettings().value("Recent File List/File1").toString(), "/stories/old.db");
+    EXPECT_TRUE(QFileInfo::exists(oldFolder + "/velmora.ini"));
 }

@@ -1,6 +1,7 @@
 // The frame's window: toolbar layout, dragging, arranging and closing the MDI children.
 #include "commands/commandids.h"
 #include "commands/postedmessage.h"
+#include "commands/programsettings.h"
 #include "shell/browsetoolbar.h"
 #include "shell/cbrowserview.h"
 #include "shell/ccancelfulldialog.h"
@@ -194,7 +195,7 @@ void FrameWindowTest::windowStateIsKeptInTheUserFolder()
     // Closing asks the panel to save and keeps the window's state; nothing is shared with other
     // user folders.
     frame->runCommand(ID_APP_EXIT);
-    const QString file = QSettings().fileName();
+    const QString file = ProgramSettings::path();
     QVERIFY2(file.startsWith(home.path() + "/"), qPrintable(file));
     QVERIFY(QFile::exists(file));
     const QSettings saved(file, QSettings::IniFormat);

@@ -55,8 +55,8 @@ TEST(DamagedChapterTest, AKeyChangedOnItsLeafPageIsReportedAsDamagedByEveryReade
     }
     const CommandResult exported = run({ "export", "s.db", "out" });
     EXPECT_EQ(exported.code, 1);
-    EXPECT_NE(exported.err.find("1 chapters not written"), std::string::npos) << exported.err;
-    EXPECT_NE(exported.err.find("damaged"), std::string::npos) << exported.err;
+    EXPECT_NE(exported.err.find("1 章没有写入"), std::string::npos) << exported.err;
+    EXPECT_NE(exported.err.find("已损坏"), std::string::npos) << exported.err;
     // The sound chapter still reads, and the damaged one got no empty file.
     EXPECT_EQ(run({ "text", "s.db", "第0部第0章" }).out, "天亮了。");
     for (const auto& entry : fs::directory_iterator(fs::path(dir.path()) / "out"))

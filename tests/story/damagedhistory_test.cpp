@@ -51,12 +51,12 @@ TEST(DamagedHistoryTest, AZeroedPageIsReportedByItsVersionAndNeverShown)
     const CommandResult shown = run({ "history", "s.db", "第0部第0章", "--show", "1" });
     EXPECT_EQ(1, shown.code);
     EXPECT_EQ("", shown.out);
-    EXPECT_NE(std::string::npos, shown.err.find("version 1 ")) << shown.err;
-    EXPECT_NE(std::string::npos, shown.err.find("damaged")) << shown.err;
+    EXPECT_NE(std::string::npos, shown.err.find("版本 1 ")) << shown.err;
+    EXPECT_NE(std::string::npos, shown.err.find("已损坏")) << shown.err;
     const CommandResult listed = run({ "history", "s.db", "第0部第0章" });
     EXPECT_EQ(1, listed.code);
     EXPECT_EQ(0u, listed.out.find("2  ")) << listed.out << " (version 1 is not listed)";
-    EXPECT_NE(std::string::npos, listed.err.find("version 1")) << listed.err;
+    EXPECT_NE(std::string::npos, listed.err.find("没有列出的版本：1")) << listed.err;
     EXPECT_EQ(1, run({ "history", "s.db", "第0部第0章", "--restore", "1" }).code);
     EXPECT_EQ("丙", run({ "text", "s.db", "第0部第0章" }).out);
 

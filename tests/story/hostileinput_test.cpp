@@ -183,7 +183,7 @@ TEST_F(HostileInputTest, ATextBeyondTheLimitIsReportedByEveryReader)
         { { "count", "s.db" }, refused },
         { { "find", "s.db", "a" }, refused },
         { { "replace", "s.db", "a", "b" }, refused },
-        { { "export", "s.db", "out" }, "第1部第2章 (its stored text is damaged)" },
+        { { "export", "s.db", "out" }, "第1部第2章（保存的正文已损坏）" },
     };
     for (const Case& test : cases) {
         const Result result = Run(test.args);

@@ -119,7 +119,7 @@ TEST_F(NotesCommandTest, NamesOverTheirFieldAreRefusedWithTheLimit)
     const std::string name = Repeat("章", 32);
     CommandResult chapter = Run({ "add", "chapter", "s.db", "1", "--name", name });
     EXPECT_EQ(chapter.code, 1);
-    EXPECT_NE(chapter.err.find("at most 62 bytes"), std::string::npos) << chapter.err;
+    EXPECT_NE(chapter.err.find("最多 62 字节"), std::string::npos) << chapter.err;
     EXPECT_EQ(Run({ "add", "part", "s.db", "--name", Repeat("部", 40) }).code, 1);
     EXPECT_EQ(Block(), block);
     EXPECT_EQ(Run({ "add", "chapter", "s.db", "1", "--name", Repeat("章", 31) }).code, 0);

@@ -85,7 +85,7 @@ TEST_F(PublishCommandsTest, WordFilesGoOutAndComeBackIn)
     Write("bad.docx", "not a zip");
     const CommandResult bad = Run({ "import", "bad.db", "bad.docx" });
     EXPECT_EQ(bad.code, 1);
-    EXPECT_NE(bad.err.find("not a Word document"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("不是 Word 文档"), std::string::npos) << bad.err;
     EXPECT_FALSE(fs::exists(folder / "bad.db"));
 }
 
@@ -145,7 +145,7 @@ TEST_F(PublishCommandsTest, EpubCarriesItsAuthorAndCover)
     const CommandResult refused
         = Run({ "export", "s.db", "out", "--format", "epub", "--cover", "cover.png" });
     EXPECT_EQ(refused.code, 1);
-    EXPECT_NE(refused.err.find("not PNG, JPEG or GIF"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("不是 PNG、JPEG 或 GIF 格式"), std::string::npos) << refused.err;
 }
 
 TEST_F(PublishCommandsTest, CheckListsEveryHitAndExitsZero)

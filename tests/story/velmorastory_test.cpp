@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -123,22 +124,22 @@ TEST_F(VelmoraStoryTest, RefusalsPrintTheSystemMessageAndWriteNothing)
         { { "add", "event", "s.db", "大战", "--place", "京城", "--span", "2013-07-03", "2013-07-04",
               "--member", "无名" },
             1, "参与者中有不存在的人物或组织" },
-        { { "add", "place", "s.db", "京城" }, 1, "exists already" },
+        { { "add", "place", "s.db", "京城" }, 1, "名为“京城”的地点已经存在" },
         { { "remove", "event", "s.db", "张三进入剧情" }, 1, "无法删除系统事件" },
-        { { "remove", "person", "s.db", "王五" }, 1, "no person named" },
+        { { "remove", "person", "s.db", "王五" }, 1, "没有名为“王五”的人物" },
         { { "retime", "s.db", "1", "2000-01-01" }, 1, "结束时间小于开始时间" },
-        { { "retime", "s.db", "3", "2014-01-01" }, 1, "no part 3" },
+        { { "retime", "s.db", "3", "2014-01-01" }, 1, "作品没有第 3 部" },
         { { "add", "person", "s.db", "王五", "--life", "2013-02-30", "2014-01-01" }, 1,
-            "not a date" },
+            "不是日期" },
         { { "add", "person", "s.db", "王五", "--life", "2013-07-03", "2014-01-01", "--ability",
               "12abc" },
             1, "之间的整数" },
-        { { "add", "place", "s.db", "\xEF\xBF\xBD" }, 1, "a character that cannot be stored" },
-        { { "overview", "s.db", "第9部第9章" }, 1, "no chapter has the key" },
+        { { "add", "place", "s.db", "\xEF\xBF\xBD" }, 1, "含有无法保存的字符" },
+        { { "overview", "s.db", "第9部第9章" }, 1, "没有键为“第9部第9章”的章节" },
         { { "load", "s.db" }, 1, "not JSON" },
-        { { "add", "person", "s.db", "王五" }, 2, "--life D D is required" },
-        { { "add", "place", "s.db", "王五", "--colour", "red" }, 2, "unknown option --colour" },
-        { { "frob", "s.db" }, 2, "unknown command" },
+        { { "add", "person", "s.db", "王五" }, 2, "缺少选项 --life D D" },
+        { { "add", "place", "s.db", "王五", "--colour", "red" }, 2, "未知选项 --colour" },
+        { { "frob", "s.db" }, 2, "未知命令" },
     };
     for (const Case& c : cases) {
         const Result result = Run(c.args);
@@ -311,16 +312,15 @@ TEST_F(VelmoraStoryTest, BadInputsSayWhatWentWrongAndChangeNothing)
     };
     const std::vector<Case> cases = {
         { { "text", "s.db", "第0部第0章", "--set", "notes" }, "", 1,
-            "cannot read notes: it is a folder, not a file" },
+            "无法读取 notes：这是文件夹，不是文件" },
         { { "text", "s.db", "第0部第0章", "--set", "absent.txt" }, "", 1,
-            "cannot read absent.txt: No such file or directory" },
+            "无法读取 absent.txt：没有这个文件或文件夹" },
         { { "text", "s.db", "第0部第0章", "--set", "mark.txt" }, "", 1,
             "mark.txt, line 2, column 2: the character \"\xEF\xBF\xBD\" (U+FFFD) cannot be "
             "stored (the mark of a character that could not be read)" },
-        { { "count", "--file", "latin1.txt" }, "", 1,
-            "latin1.txt is not UTF-8: the byte at offset 3" },
+        { { "count", "--file", "latin1.txt" }, "", 1, "latin1.txt 不是 UTF-8：偏移 3 处的字节" },
         { { "count", "--file", "-" }, "\xEF\xBB\xBF\xC3", 1,
-            "standard input is not UTF-8: the byte at offset 3" },
+            "标准输入 不是 UTF-8：偏移 3 处的字节" },
         { { "info", "noise.db" }, "", 1, "无法打开数据库，可能数据库损坏或者不是有效的类型" },
         { { "info", "notes" }, "", 1, "notes：这是文件夹，不是作品文件" },
         { { "load", "s.db" }, month13, 1, "people[0].birthday: is not a valid date" },
@@ -382,9 +382,8 @@ TEST_F(VelmoraStoryTest, ExportNamesEveryChapterNotWrittenAndKeepsTheFolderAsGiv
     result = Run({ "export", "s.db", "other" });
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(result.out, "1 files\n");
-    EXPECT_NE(result.err.find(
-                  "1 chapters not written to other:\n  第2部第4章 (the file could not be written)"),
-        std::string::npos)
+    EXPECT_NE(
+        result.err.find("1 章没有写入 other：\n  第2部第4章（文件无法写入）"), std::string::npos)
         << result.err;
 }
 
@@ -404,8 +403,8 @@ TEST_F(VelmoraStoryTest, InfoListsTheKeysAndTheEarliestDatesStayValid)
         std::string("1\t1\t第0部第0章\t第1章\n1\t2\t第0部第1章\t第2章\n").substr(0, 40));
     const std::string help = Run({ "--help" }).out;
     EXPECT_NE(help.find("第0部第0章"), std::string::npos);
-    EXPECT_NE(help.find("retime counts from 1"), std::string::npos);
-    EXPECT_LT(help.rfind("  velmora-story "), help.find("KEY is")) << "usage lines come first";
+    EXPECT_NE(help.find("retime 从 1 数起"), std::string::npos);
+    EXPECT_LT(help.rfind("  velmora-story "), help.find("KEY 是")) << "usage lines come first";
 }
 
 struct timespec ModificationTime(const fs::path& path)
@@ -478,7 +477,7 @@ TEST_F(VelmoraStoryTest, ADamagedChapterTextIsReportedNeverEmpty)
     const Result exported = Run({ "export", "s.db", "out" });
     EXPECT_EQ(exported.code, 1);
     EXPECT_EQ(exported.out, "1 files\n");
-    EXPECT_NE(exported.err.find("1 chapters not written"), std::string::npos) << exported.err;
+    EXPECT_NE(exported.err.find("1 章没有写入"), std::string::npos) << exported.err;
     EXPECT_EQ(ReadTextFile(folder / "out" / "第1部第3章.txt"), G("好"));
     EXPECT_FALSE(fs::exists(folder / "out" / "第1部第2章.txt"));
 
@@ -595,6 +594,72 @@ TEST_F(VelmoraStoryTest, ADatabaseThatIsNotAStorySaysSo)
     EXPECT_EQ(result.code, 1);
     EXPECT_NE(result.err.find("不是有效的故事文件"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("另一个程序"), std::string::npos) << result.err;
+}
+
+// Two English words in a row ("cannot read"): option names, placeholders and single words such
+// as UTF-8 or GBK are not counted.
+bool HasEnglishWords(const std::string& line)
+{
+    const auto isWord = [](const std::string& token) {
+        if (token.size() < 2 || token.front() == '-')
+            return false;
+        bool lower = false;
+        for (const char c : token) {
+            if (!std::isalpha(static_cast<unsigned char>(c)))
+                return false;
+            lower = lower || std::islower(static_cast<unsigned char>(c));
+        }
+        return lower;
+    };
+    std::istringstream tokens(line);
+    std::string previous;
+    std::string token;
+    while (tokens >> token) {
+        if (isWord(previous) && isWord(token))
+            return true;
+        previous = token;
+    }
+    return false;
+}
+
+// What a refused command says is Chinese, whichever subcommand refuses and why.
+TEST_F(VelmoraStoryTest, RefusalsAreSaidInChinese)
+{
+    NewStory();
+    fs::create_directory(folder / "notes");
+    std::ofstream(folder / "none.txt") << "没有标题的稿件\n";
+    const std::vector<std::vector<std::string>> refused = {
+        { "frob", "s.db" },
+        { "new", "s.db" },
+        { "add", "person", "s.db", "王五" },
+        { "add", "place", "s.db", "王五", "--colour", "red" },
+        { "add", "place", "s.db", "京城" },
+        { "add", "person", "s.db", "王五", "--life", "2013-02-30", "2014-01-01" },
+        { "remove", "person", "s.db", "王五" },
+        { "text", "s.db", "第0部第0章", "--set", "absent.txt" },
+        { "text", "s.db", "第0部第0章", "--set", "notes" },
+        { "overview", "s.db", "第9部第9章" },
+        { "retime", "s.db", "3", "2014-01-01" },
+        { "add", "chapter", "s.db", "1", "--after", "9" },
+        { "move", "part", "s.db", "1" },
+        { "history", "s.db", "第0部第0章", "--show", "1", "--diff", "1" },
+        { "history", "s.db", "第0部第0章", "--show", "abc" },
+        { "export", "s.db", "out", "--format", "pdf" },
+        { "export", "s.db", "out", "--traditional", "--simplified" },
+        { "import", "s.db", "none.txt" },
+        { "import", "s.db", "notes" },
+        { "format", "s.db", "无此章" },
+        { "find", "s.db", "" },
+        { "replace", "s.db", "a", "b", "--no-such-option" },
+        { "stats", "s.db", "--days", "0" },
+    };
+    for (const std::vector<std::string>& args : refused) {
+        const Result result = Run(args);
+        EXPECT_NE(result.code, 0) << args[0] << " " << args[1];
+        const std::string line = result.err.substr(0, result.err.find('\n'));
+        EXPECT_FALSE(line.empty()) << args[0] << " " << args[1];
+        EXPECT_FALSE(HasEnglishWords(line)) << line;
+    }
 }
 
 } // namespace

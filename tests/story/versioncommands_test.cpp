@@ -94,7 +94,7 @@ TEST_F(VersionCommandsTest, HistoryListsShowsDiffsAndRestores)
     Write("text.txt", "第四稿。");
     const Result unkept = Run({ "text", "s.db", "第0部第0章", "--set", "text.txt" });
     EXPECT_EQ(unkept.code, 0);
-    EXPECT_NE(unkept.err.find("could not be kept"), std::string::npos) << unkept.err;
+    EXPECT_NE(unkept.err.find("没能保存到"), std::string::npos) << unkept.err;
     EXPECT_EQ(Run({ "text", "s.db", "第0部第0章" }).out, "第四稿。");
 }
 
@@ -136,7 +136,7 @@ TEST_F(VersionCommandsTest, ImportPreviewsThenMakesOrExtendsAStory)
     Write("none.txt", "no headings at all\n");
     const Result unmatched = Run({ "import", "s.db", "none.txt", "--pattern", "^#.*" });
     EXPECT_EQ(unmatched.code, 1);
-    EXPECT_NE(unmatched.err.find("whole heading line"), std::string::npos) << unmatched.err;
+    EXPECT_NE(unmatched.err.find("模式必须匹配整个标题行"), std::string::npos) << unmatched.err;
     EXPECT_EQ(Run({ "import", "s.db", "missing.txt" }).code, 1);
 }
 
@@ -168,6 +168,12 @@ TEST_F(VersionCommandsTest, FormatPreviewsThenStoresWithAHistoryVersion)
     ASSERT_EQ(preview.code, 0) << preview.err;
     EXPECT_EQ(preview.out, "　　他说，好。\r\n　　走吧！");
     EXPECT_EQ(Run({ "text", "s.db", "第0部第0章" }).out, "他说,好.\r\n\r\n\r\n  走吧!\r\n");
+
+    // Every chapter: each changed one with the characters added and removed, and their unit.
+    SetText("第0部第1章", "　　已排好。");
+    const Result whole = Run({ "format", "s.db", "--dry-run" });
+    ASSERT_EQ(whole.code, 0) << whole.err;
+    EXPECT_EQ(whole.out, "第0部第0章: +7 -11 字\n1 chapters would change\n");
 
     const Result done = Run({ "format", "s.db" });
     ASSERT_EQ(done.code, 0) << done.err;

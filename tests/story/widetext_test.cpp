@@ -118,8 +118,8 @@ TEST(WideTextRefusals, NameThePlace)
         bool manuscript; // also refused as a manuscript (a lone surrogate's bytes read as GBK)
     };
     const Refusal refusals[] = {
-        { "ab\n\xF0\x9F\x98", "half.txt is not UTF-8: the byte at offset 3", true },
-        { "ab\n\xED\xA0\x80", "half.txt is not UTF-8: the byte at offset 3", false },
+        { "ab\n\xF0\x9F\x98", "half.txt 不是 UTF-8：偏移 3 处的字节", true },
+        { "ab\n\xED\xA0\x80", "half.txt 不是 UTF-8：偏移 3 处的字节", false },
         { "ab\n\xE4\xB8\xAD\xEF\xBF\xBD", "half.txt, line 2, column 2: the character", true },
     };
     for (const Refusal& r : refusals) {

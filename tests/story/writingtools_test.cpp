@@ -114,12 +114,12 @@ TEST_F(WritingToolsCommandTest, StructureRefusalsWriteNothing)
     const std::vector<Case> cases = {
         { { "add", "part", "s.db" }, 1, "作品最多8部" },
         { { "add", "chapter", "s.db", "9" }, 1, "" },
-        { { "add", "chapter", "s.db", "1", "--after", "4" }, 1, "has no chapter 4" },
-        { { "remove", "chapter", "s.db", "2", "4" }, 1, "has no chapter 4" },
+        { { "add", "chapter", "s.db", "1", "--after", "4" }, 1, "第 1 部没有第 4 章" },
+        { { "remove", "chapter", "s.db", "2", "4" }, 1, "第 2 部没有第 4 章" },
         { { "move", "chapter", "s.db", "1", "1" }, 2, "--to" },
         { { "move", "chapter", "s.db", "1", "1", "--to", "2", "5" }, 1,
-            "room for chapters 1 to 4" },
-        { { "move", "part", "s.db", "1" }, 2, "move what" },
+            "第 2 部只能放到第 1 到 4 章" },
+        { { "move", "part", "s.db", "1" }, 2, "移动什么" },
         { { "add", "chapter", "missing.db", "1" }, 1, "无法打开数据库" },
     };
     for (const Case& test : cases) {
@@ -181,6 +181,29 @@ TEST_F(WritingToolsCommandTest, StatsPrintsTheDaysOfTheUserFolder)
     EXPECT_NE(empty.out.find("total: 0 added, 0 removed, 0 net"), std::string::npos);
     EXPECT_EQ(Run({ "stats", "s.db", "--days", "0" }).code, 1);
     EXPECT_EQ(Run({ "stats", "none.db" }).code, 1);
+}
+
+// What the commands change counts as the window's typing does: text --set, replace, import and
+// format record today's change of the live count; a dry run records nothing.
+TEST_F(WritingToolsCommandTest, StatsCountWhatTheCommandsChanged)
+{
+    const auto total = [this] {
+        const std::string out = Run({ "stats", "s.db", "--days", "1" }).out;
+        const std::size_t at = out.find("total: ");
+        return at == std::string::npos ? out : out.substr(at);
+    };
+    SetText("第0部第1章", "林儿来了。林儿");
+    EXPECT_EQ(total(), "total: 6 added, 0 removed, 6 net\n");
+    SetText("第0部第1章", "林儿");
+    EXPECT_EQ(total(), "total: 6 added, 4 removed, 2 net\n");
+    ASSERT_EQ(Run({ "replace", "s.db", "林儿", "林小儿", "--dry-run" }).code, 0);
+    EXPECT_EQ(total(), "total: 6 added, 4 removed, 2 net\n");
+    ASSERT_EQ(Run({ "replace", "s.db", "林儿", "林小儿" }).code, 0);
+    EXPECT_EQ(total(), "total: 7 added, 4 removed, 3 net\n");
+    std::ofstream(folder / "m.txt", std::ios::binary) << "第一章\n山高水长\n";
+    const Result imported = Run({ "import", "s.db", "m.txt" });
+    ASSERT_EQ(imported.code, 0) << imported.err;
+    EXPECT_EQ(total(), "total: 11 added, 4 removed, 7 net\n");
 }
 
 } // namespace

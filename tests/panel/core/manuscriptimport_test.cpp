@@ -256,7 +256,7 @@ TEST_F(ManuscriptAppendTest, AFileSplitsALineAtATimeAsInMemory)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << "第一章 开始\n一\n";
     const int before = story.Data().parts[0].chapterCount;
     EXPECT_EQ(ManuscriptImport::AppendFile(story, 0, path, "", split, error), -1);
-    EXPECT_NE(error.find("changed"), std::string::npos) << error;
+    EXPECT_NE(error.find("稿件被改动了"), std::string::npos) << error;
     EXPECT_EQ(story.Data().parts[0].chapterCount, before);
 }
 

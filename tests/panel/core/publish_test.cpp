@@ -321,10 +321,10 @@ TEST_F(DocxImportTest, RefusesWhatIsNoWordDocument)
     ManuscriptImport::Split split;
     std::string error;
     EXPECT_FALSE(ManuscriptSource::Split(m_dir.file("text.docx"), {}, split, error));
-    EXPECT_NE(error.find("not a Word document"), std::string::npos) << error;
+    EXPECT_NE(error.find("不是 Word 文档"), std::string::npos) << error;
     const std::string broken = Document("<x:p><x:r><x:t>未闭合</x:r></x:p>");
     EXPECT_FALSE(ManuscriptSource::Split(broken, {}, split, error));
-    EXPECT_NE(error.find("not well-formed"), std::string::npos) << error;
+    EXPECT_NE(error.find("不是格式正确的 XML"), std::string::npos) << error;
     EXPECT_FALSE(ManuscriptSource::Split(m_dir.file("missing.docx"), {}, split, error));
 }
 
@@ -420,7 +420,7 @@ TEST_F(PublishTest, EpubNamesItsAuthorAndShowsItsCover)
 
     WriteFile(folder + "/cover.png", "not an image");
     EXPECT_EQ(BookExport::ExportBook(story, out, options, path, error), -1);
-    EXPECT_NE(error.find("not PNG, JPEG or GIF"), std::string::npos) << error;
+    EXPECT_NE(error.find("不是 PNG、JPEG 或 GIF 格式"), std::string::npos) << error;
     options.cover = folder + "/missing.png";
     EXPECT_EQ(BookExport::ExportBook(story, out, options, path, error), -1);
 }

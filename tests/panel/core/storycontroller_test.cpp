@@ -26,12 +26,14 @@ public:
     bool askSavePath(const std::string& suggested, std::string& path) override
     {
         log.push_back("ask save " + suggested);
+        noteDialog();
         path = savePath;
         return !savePath.empty();
     }
     std::string askOpenPath() override
     {
         log.push_back("ask open");
+        noteDialog();
         return openPath;
     }
     std::string askExportFolder() override
@@ -42,6 +44,7 @@ public:
     bool confirm(const std::string& question) override
     {
         log.push_back("confirm " + question);
+        noteDialog();
         return confirmAnswer;
     }
     void message(const std::string& text) override { messages.push_back(text); }
@@ -57,6 +60,13 @@ public:
     void changesNoted() override { log.push_back("changes"); }
     void allSaved() override { log.push_back("saved"); }
 
+    // The progress window stays on top: a dialog shown while it is up is covered by it.
+    void noteDialog()
+    {
+        if (!progressSteps.empty() && progressSteps.back() != 100)
+            ++dialogsUnderProgress;
+    }
+
     bool textStorable = true;
     bool confirmAnswer = true;
     std::string savePath;
@@ -68,6 +78,7 @@ public:
     std::vector<int> progressSteps;
     std::string status;
     bool readOnlyShown = false;
+    int dialogsUnderProgress = 0;
 };
 
 class StoryControllerTest : public ::testing::Test {
@@ -149,7 +160,8 @@ TEST_F(StoryControllerTest, ReplacingAnUnsavedStoryAsksAndKeepsItWhenTheUserSays
     host.confirmAnswer = true;
     EXPECT_TRUE(controller.open(file("other.db")));
     EXPECT_EQ(G("别的"), controller.session().data().title.str());
-    EXPECT_EQ((std::vector<int> { 0, 50, 90, 95, 100 }),
+    // The progress window goes down for the save dialog and the question, and comes back.
+    EXPECT_EQ((std::vector<int> { 0, 100, 0, 50, 90, 95, 100 }),
         std::vector<int>(host.progressSteps.begin() + 2, host.progressSteps.end()));
 }
 
@@ -185,6 +197,50 @@ TEST_F(StoryControllerTest, AFileThatCannotBeOpenedIsReportedAndTheCurrentStoryS
         EXPECT_EQ(file("current.db"), controller.session().path()) << c.name;
         EXPECT_EQ(G("山河"), controller.session().data().title.str()) << c.name;
     }
+}
+
+// Opening a story nobody edited writes nothing, so the save line says nothing either: neither on
+// the first open of a run nor when the story it replaces had been saved a while ago.
+TEST_F(StoryControllerTest, OpeningAStoryNobodyEditedShowsNoSave)
+{
+    writeStory(file("first.db"), "第一");
+    writeStory(file("second.db"), "第二");
+    ASSERT_TRUE(controller.open(file("first.db")));
+    EXPECT_EQ("", host.status);
+    controller.session().markChanged();
+    ASSERT_TRUE(controller.save());
+    ASSERT_EQ(0u, host.status.find("已保存 ")) << host.status;
+
+    ASSERT_TRUE(controller.open(file("second.db")));
+    EXPECT_EQ("", host.status);
+    EXPECT_EQ(file("second.db"), controller.session().path());
+}
+
+// The progress window is down while the user answers a dialog (save as, the question, the open
+// dialog), and comes back for the work after it.
+TEST_F(StoryControllerTest, NoDialogIsShownUnderTheProgressWindow)
+{
+    writeStory(file("other.db"), "别的");
+    controller.startNew(*block("山河")); // the save dialog is cancelled: no file
+    host.progressSteps.clear();
+    host.openPath = file("other.db");
+    controller.openWithDialog();
+    EXPECT_TRUE(logHolds(host, "ask save 山河.db"));
+    EXPECT_TRUE(logHolds(host, "ask open"));
+    EXPECT_EQ(0, host.dialogsUnderProgress);
+    EXPECT_EQ(G("别的"), controller.session().data().title.str());
+    // The opening itself shows its progress again.
+    const std::vector<int> opening = { 0, 50, 90, 95, 100 };
+    ASSERT_GE(host.progressSteps.size(), opening.size());
+    EXPECT_EQ(opening, std::vector<int>(host.progressSteps.end() - 5, host.progressSteps.end()));
+
+    // Save with progress on a story without a file asks for one.
+    controller.startNew(*block("新书"));
+    host.savePath = file("new.db");
+    controller.saveAll();
+    EXPECT_EQ(file("new.db"), controller.session().path());
+    EXPECT_EQ(0, host.dialogsUnderProgress);
+    EXPECT_EQ(100, host.progressSteps.back());
 }
 
 // A story the user may not write is shown as read-only; its next save asks for another file.
