@@ -1,26 +1,24 @@
 #include "panel/core/storysync.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <random>
 #include <set>
-#include <sstream>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "panel/core/chapterhistory.h"
-#include "panel/core/contenthash.h"
-#include "panel/core/filewriter.h"
-#include "panel/core/rclone.h"
 #include "panel/core/storymerge.h"
 #include "panel/core/storynotes.h"
+#include "panel/core/storysnapshot.h"
+#include "panel/core/syncfiles.h"
 #include "panel/core/syncmanifest.h"
+#include "panel/core/syncrefusal.h"
+#include "panel/core/syncremote.h"
+#include "panel/core/syncstate.h"
 #include "story/gbkcodec.h"
 #include "story/story.h"
 #include "story/storyjson.h"
@@ -29,56 +27,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
-
-// A refusal, thrown inside Run and turned into its report.
-struct Refusal {
-    std::string reason;
-};
-
-std::string RandomHex(int bytes)
-{
-    std::random_device device;
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (int i = 0; i < bytes; ++i) {
-        const unsigned value = device() & 0xFF;
-        hex += digits[value >> 4];
-        hex += digits[value & 15];
-    }
-    return hex;
-}
-
-bool ReadFile(const std::string& path, std::string& content)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    content = text.str();
-    return true;
-}
-
-// Written beside, synced and renamed over: the old file or the new one, never half of either.
-void WriteFileWhole(const std::string& path, const std::string& content)
-{
-    const std::string temporary = path + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = fd >= 0;
-    std::size_t written = 0;
-    while (ok && written < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        ok = n > 0;
-        written += n > 0 ? static_cast<std::size_t>(n) : 0;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        throw Refusal { "无法在用户文件夹写入同步状态 " + path };
-    }
-}
 
 // A card or outline as the user knows it: "卡片“name”" or "大纲“chapter key”".
 std::string NoteName(const std::string& key)
@@ -94,357 +42,19 @@ std::string Utf8Key(const std::string& key)
     return GbkCodec::toUtf8(key);
 }
 
-// The state of one story with one remote: the last generation both shared.
-class SyncState {
-public:
-    SyncState(
-        const std::string& userFolder, const std::string& storyPath, const std::string& remote)
-    {
-        std::error_code error;
-        const fs::path absolute = fs::absolute(storyPath, error);
-        m_folder = userFolder + "/sync/"
-            + ContentHash::Of(absolute.lexically_normal().string() + "\n" + remote).substr(0, 32);
-    }
-
-    bool Load(SyncManifest& base, json& baseStory) const
-    {
-        std::string text;
-        std::string story;
-        std::string error;
-        if (!ReadFile(m_folder + "/base.json", text)
-            || !ReadFile(m_folder + "/base-story.json", story)
-            || !SyncManifest::FromJson(text, base, error))
-            return false;
-        baseStory = json::parse(story, nullptr, false);
-        return !baseStory.is_discarded();
-    }
-
-    void Save(const SyncManifest& base, const std::string& storyJson) const
-    {
-        std::error_code error;
-        fs::create_directories(m_folder, error);
-        fs::permissions(fs::path(m_folder).parent_path(), fs::perms::owner_all, error);
-        WriteFileWhole(m_folder + "/base-story.json", storyJson);
-        WriteFileWhole(m_folder + "/base.json", base.ToJson());
-    }
-
-    // The tag of a push about to send: a push killed before it ends leaves temporary objects
-    // of that tag behind, and the next sync of this machine removes them.
-    void NotePending(const std::string& tag) const
-    {
-        std::vector<std::string> tags = Pending();
-        tags.push_back(tag);
-        SetPending(tags);
-    }
-    void SetPending(const std::vector<std::string>& tags) const
-    {
-        std::error_code error;
-        if (tags.empty()) {
-            fs::remove(m_folder + "/pending", error);
-            return;
-        }
-        std::string lines;
-        for (const std::string& line : tags)
-            lines += line + "\n";
-        fs::create_directories(m_folder, error);
-        WriteFileWhole(m_folder + "/pending", lines);
-    }
-    std::vector<std::string> Pending() const
-    {
-        std::string text;
-        std::vector<std::string> tags;
-        if (!ReadFile(m_folder + "/pending", text))
-            return tags;
-        std::istringstream lines(text);
-        for (std::string line; std::getline(lines, line);)
-            if (!line.empty())
-                tags.push_back(line);
-        return tags;
-    }
-
-private:
-    std::string m_folder;
-};
-
-// The story as it is now: the block as JSON and every chapter text.
-struct Snapshot {
-    std::string storyJson;
-    std::map<std::string, std::string> texts; // key -> GBK text
-    std::map<std::string, std::string> hashes; // key -> hash of the text
-    std::map<std::string, std::string> notes; // card or outline record key -> its value
-    std::map<std::string, std::string> noteHashes;
-
-    void Add(const std::string& key, const std::string& text)
-    {
-        texts[key] = text;
-        hashes[key] = ContentHash::Of(text);
-    }
-    void AddNote(const std::string& key, const std::string& value)
-    {
-        notes[key] = value;
-        noteHashes[key] = ContentHash::Of(value);
-    }
-    void RemoveNote(const std::string& key)
-    {
-        notes.erase(key);
-        noteHashes.erase(key);
-    }
-};
-
-Snapshot TakeSnapshot(CStory& story)
-{
-    Snapshot snapshot;
-    snapshot.storyJson = StoryJson::Dump(story.Data()).dump();
-    const StoryData& data = story.Data();
-    for (int i = 0; i < data.partCount; ++i) {
-        for (int j = 0; j < data.parts[i].chapterCount; ++j) {
-            const StoryChapter& chapter = data.parts[i].chapters[j];
-            if (chapter.hasText != 1)
-                continue;
-            const std::string key = chapter.key.str();
-            const StoryResult<std::string> text = story.ReadChapterText(key);
-            if (!text.ok())
-                throw Refusal { text.error().message };
-            if (!text.value().empty())
-                snapshot.Add(key, text.value());
-        }
-    }
-    std::vector<StoryNotes::Record> records;
-    if (StoryNotes(story.Path()).All(records) != 0)
-        throw Refusal { "无法读取卡片和大纲 " + StoryNotes::PathOf(story.Path()) };
-    for (const StoryNotes::Record& record : records)
-        snapshot.AddNote(record.key, record.value);
-    return snapshot;
-}
-
 // Writes the cards and outlines taken from the other machine (an empty value removes one), in
 // one transaction of the notes file.
 void ApplyNotes(const std::string& storyPath, const std::vector<StoryNotes::Record>& changes)
 {
     if (!changes.empty() && StoryNotes(storyPath).Apply(changes) != 0)
-        throw Refusal { "无法写入卡片和大纲 " + StoryNotes::PathOf(storyPath) };
+        throw SyncRefusal { "无法写入卡片和大纲 " + StoryNotes::PathOf(storyPath) };
 }
-
-class Remote {
-public:
-    Remote(const StorySync::Options& options)
-        : m_rclone(options.userFolder + "/rclone.conf", options.timeoutSeconds)
-        , m_remote(options.remote)
-        , m_userFolder(options.userFolder)
-        , m_timeoutSeconds(options.timeoutSeconds)
-        , m_progress(options.progress)
-    {
-    }
-
-    // The remote's manifest; false when it has none yet.
-    bool Manifest(SyncManifest& manifest) const
-    {
-        std::string text;
-        std::string error;
-        const int read = m_rclone.Read(Rclone::Join(m_remote, "manifest.json"), text, error);
-        if (read == 1)
-            return false;
-        if (read != 0)
-            throw Refusal { error };
-        if (!SyncManifest::FromJson(text, manifest, error))
-            throw Refusal { error };
-        return true;
-    }
-
-    // An object, checked against its hash.
-    std::string Object(const std::string& hash) const
-    {
-        Tell("取来 " + hash.substr(0, 12));
-        std::string content;
-        std::string error;
-        const int read = m_rclone.Read(ObjectPath(hash), content, error);
-        if (read == 1)
-            throw Refusal { "远程缺少数据 " + hash.substr(0, 12) + "：远程的作品不完整" };
-        if (read != 0)
-            throw Refusal { error };
-        if (ContentHash::Of(content) != hash)
-            throw Refusal { "远程的数据 " + hash.substr(0, 12) + " 已损坏（校验不符）" };
-        return content;
-    }
-
-    // Many objects in one call of rclone, copied into a private folder of the user folder and
-    // checked there: a process and a round trip for each of a thousand chapters cost a minute.
-    std::map<std::string, std::string> Objects(const std::set<std::string>& hashes) const
-    {
-        std::map<std::string, std::string> contents;
-        if (hashes.size() <= 1) {
-            for (const std::string& hash : hashes)
-                contents[hash] = Object(hash);
-            return contents;
-        }
-        Tell("取来 " + std::to_string(hashes.size()) + " 项");
-        const LocalFolder folder(m_userFolder);
-        std::string list;
-        for (const std::string& hash : hashes)
-            list += RelativePath(hash) + "\n";
-        WriteFileWhole(folder.path + "/list", list);
-        const Rclone::Result result
-            = m_rclone.Run({ "copy", "--no-traverse", "--files-from", folder.path + "/list",
-                               Rclone::Join(m_remote, "objects"), folder.path + "/objects" },
-                nullptr, BatchTimeout(hashes.size()));
-        if (result.exitCode != 0 && !Rclone::SaysNotFound(result))
-            throw Refusal { Rclone::Explain(result) };
-        for (const std::string& hash : hashes) {
-            std::string content;
-            if (!ReadFile(folder.path + "/objects/" + RelativePath(hash), content))
-                throw Refusal { "远程缺少数据 " + hash.substr(0, 12) + "：远程的作品不完整" };
-            if (ContentHash::Of(content) != hash)
-                throw Refusal { "远程的数据 " + hash.substr(0, 12) + " 已损坏（校验不符）" };
-            contents[hash] = std::move(content);
-        }
-        return contents;
-    }
-
-    // Many objects in three calls: copied into a folder of this push's own on the remote, then
-    // moved into place (a rename on the remote each, as for one object), so that no object
-    // ever has its name before it is whole. Returns the bytes sent.
-    std::uint64_t SendAll(
-        const std::map<std::string, const std::string*>& objects, const std::string& tag) const
-    {
-        std::uint64_t bytes = 0;
-        if (objects.size() <= 1) {
-            for (const auto& [hash, content] : objects)
-                bytes += Send(hash, *content, tag);
-            return bytes;
-        }
-        Tell("发送 " + std::to_string(objects.size()) + " 项");
-        const LocalFolder folder(m_userFolder);
-        for (const auto& [hash, content] : objects) {
-            const std::string path = folder.path + "/objects/" + RelativePath(hash);
-            std::error_code error;
-            fs::create_directories(fs::path(path).parent_path(), error);
-            std::ofstream out(path, std::ios::binary);
-            out.write(content->data(), static_cast<std::streamsize>(content->size()));
-            if (!out.flush())
-                throw Refusal { "无法在用户文件夹写入要发送的数据 " + folder.path };
-            bytes += content->size();
-        }
-        const std::string incoming = Incoming(tag);
-        const int timeout = BatchTimeout(objects.size());
-        for (const std::vector<std::string>& call :
-            { std::vector<std::string> {
-                  "copy", "--no-traverse", folder.path + "/objects", incoming },
-                std::vector<std::string> { "move", "--no-traverse", "--ignore-times",
-                    "--delete-empty-src-dirs", incoming, Rclone::Join(m_remote, "objects") } }) {
-            const Rclone::Result result = m_rclone.Run(call, nullptr, timeout);
-            if (result.exitCode != 0)
-                throw Refusal { Rclone::Explain(result) };
-        }
-        m_rclone.Run({ "rmdir", incoming });
-        return bytes;
-    }
-
-    // Removes every temporary object of tag, in one call however many there are. False when
-    // the remote could not be asked.
-    bool RemoveTemporaries(const std::string& tag) const
-    {
-        const Rclone::Result incoming = m_rclone.Run({ "purge", Incoming(tag) });
-        if (incoming.exitCode != 0 && !Rclone::SaysNotFound(incoming))
-            return false;
-        std::string pattern = "*.part-";
-        for (char c : tag) {
-            if (std::strchr("\\*?[]{}", c))
-                pattern += '\\';
-            pattern += c;
-        }
-        const Rclone::Result result = m_rclone.Run({ "delete", m_remote, "--include", pattern });
-        return result.exitCode == 0 || Rclone::SaysNotFound(result);
-    }
-
-    // Sends an object under a name of its own first, so that a half-sent one never has the name
-    // the manifest gives.
-    std::uint64_t Send(
-        const std::string& hash, const std::string& content, const std::string& tag) const
-    {
-        Tell("发送 " + hash.substr(0, 12));
-        const std::string temporary = ObjectPath(hash) + ".part-" + tag;
-        std::string error;
-        if (m_rclone.Write(temporary, content, error) != 0
-            || m_rclone.Move(temporary, ObjectPath(hash), error) != 0) {
-            std::string ignored;
-            m_rclone.Remove(temporary, ignored);
-            throw Refusal { error };
-        }
-        return content.size();
-    }
-
-    // The manifest last: the remote holds the new generation from this rename on.
-    // The bytes sent.
-    std::uint64_t Publish(const SyncManifest& manifest, const std::string& tag) const
-    {
-        const std::string temporary = Rclone::Join(m_remote, "manifest.json.part-" + tag);
-        const std::string text = manifest.ToJson();
-        std::string error;
-        if (m_rclone.Write(temporary, text, error) != 0
-            || m_rclone.Move(temporary, Rclone::Join(m_remote, "manifest.json"), error) != 0) {
-            std::string ignored;
-            m_rclone.Remove(temporary, ignored);
-            throw Refusal { error };
-        }
-        return text.size();
-    }
-
-private:
-    // A private folder in the user folder for the files of one batch, removed with it.
-    struct LocalFolder {
-        explicit LocalFolder(const std::string& userFolder)
-        {
-            std::string error;
-            FileWriter::MakeFolders(userFolder + "/sync", error);
-            path = FileWriter::MakeTempFolder(userFolder + "/sync");
-            if (path.empty())
-                throw Refusal { "无法在用户文件夹 " + userFolder + "/sync 建立临时文件夹" };
-        }
-        ~LocalFolder()
-        {
-            std::error_code error;
-            fs::remove_all(path, error);
-        }
-        LocalFolder(const LocalFolder&) = delete;
-        LocalFolder& operator=(const LocalFolder&) = delete;
-        std::string path;
-    };
-
-    static std::string RelativePath(const std::string& hash)
-    {
-        return hash.substr(0, 2) + "/" + hash;
-    }
-    std::string ObjectPath(const std::string& hash) const
-    {
-        return Rclone::Join(m_remote, "objects/" + RelativePath(hash));
-    }
-    std::string Incoming(const std::string& tag) const
-    {
-        return Rclone::Join(m_remote, "incoming/" + tag);
-    }
-    // The bound of one call of rclone, and a second more for every ten files it moves.
-    int BatchTimeout(std::size_t files) const
-    {
-        return m_timeoutSeconds + static_cast<int>(files / 10);
-    }
-    void Tell(const std::string& what) const
-    {
-        if (m_progress)
-            m_progress(what);
-    }
-
-    Rclone m_rclone;
-    std::string m_remote;
-    std::string m_userFolder;
-    int m_timeoutSeconds;
-    std::function<void(const std::string&)> m_progress;
-};
 
 json ParseStory(const std::string& text)
 {
     json story = json::parse(text, nullptr, false);
     if (story.is_discarded() || !story.is_object())
-        throw Refusal { "远程的作品数据不是有效的 JSON" };
+        throw SyncRefusal { "远程的作品数据不是有效的 JSON" };
     return story;
 }
 
@@ -452,7 +62,7 @@ void FillBlock(const json& story, StoryData& block)
 {
     std::string error;
     if (!StoryJson::Load(story, block, error))
-        throw Refusal { "两边的改动合起来不是有效的作品（" + error + "），什么也没有改" };
+        throw SyncRefusal { "两边的改动合起来不是有效的作品（" + error + "），什么也没有改" };
 }
 
 // The text flags follow the texts the chapters now have.
@@ -473,21 +83,21 @@ public:
         , m_state(options.userFolder, options.storyPath, options.remote)
         , m_machine(options.machine.empty() ? StorySync::MachineName(options.userFolder)
                                             : options.machine)
-        , m_tag(m_machine + "-" + RandomHex(6))
+        , m_tag(m_machine + "-" + SyncFiles::RandomHex(6))
     {
     }
 
     StorySync::Report Run()
     {
         if (m_options.remote.empty() || m_options.remote.front() == '-')
-            throw Refusal { "远程的写法不对：" + m_options.remote };
+            throw SyncRefusal { "远程的写法不对：" + m_options.remote };
         SyncManifest remote;
         const bool remoteHas = m_remote.Manifest(remote);
         RemoveLeftovers();
         std::error_code error;
         if (!fs::exists(m_options.storyPath, error)) {
             if (!remoteHas)
-                throw Refusal { "远程还没有作品，本地也没有 " + m_options.storyPath };
+                throw SyncRefusal { "远程还没有作品，本地也没有 " + m_options.storyPath };
             Fetch(remote);
             return m_report;
         }
@@ -547,18 +157,18 @@ private:
         SetTextFlags(*block, {});
         story.Data() = *block;
         if (story.SaveStory() != 0)
-            throw Refusal { "无法建立 " + path + "：" + story.LastError().message };
+            throw SyncRefusal { "无法建立 " + path + "：" + story.LastError().message };
         std::vector<CStory::ChapterText> records;
         for (const auto& [key, text] : texts)
             records.push_back({ key, text });
         if (story.SaveChapterTexts(records) != 0)
-            throw Refusal { "无法写入 " + path + "：" + story.LastError().message };
+            throw SyncRefusal { "无法写入 " + path + "：" + story.LastError().message };
         std::vector<StoryNotes::Record> notes;
         for (const auto& [key, hash] : remote.notes)
             notes.push_back({ key, objects.at(hash) });
         ApplyNotes(path, notes);
         if (story.CloseFile() != 0 || StoryNotes::CloseFile(path) != 0)
-            throw Refusal { path + "：" + story.LastError().message };
+            throw SyncRefusal { path + "：" + story.LastError().message };
         made = true;
         m_state.Save(remote, storyJson);
         m_report.code = StorySync::InStep;
@@ -571,22 +181,22 @@ private:
     {
         CStory story;
         if (story.LoadStory(m_options.storyPath) != 0)
-            throw Refusal { story.LastError().message };
+            throw SyncRefusal { story.LastError().message };
         if (story.IsReadOnly())
-            throw Refusal { "只读：" + m_options.storyPath + " 不能写入，无法同步" };
+            throw SyncRefusal { "只读：" + m_options.storyPath + " 不能写入，无法同步" };
         // As when fetching: the merged texts are made whole in the file once, at its close.
         story.SetCheckpointAfterSave(false);
-        Snapshot local = TakeSnapshot(story);
+        StorySnapshot local = StorySnapshot::Take(story);
 
         SyncManifest base;
         json baseStory;
         const bool baseKnown = m_state.Load(base, baseStory);
         if (remote && baseKnown && remote->story != base.story)
-            throw Refusal { "远程保存的是另一部作品，没有同步" };
+            throw SyncRefusal { "远程保存的是另一部作品，没有同步" };
 
         if (!remote) {
             SyncManifest fresh;
-            fresh.story = baseKnown ? base.story : RandomHex(16);
+            fresh.story = baseKnown ? base.story : SyncFiles::RandomHex(16);
             Push(fresh, 0, local);
         } else if (baseKnown && remote->generation == base.generation) {
             if (local.storyJson == baseStory.dump() && local.hashes == base.chapters
@@ -601,11 +211,11 @@ private:
             Merge(story, *remote, baseKnown ? &base : nullptr, baseStory, local);
         }
         if (story.CloseFile() != 0)
-            throw Refusal { m_options.storyPath + "：" + story.LastError().message };
+            throw SyncRefusal { m_options.storyPath + "：" + story.LastError().message };
     }
 
     void Merge(CStory& story, const SyncManifest& remote, const SyncManifest* base,
-        const json& baseStory, Snapshot& local)
+        const json& baseStory, StorySnapshot& local)
     {
         const std::string remoteJson = m_remote.Object(remote.storyObject);
         StoryMerge::Input input;
@@ -649,7 +259,7 @@ private:
         ChapterHistory history(story.Path());
         for (const auto& [key, text] : keptAside) {
             if (history.Keep(key, text) != 0)
-                throw Refusal { "无法把另一台电脑的文字存进历史 " + history.Path()
+                throw SyncRefusal { "无法把另一台电脑的文字存进历史 " + history.Path()
                     + "，什么也没有合并" };
             std::vector<ChapterHistory::Version> versions;
             history.List(key, versions, false);
@@ -699,12 +309,12 @@ private:
         SetTextFlags(*block, local.texts);
         story.Data() = *block;
         if (ChapterHistory::SaveChapterTexts(story, records, true) != 0)
-            throw Refusal { "无法保存 " + story.Path() + "：" + story.LastError().message };
+            throw SyncRefusal { "无法保存 " + story.Path() + "：" + story.LastError().message };
         m_report.done.push_back("已合并另一台电脑（" + remote.machine + "）的第 "
             + std::to_string(remote.generation) + " 代：" + std::to_string(taken.size())
             + " 章取自远程");
 
-        Snapshot result = TakeSnapshot(story);
+        StorySnapshot result = StorySnapshot::Take(story);
         if (result.storyJson == remoteJson && result.hashes == remote.chapters
             && result.noteHashes == remote.notes) {
             m_state.Save(remote, remoteJson);
@@ -716,7 +326,7 @@ private:
     }
 
     // Sends what the remote lacks, then the manifest of generation after + 1.
-    void Push(const SyncManifest& current, std::int64_t after, const Snapshot& snapshot)
+    void Push(const SyncManifest& current, std::int64_t after, const StorySnapshot& snapshot)
     {
         std::map<std::string, const std::string*> objects;
         const std::string storyHash = ContentHash::Of(snapshot.storyJson);
@@ -745,7 +355,7 @@ private:
         SyncManifest now;
         const bool has = m_remote.Manifest(now);
         if ((has ? now.generation : 0) != after)
-            throw Refusal { "另一台电脑刚刚同步过：请再同步一次" };
+            throw SyncRefusal { "另一台电脑刚刚同步过：请再同步一次" };
 
         SyncManifest next;
         next.story = current.story;
@@ -769,7 +379,7 @@ private:
     }
 
     const StorySync::Options& m_options;
-    Remote m_remote;
+    SyncRemote m_remote;
     SyncState m_state;
     std::string m_machine;
     std::string m_tag;
@@ -782,7 +392,7 @@ std::string StorySync::MachineName(const std::string& userFolder)
 {
     const std::string path = userFolder + "/sync/machine";
     std::string name;
-    if (ReadFile(path, name) && !name.empty() && name.size() < 200) {
+    if (SyncFiles::Read(path, name) && !name.empty() && name.size() < 200) {
         while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
             name.pop_back();
         if (!name.empty())
@@ -791,12 +401,12 @@ std::string StorySync::MachineName(const std::string& userFolder)
     char host[256] = {};
     if (::gethostname(host, sizeof host - 1) != 0 || !host[0])
         std::snprintf(host, sizeof host, "machine");
-    name = std::string(host) + "-" + RandomHex(4);
+    name = std::string(host) + "-" + SyncFiles::RandomHex(4);
     std::error_code error;
     fs::create_directories(userFolder + "/sync", error);
     try {
-        WriteFileWhole(path, name + "\n");
-    } catch (const Refusal&) {
+        SyncFiles::WriteWhole(path, name + "\n");
+    } catch (const SyncRefusal&) {
         // Without a kept name the next sync makes another; nothing else depends on it.
     }
     return name;
@@ -807,7 +417,7 @@ StorySync::Report StorySync::Run(const Options& options)
     try {
         Session session(options);
         return session.Run();
-    } catch (const Refusal& refusal) {
+    } catch (const SyncRefusal& refusal) {
         Report report;
         report.code = Refused;
         report.reason = refusal.reason;
