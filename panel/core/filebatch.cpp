@@ -13,6 +13,7 @@
 #include "framework/folder.h"
 #include "framework/newfile.h"
 #include "framework/systemreason.h"
+#include "panel/core/filewriter.h"
 
 FileBatch::~FileBatch()
 {
@@ -33,18 +34,7 @@ bool FileBatch::Add(const std::string& path, std::string_view bytes, std::string
     if (m_mode < 0)
         m_mode = static_cast<int>(0666 & ~Tovask::NewFile::Umask());
     ::fchmod(fd, static_cast<mode_t>(m_mode));
-    std::size_t written = 0;
-    int failure = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            failure = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        written += static_cast<std::size_t>(n);
-    }
+    int failure = FileWriter::WriteAll(fd, bytes);
     if (::close(fd) != 0 && failure == 0)
         failure = errno;
     if (failure != 0) {
