@@ -33,7 +33,7 @@ public:
             ::execvp(argv[0], argv.data());
             _exit(127);
         }
-        for (int i = 0; i < 200 && m_pid > 0 && !Listening(); ++i)
+        for (int i = 0; i < 600 && m_pid > 0 && !Listening(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         m_ok = m_pid > 0 && Listening();
     }
