@@ -11,26 +11,13 @@
 
 #include "app/userfolder/userfolderpath.h"
 #include "framework/folder.h"
+#include "framework/newfile.h"
 
 namespace Tovask {
 
 namespace {
 
 constexpr const char* kFileName = "journal.key";
-
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 bool RandomBytes(char* buffer, std::size_t size)
 {
@@ -61,7 +48,7 @@ bool MakeKey(const std::string& folder, const std::string& path)
         return false;
     char key[JournalKey::kBytes];
     bool written = ::fchmod(fd, 0600) == 0 && RandomBytes(key, sizeof key)
-        && WriteAll(fd, key, sizeof key) && ::fsync(fd) == 0;
+        && NewFile::WriteAll(fd, std::string_view(key, sizeof key)) == 0 && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
     const bool linked
         = written && (::link(temporary.c_str(), path.c_str()) == 0 || errno == EEXIST);

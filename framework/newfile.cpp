@@ -13,20 +13,6 @@ namespace Tovask {
 
 namespace {
 
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Syncs and closes fd; false when either fails.
 bool Finish(int fd)
 {
@@ -35,6 +21,20 @@ bool Finish(int fd)
 }
 
 } // namespace
+
+int NewFile::WriteAll(int fd, std::string_view bytes)
+{
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        written += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
 
 mode_t NewFile::Umask()
 {
@@ -60,7 +60,7 @@ bool NewFile::Write(const std::string& path, std::string_view bytes, mode_t mode
     const int fd = Create(path, mode);
     if (fd < 0)
         return false;
-    if (!WriteAll(fd, bytes.data(), bytes.size()) || !Finish(fd)) {
+    if (WriteAll(fd, bytes) != 0 || !Finish(fd)) {
         ::unlink(path.c_str());
         return false;
     }
@@ -85,7 +85,8 @@ bool NewFile::Copy(const std::string& from, const std::string& to, mode_t mode)
             continue;
         if (n < 0)
             ok = false;
-        if (n <= 0 || !(ok = WriteAll(out, buffer, static_cast<std::size_t>(n))))
+        if (n <= 0
+            || !(ok = WriteAll(out, std::string_view(buffer, static_cast<std::size_t>(n))) == 0))
             break;
     }
     ::close(in);
@@ -102,7 +103,7 @@ bool NewFile::Replace(const std::string& path, std::string_view bytes, mode_t mo
     if (fd < 0)
         return false;
     // mkstemp makes the file 0600; give it the mode the user's umask allows.
-    bool ok = ::fchmod(fd, mode & ~Umask()) == 0 && WriteAll(fd, bytes.data(), bytes.size());
+    bool ok = ::fchmod(fd, mode & ~Umask()) == 0 && WriteAll(fd, bytes) == 0;
     ok = Finish(fd) && ok;
     if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());

@@ -25,6 +25,9 @@ public:
     static bool Replace(const std::string& path, std::string_view bytes, mode_t mode = 0666);
     // Renames from to to only when no name is at to. False otherwise.
     static bool RenameNew(const std::string& from, const std::string& to);
+    // Writes every byte to fd, again after an interruption or a short write. 0, or the errno
+    // of the failure (ENOSPC for a write that took nothing).
+    static int WriteAll(int fd, std::string_view bytes);
     // The process's umask, read without changing it.
     static mode_t Umask();
 };

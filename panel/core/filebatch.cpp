@@ -13,7 +13,6 @@
 #include "framework/folder.h"
 #include "framework/newfile.h"
 #include "framework/systemreason.h"
-#include "panel/core/filewriter.h"
 
 FileBatch::~FileBatch()
 {
@@ -34,7 +33,7 @@ bool FileBatch::Add(const std::string& path, std::string_view bytes, std::string
     if (m_mode < 0)
         m_mode = static_cast<int>(0666 & ~Tovask::NewFile::Umask());
     ::fchmod(fd, static_cast<mode_t>(m_mode));
-    int failure = FileWriter::WriteAll(fd, bytes);
+    int failure = Tovask::NewFile::WriteAll(fd, bytes);
     if (::close(fd) != 0 && failure == 0)
         failure = errno;
     if (failure != 0) {

@@ -24,7 +24,7 @@ bool FileWriter::Replace(const std::string& path, std::string_view bytes, std::s
     }
     // mkstemp makes the file 0600; the file gets what the user's umask gives a new one.
     ::fchmod(fd, 0666 & ~Tovask::NewFile::Umask());
-    int failure = FileWriter::WriteAll(fd, bytes);
+    int failure = Tovask::NewFile::WriteAll(fd, bytes);
     if (failure == 0 && ::fsync(fd) != 0)
         failure = errno;
     if (::close(fd) != 0 && failure == 0)
@@ -38,20 +38,6 @@ bool FileWriter::Replace(const std::string& path, std::string_view bytes, std::s
     }
     Tovask::Folder::Sync(Tovask::Folder::Of(path));
     return true;
-}
-
-int FileWriter::WriteAll(int fd, std::string_view bytes)
-{
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n < 0 ? errno : ENOSPC;
-        written += static_cast<std::size_t>(n);
-    }
-    return 0;
 }
 
 std::string FileWriter::MakeTempFolder(const std::string& parent)

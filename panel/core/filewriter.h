@@ -13,9 +13,6 @@ public:
     static bool Replace(const std::string& path, std::string_view bytes, std::string& error);
     // A new empty private folder inside parent (mkdtemp). Empty when it cannot be made.
     static std::string MakeTempFolder(const std::string& parent);
-    // Writes every byte to fd, again after an interruption or a short write. 0, or the errno
-    // of the failure (ENOSPC for a write that took nothing).
-    static int WriteAll(int fd, std::string_view bytes);
     // Creates every missing folder of path (mode 0700 for new ones). False when one cannot be
     // made or a part of the path is not a folder.
     static bool MakeFolders(const std::string& path, std::string& error);

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "framework/newfile.h"
 #include "panel/core/syncrefusal.h"
 
 std::string SyncFiles::RandomHex(int bytes)
@@ -37,14 +38,7 @@ void SyncFiles::WriteWhole(const std::string& path, const std::string& content)
 {
     const std::string temporary = path + ".new";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = fd >= 0;
-    std::size_t written = 0;
-    while (ok && written < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        ok = n > 0;
-        written += n > 0 ? static_cast<std::size_t>(n) : 0;
-    }
-    ok = ok && ::fsync(fd) == 0;
+    bool ok = fd >= 0 && Tovask::NewFile::WriteAll(fd, content) == 0 && ::fsync(fd) == 0;
     if (fd >= 0)
         ::close(fd);
     if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
