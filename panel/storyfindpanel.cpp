@@ -220,29 +220,14 @@ int StoryFindPanel::runSearch()
     step.title = QStringLiteral("正在查找…");
     step.showProgress = false;
     step.total = static_cast<int>(chapters.size());
-    step.unit = [&](int index) {
-        const StoryData& storyData = story.Data();
-        const auto [p, c] = chapters[static_cast<std::size_t>(index)];
-        if (story.Path() != path || p >= storyData.partCount
-            || c >= storyData.parts[p].chapterCount)
-            return false;
-        const StoryChapter& chapter = storyData.parts[p].chapters[c];
-        m_hooks.settle();
-        if (story.LoadChapterText(chapter.key.view(), text) != 0)
-            return true;
-        std::vector<StoryHit> hits
-            = StoryFind::FindInChapter(text, p, c, chapter.key.view(), gbk, findOptions, &error);
-        if (!error.empty())
-            return false;
-        if (hits.empty())
-            return true;
-        const QString title = chapterTitle(storyData, p, c);
-        fitWhere(title);
-        m_pModel->addGroup(title, std::move(hits));
-        m_pResults->expand(m_pModel->index(m_pModel->rowCount() - 1, 0));
-        m_pSummary->setText(QStringLiteral("已找到%1处，正在查找…").arg(m_pModel->hitCount()));
-        return true;
-    };
+    step.unit = searchUnit(chapters, path, gbk, findOptions, text, error,
+        [this, &story](int part, int chapter, const std::string&, std::vector<StoryHit>& hits) {
+            const QString title = chapterTitle(story.Data(), part, chapter);
+            fitWhere(title);
+            m_pModel->addGroup(title, std::move(hits));
+            m_pResults->expand(m_pModel->index(m_pModel->rowCount() - 1, 0));
+            m_pSummary->setText(QStringLiteral("已找到%1处，正在查找…").arg(m_pModel->hitCount()));
+        });
     m_searching = true;
     const StoryStepRunner::Outcome outcome = m_pRunner->run(step);
     m_searching = false;
@@ -277,18 +262,13 @@ void StoryFindPanel::onActivated(const QModelIndex& index)
     emit openHit(hit->part, hit->chapter, qulonglong(hit->hit.offset), qulonglong(hit->hit.length));
 }
 
-bool StoryFindPanel::planReplace(
-    ReplacePlan& plan, const std::string& needle, const FindOptions& findOptions)
+std::function<bool(int)> StoryFindPanel::searchUnit(
+    const std::vector<std::pair<int, int>>& chapters, const std::string& path,
+    const std::string& needle, const FindOptions& findOptions, std::string& text,
+    std::string& error, ChapterHits found)
 {
-    CStory& story = m_hooks.story();
-    const std::string path = story.Path();
-    const std::vector<std::pair<int, int>> chapters = AllChapters(story.Data());
-    std::string error;
-    std::string text;
-    StoryStepRunner::Step step;
-    step.title = QStringLiteral("正在查找要替换的文字…");
-    step.total = static_cast<int>(chapters.size());
-    step.unit = [&](int index) {
+    return [this, &chapters, &path, &needle, &findOptions, &text, &error, found](int index) {
+        CStory& story = m_hooks.story();
         const StoryData& storyData = story.Data();
         const auto [p, c] = chapters[static_cast<std::size_t>(index)];
         if (story.Path() != path || p >= storyData.partCount
@@ -303,9 +283,28 @@ bool StoryFindPanel::planReplace(
         if (!error.empty())
             return false;
         if (!hits.empty())
-            StoryReplace::AddChanges(plan, chapter.key.str(), text, hits);
+            found(p, c, text, hits);
         return true;
     };
+}
+
+bool StoryFindPanel::planReplace(
+    ReplacePlan& plan, const std::string& needle, const FindOptions& findOptions)
+{
+    CStory& story = m_hooks.story();
+    const std::string path = story.Path();
+    const std::vector<std::pair<int, int>> chapters = AllChapters(story.Data());
+    std::string error;
+    std::string text;
+    StoryStepRunner::Step step;
+    step.title = QStringLiteral("正在查找要替换的文字…");
+    step.total = static_cast<int>(chapters.size());
+    step.unit = searchUnit(chapters, path, needle, findOptions, text, error,
+        [&plan, &story](
+            int part, int chapter, const std::string& chapterText, std::vector<StoryHit>& hits) {
+            const std::string key = story.Data().parts[part].chapters[chapter].key.str();
+            StoryReplace::AddChanges(plan, key, chapterText, hits);
+        });
     const StoryStepRunner::Outcome outcome = m_pRunner->run(step);
     if (!error.empty()) {
         m_hooks.message(QString::fromStdString(error));

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CStory;
@@ -88,6 +89,15 @@ private:
     // Fills plan with the changes of replacing needle in every chapter; false when cancelled or
     // the needle does not compile (told).
     bool planReplace(ReplacePlan& plan, const std::string& needle, const FindOptions& options);
+    // Receives the hits of one chapter of a story-wide search, with its text.
+    using ChapterHits = std::function<void(
+        int part, int chapter, const std::string& text, std::vector<StoryHit>& hits)>;
+    // One chapter of a story-wide search as a step's unit: finds needle in chapters[index] and
+    // hands its hits to found. False (stop) when the story was replaced meanwhile or the needle
+    // does not compile (error says why). The references must outlive the step.
+    std::function<bool(int)> searchUnit(const std::vector<std::pair<int, int>>& chapters,
+        const std::string& path, const std::string& needle, const FindOptions& options,
+        std::string& text, std::string& error, ChapterHits found);
     int applyPlan(ReplacePlan& plan, const QString& notice = QString());
     void onActivated(const QModelIndex& index);
     // Widens the 位置 column so that a group's title shows whole.
