@@ -1,5 +1,6 @@
 // The window's own paths on a serial of 1,000 chapters: the story-wide find to its first hit and
 // to its count, the replace preview of 10,000 changes, and a replace and its undo of 10,000 hits.
+#include "bench/common/benchtext.h"
 #include "bench/common/benchtiming.h"
 #include "framework/dbdevice.h"
 #include "framework/devicemanager.h"
@@ -37,28 +38,6 @@ void Check(bool ok)
         std::abort();
 }
 
-// About size bytes of GBK: common characters in lines of about 100, needle every spacing bytes.
-std::string Chapter(
-    std::size_t size, std::mt19937& random, const std::string& needle, std::size_t spacing)
-{
-    std::string text;
-    std::uniform_int_distribution<int> lead(0xB0, 0xD6), trail(0xA1, 0xFE);
-    std::size_t nextHit = spacing, nextBreak = 100;
-    while (text.size() < size) {
-        if (text.size() >= nextHit) {
-            text += needle;
-            nextHit += spacing;
-        } else if (text.size() >= nextBreak) {
-            text += "\r\n";
-            nextBreak += 100;
-        } else {
-            text += static_cast<char>(lead(random));
-            text += static_cast<char>(trail(random));
-        }
-    }
-    return text;
-}
-
 void Note(const char* why)
 {
     std::printf("  # %s\n", why);
@@ -94,7 +73,7 @@ int main(int argc, char** argv)
         for (int c = 0; c < 125; ++c) {
             story.Data().parts[p].chapters[c].hasText = 1;
             keys.push_back(story.Data().parts[p].chapters[c].key.str());
-            texts.push_back(Chapter(10000, random, name, 350));
+            texts.push_back(BenchChapter(10000, random, name, 350));
         }
     }
     Check(story.SaveStory() == 0);

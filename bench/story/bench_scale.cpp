@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "bench/common/benchtext.h"
 #include "bench/common/benchtiming.h"
 #include "framework/dbdevice.h"
 #include "framework/devicemanager.h"
@@ -31,31 +32,6 @@ void Check(bool ok)
 {
     if (!ok)
         std::abort();
-}
-
-// A GBK chapter of about size bytes: common characters in lines of about 100, with needle about
-// every spacing bytes.
-std::string Chapter(std::size_t size, std::mt19937& random, const std::string& needle,
-    std::size_t spacing, bool lineBreaks = true)
-{
-    std::string text;
-    text.reserve(size + 64);
-    // D7FA..D7FE hold no character: the leads stop at D6.
-    std::uniform_int_distribution<int> lead(0xB0, 0xD6), trail(0xA1, 0xFE);
-    std::size_t nextHit = spacing, nextBreak = 100;
-    while (text.size() < size) {
-        if (text.size() >= nextHit) {
-            text += needle;
-            nextHit += spacing;
-        } else if (lineBreaks && text.size() >= nextBreak) {
-            text += "\r\n";
-            nextBreak += 100;
-        } else {
-            text += static_cast<char>(lead(random));
-            text += static_cast<char>(trail(random));
-        }
-    }
-    return text;
 }
 
 std::size_t CountMemmem(const std::string& text, const std::string& needle)
@@ -109,7 +85,7 @@ int main()
     std::string flat;
     for (int p = 0; p < 8; ++p) {
         for (int c = 0; c < 125; ++c) {
-            const std::string text = Chapter(10000, random, name, 350);
+            const std::string text = BenchChapter(10000, random, name, 350);
             flat += text;
             Check(story.SaveChapterText(story.Data().parts[p].chapters[c].key.view(), text) == 0);
         }
@@ -148,9 +124,9 @@ int main()
     // in lines of 50: a hit-dense line costs what short lines do.
     {
         std::mt19937 same(5);
-        const std::string line = Chapter(2000000, same, name, 20, false);
+        const std::string line = BenchChapter(2000000, same, name, 20, false);
         same.seed(5);
-        const std::string lines = Chapter(2000000, same, name, 20, true);
+        const std::string lines = BenchChapter(2000000, same, name, 20, true);
         std::size_t shortHits = 0;
         const double longLine = medianMs(
             3, [&] { hits = StoryFind::FindInChapter(line, 0, 0, "", name, {}).size(); });
@@ -167,7 +143,7 @@ int main()
     {
         std::string book;
         for (int i = 0; i < 100; ++i)
-            book += Chapter(20000, random, name, 350);
+            book += BenchChapter(20000, random, name, 350);
         std::string formatted;
         const TextFormatter::Options options;
         const double format
