@@ -65,7 +65,7 @@ void Merge(const std::vector<std::string>& words, const CommandContext& context)
 const char* SplitCommands::Usage()
 {
     return "  velmora-story split chapter FILE PART CHAPTER --at LINE\n"
-           "  velmora-story merge chapter FILE PART CHAPTER     (with the next chapter)\n";
+           "  velmora-story merge chapter FILE PART CHAPTER     （与下一章合并）\n";
 }
 
 bool SplitCommands::Run(

@@ -130,7 +130,6 @@ private:
             texts[key] = objects.at(hash);
         auto block = std::make_unique<StoryData>();
         FillBlock(ParseStory(storyJson), *block);
-        SetTextFlags(*block, texts);
 
         // A story made here is removed again if it cannot be made whole.
         const std::string& path = m_options.storyPath;
