@@ -98,17 +98,17 @@ void SyncRows(const fs::path& folder)
         answers.parts = kParts;
         answers.chaptersPerPart = kChaptersPerPart;
         NewStoryBuilder::Build(answers, story.Data());
-        story.SetCheckpointAfterSave(false);
         story.SetPath(path);
         if (story.SaveStory() != 0)
             std::abort();
+        // All texts in one transaction: each first text of a chapter rewrites the block.
+        std::vector<CStory::ChapterText> texts;
         for (int p = 0; p < kParts; ++p)
             for (int c = 0; c < kChaptersPerPart; ++c) {
                 keys.push_back(story.Data().parts[p].chapters[c].key.str());
-                if (story.SaveChapterText(keys.back(), Prose(random, 3000)) != 0)
-                    std::abort();
+                texts.push_back({ keys.back(), Prose(random, 3000) });
             }
-        if (story.SaveStory() != 0 || story.CloseFile() != 0)
+        if (story.SaveChapterTexts(texts) != 0 || story.CloseFile() != 0)
             std::abort();
     }
     fs::create_directories(folder / "served");
@@ -153,6 +153,9 @@ void SyncRows(const fs::path& folder)
     const double copy = medianMs(
         1, [&] { Rclone("copy '" + webdav + "files' " + (folder / "copied").string()); });
     row("first fetch of 1000 chapters", fetch, copy);
+    std::printf("  # each chapter is an object of its own, and rclone's WebDAV backend waits 10 ms\n"
+                "  # between two requests: 1,000 objects take 10 s however many transfers run;\n"
+                "  # the baseline copies two files\n");
     std::printf("%-28s %9llu B  %9llu B %8.1fx\n", "  bytes on the remote",
         (unsigned long long)fetched, (unsigned long long)FolderBytes(folder / "files"),
         double(fetched) / double(FolderBytes(folder / "files")));
