@@ -256,10 +256,28 @@ int DbEnvironment::Checkpoint()
     return 0;
 }
 
+std::uint64_t DbEnvironment::LogEnd() const
+{
+    DB_LOG_STAT* stats = nullptr;
+    if (!m_pEnv || m_pEnv->log_stat(&stats, 0) != 0 || !stats)
+        return 0;
+    const std::uint64_t end = (std::uint64_t(stats->st_cur_file) << 32) | stats->st_cur_offset;
+    std::free(stats);
+    return end;
+}
+
+// Counting dirty pages walks the whole cache; a read's commit asks this every time, so the
+// answer is kept for as long as nothing was logged.
 bool DbEnvironment::IsWhole() const
 {
+    const std::uint64_t end = LogEnd();
+    if (end != 0 && end == m_wholeAtLogEnd.load())
+        return true;
     std::uint64_t written = 0, dirty = 0;
-    return PageCounts(written, dirty) && dirty == 0;
+    if (!PageCounts(written, dirty) || dirty != 0)
+        return false;
+    m_wholeAtLogEnd.store(end);
+    return true;
 }
 
 int DbEnvironment::Abandon()
@@ -378,6 +396,7 @@ void DbEnvironment::CloseHandle()
     m_pEnv->close(0);
     delete m_pEnv;
     m_pEnv = nullptr;
+    m_wholeAtLogEnd.store(0);
 }
 
 } // namespace Tovask

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -108,6 +109,10 @@ private:
     std::uint64_t m_writtenAtCheckpoint = 0;
     bool m_keepJournal = false;
     std::uint32_t m_syncedLogFile = 0;
+    // The end of the log when the cache last had no dirty page (file << 32 | offset), 0 if
+    // unknown: pages change only with a log record, so while the log ends there it stays whole.
+    mutable std::atomic<std::uint64_t> m_wholeAtLogEnd { 0 };
+    std::uint64_t LogEnd() const;
     // The file lock's state (see ShareFileLock), guarded by m_lockMutex.
     void ShareIfWhole();
     void TakeExclusive(bool forGood);

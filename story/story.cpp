@@ -583,11 +583,15 @@ int CStory::ReadChapterText(StoryFileHandle& handle, std::string_view key, std::
             "章节“" + GbkCodec::toUtf8(ChapterRecordKey(key)) + "”的正文已损坏，无法读取（"
                 + "溢出页链不完整）");
     Dbt dbKey = KeyOf(ChapterRecordKey(key));
+    // Straight into the text, whose length the leaf told: no buffer of the library's to copy.
+    text.resize(length);
     Dbt value;
-    value.set_flags(DB_DBT_MALLOC);
+    value.set_data(text.data());
+    value.set_ulen(static_cast<u_int32_t>(length));
+    value.set_flags(DB_DBT_USERMEM);
     const int result = cursor.get()->get(&dbKey, &value, DB_SET);
-    // The library may have allocated the buffer also when the read failed half-way.
-    std::unique_ptr<void, void (*)(void*)> owned(value.get_data(), std::free);
+    if (result != 0 || value.get_size() != length)
+        text.clear();
     // A chapter that the block says has a text has a record: one that cannot be found (its key
     // damaged on its page, the record lost) is damage, never an empty chapter.
     if (result == DB_NOTFOUND && MarkedAsHavingText(*m_data, ChapterRecordKey(key)))
@@ -607,8 +611,6 @@ int CStory::ReadChapterText(StoryFileHandle& handle, std::string_view key, std::
         return Fault(StoryError::Damaged,
             "章节“" + GbkCodec::toUtf8(ChapterRecordKey(key)) + "”的正文已损坏，无法读取（"
                 + DbEnv::strerror(result) + "）");
-    if (value.get_size() > 0)
-        text.assign(static_cast<const char*>(value.get_data()), value.get_size());
     cursor.close();
     txn.Commit();
     return 0;
