@@ -153,9 +153,10 @@ void SyncRows(const fs::path& folder)
     const double copy = medianMs(
         1, [&] { Rclone("copy '" + webdav + "files' " + (folder / "copied").string()); });
     row("first fetch of 1000 chapters", fetch, copy);
-    std::printf("  # each chapter is an object of its own, and rclone's WebDAV backend waits 10 ms\n"
-                "  # between two requests: 1,000 objects take 10 s however many transfers run;\n"
-                "  # the baseline copies two files\n");
+    std::printf(
+        "  # each chapter is an object of its own, and rclone's WebDAV backend waits 10 ms\n"
+        "  # between two requests: 1,000 objects take 10 s however many transfers run;\n"
+        "  # the baseline copies two files\n");
     std::printf("%-28s %9llu B  %9llu B %8.1fx\n", "  bytes on the remote",
         (unsigned long long)fetched, (unsigned long long)FolderBytes(folder / "files"),
         double(fetched) / double(FolderBytes(folder / "files")));
