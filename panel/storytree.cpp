@@ -112,3 +112,18 @@ void StoryTree::onLabelEdited(QTreeWidgetItem* item)
     }
     emit renamed();
 }
+
+void StoryTree::selectChapter(int part, int chapter)
+{
+    if (part < 0 || part >= topLevelItemCount())
+        return;
+    QTreeWidgetItem* partItem = topLevelItem(part);
+    // A part's chapter items are made when it is expanded.
+    if (chapter >= 0)
+        partItem->setExpanded(true);
+    QTreeWidgetItem* item
+        = chapter >= 0 && chapter < partItem->childCount() ? partItem->child(chapter) : partItem;
+    setCurrentItem(nullptr);
+    setCurrentItem(item);
+    scrollToItem(item);
+}

@@ -26,6 +26,9 @@ public:
     void fill(const StoryData& story);
     // True while the tree makes its items (their signals are not the user's).
     bool filling() const { return m_filling; }
+    // Makes the chapter (or, with chapter -1, the part) the current item, through no item, so
+    // that the panel loads it again even when it was current; nothing for a part not shown.
+    void selectChapter(int part, int chapter);
 
 signals:
     // A label edit renamed a part or chapter in the block, which is marked changed.

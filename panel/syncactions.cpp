@@ -195,7 +195,7 @@ void SyncActions::finish(const StorySync::Report& report)
         const bool opened = m_panel.controller().reopen();
         m_reopening = false;
         if (opened)
-            selectChapter(m_part, m_chapter);
+            m_panel.tree()->selectChapter(m_part, m_chapter);
     }
     showResult(report);
     emit finished(report.code);
@@ -243,21 +243,9 @@ void SyncActions::showResult(const StorySync::Report& report)
 
 void SyncActions::openHistory(int part, int chapter)
 {
-    selectChapter(part, chapter);
+    m_panel.tree()->selectChapter(part, chapter);
     if (m_panel.selectedPart() == part && m_panel.selectedChapter() == chapter)
         m_versions.showHistory();
-}
-
-void SyncActions::selectChapter(int part, int chapter)
-{
-    StoryTree* tree = m_panel.tree();
-    if (part < 0 || chapter < 0 || part >= tree->topLevelItemCount())
-        return;
-    QTreeWidgetItem* partItem = tree->topLevelItem(part);
-    // A part's chapter items are made when it is first expanded.
-    partItem->setExpanded(true);
-    if (chapter < partItem->childCount())
-        tree->setCurrentItem(partItem->child(chapter));
 }
 
 bool SyncActions::findChapter(const std::string& key, int& part, int& chapter) const

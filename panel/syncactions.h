@@ -52,7 +52,6 @@ private:
     void showProgress(const QString& text);
     void showResult(const StorySync::Report& report);
     void openHistory(int part, int chapter);
-    void selectChapter(int part, int chapter);
     bool findChapter(const std::string& key, int& part, int& chapter) const;
 
     CStoryDiaBar& m_panel;

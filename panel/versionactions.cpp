@@ -18,6 +18,7 @@
 #include "panel/panelprompts.h"
 #include "panel/publishactions.h"
 #include "panel/storysteprunner.h"
+#include "panel/storytree.h"
 #include "panel/writingtools.h"
 #include "story/gbkcodec.h"
 #include "story/newstorybuilder.h"
@@ -393,19 +394,45 @@ void VersionActions::importManuscript()
             return;
     }
     std::string error;
-    const int stored = dialog.inMemory()
-        ? ManuscriptImport::Append(m_panel.story(), part, dialog.split(), error)
-        : ManuscriptImport::AppendFile(
-            m_panel.story(), part, dialog.filePath(), dialog.pattern(), dialog.split(), error);
-    if (stored != 0) {
+    if (importOnWorker(part, dialog, error) != 0) {
         m_panel.prompts().message(
             &m_panel, QStringLiteral("导入失败：%1").arg(QString::fromStdString(error)));
         return;
     }
     noteChanged();
-    m_panel.RefreshStoryTree();
     m_panel.prompts().message(
         &m_panel, QStringLiteral("已导入%1章").arg(dialog.split().chapters.size()));
+}
+
+int VersionActions::importOnWorker(int part, const CDiaImport& dialog, std::string& error)
+{
+    // As a sync does: the story is saved and its file closed, a worker appends the chapters
+    // through a handle of its own in one transaction while the window answers, and the story
+    // is opened again with them (or as it was, when the import stored nothing).
+    const std::string path = m_panel.story().Path();
+    const int selectedPart = m_panel.selectedPart(), selectedChapter = m_panel.selectedChapter();
+    m_panel.controller().close();
+    if (m_panel.session().dirty() || m_panel.textDirty()) {
+        error = "作品没能保存到文件，没有导入（原因见上一条消息）";
+        return -1;
+    }
+    m_panel.setEnabled(false);
+    const int stored = m_pSteps->runOnWorker(QStringLiteral("正在导入…"), [&] {
+        CStory writer;
+        if (writer.LoadStory(path) != 0) {
+            error = writer.LastError().message;
+            return -1;
+        }
+        return dialog.inMemory() ? ManuscriptImport::Append(writer, part, dialog.split(), error)
+                                 : ManuscriptImport::AppendFile(writer, part, dialog.filePath(),
+                                     dialog.pattern(), dialog.split(), error);
+    });
+    m_panel.setEnabled(true);
+    if (m_panel.controller().reopen())
+        m_panel.tree()->selectChapter(selectedPart, selectedChapter);
+    if (stored != 0 && error.empty())
+        error = "正在进行其他操作";
+    return stored;
 }
 
 void VersionActions::exportBook()

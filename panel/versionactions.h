@@ -8,6 +8,7 @@
 #include "panel/editorappearance.h"
 
 class CStoryDiaBar;
+class CDiaImport;
 class CFocusWriter;
 class PublishActions;
 class QAction;
@@ -66,6 +67,8 @@ private:
     // Replaces the editor's text as one step that Undo reverses.
     void replaceEditorText(const QString& text);
     void applyAppearance();
+    // Appends the chapters the dialog split off to part of the story's file. 0, or -1 and why.
+    int importOnWorker(int part, const CDiaImport& dialog, std::string& error);
 
     CStoryDiaBar& m_panel;
     // The editor the filter watches, known without asking the panel: the filter still sees the

@@ -239,19 +239,7 @@ void WritingTools::textsChanged()
 
 void WritingTools::selectChapter(int part, int chapter)
 {
-    QTreeWidget* tree = m_panel.tree();
-    if (part < 0 || part >= tree->topLevelItemCount())
-        return;
-    QTreeWidgetItem* partItem = tree->topLevelItem(part);
-    // A part's chapter items are made when it is expanded.
-    if (chapter >= 0)
-        partItem->setExpanded(true);
-    QTreeWidgetItem* item
-        = chapter >= 0 && chapter < partItem->childCount() ? partItem->child(chapter) : partItem;
-    // Through no selection, so that the panel loads the item again.
-    tree->setCurrentItem(nullptr);
-    tree->setCurrentItem(item);
-    tree->scrollToItem(item);
+    m_panel.tree()->selectChapter(part, chapter);
 }
 
 void WritingTools::openHit(int part, int chapter, qulonglong offset, qulonglong length)

@@ -1,5 +1,6 @@
 #include "panelfixture.h"
 
+#include "panel/cdiaimport.h"
 #include "panel/findresultsmodel.h"
 #include "panel/gbktext.h"
 #include "panel/replacepreview.h"
@@ -9,6 +10,7 @@
 #include "panel/writingtools.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
@@ -265,6 +267,51 @@ TEST_F(LongStepsTest, ABackupRunsWhileTheWindowAnswers)
         << prompts->messages.back().toStdString();
     EXPECT_GT(heart.beats, 0) << "the event loop ran while the copy was made";
     EXPECT_TRUE(heart.progressShown);
+}
+
+// An import writes its chapters on a worker, in one transaction: the window answers meanwhile,
+// and one the part cannot take leaves the story as it was, open again.
+TEST_F(LongStepsTest, AnImportRunsOnAWorkerAndStoresAllOrNothing)
+{
+    createSerial(1, 2, 1);
+    StoryStepRunner* runner = nullptr;
+    for (StoryStepRunner* candidate : panel->findChildren<StoryStepRunner*>()) {
+        if (candidate->parent() == panel.get())
+            runner = candidate;
+    }
+    ASSERT_NE(runner, nullptr);
+    runner->setProgressDelay(0);
+    const auto import = [&](int chapters, int characters) {
+        QFile manuscript(file(QStringLiteral("book%1.txt").arg(chapters)));
+        EXPECT_TRUE(manuscript.open(QIODevice::WriteOnly));
+        const QByteArray line = QString(characters, QChar(0x6797)).toUtf8() + "\n";
+        for (int n = 1; n <= chapters; ++n)
+            manuscript.write(QStringLiteral("第%1章 开端\n").arg(n).toUtf8() + line);
+        manuscript.close();
+        prompts->dialogs.push_back([&manuscript](QDialog& dialog) {
+            auto& importDialog = dynamic_cast<CDiaImport&>(dialog);
+            importDialog.setManuscript(manuscript.fileName());
+            EXPECT_TRUE(importDialog.ready());
+            return int(QDialog::Accepted);
+        });
+        versionsOf(panel)->importManuscript();
+    };
+
+    import(kMaxChapters, 1);
+    ASSERT_FALSE(prompts->messages.empty());
+    EXPECT_TRUE(prompts->messages.back().startsWith(QStringLiteral("导入失败：第 1 部只能再放")))
+        << prompts->messages.back().toStdString();
+    EXPECT_EQ(panel->data().parts[0].chapterCount, 2);
+    EXPECT_EQ(panel->story().Path(), file("serial.db").toStdString()) << "open again";
+
+    Heartbeat heart(panel.get());
+    import(1000, 3000);
+    EXPECT_EQ(prompts->messages.back(), QStringLiteral("已导入1000章"));
+    EXPECT_GT(heart.beats, 0) << "the event loop ran while the chapters were stored";
+    EXPECT_TRUE(heart.progressShown);
+    ASSERT_EQ(panel->data().parts[0].chapterCount, 1002);
+    EXPECT_EQ(stored(0, 1001), QString(3000, QChar(0x6797)));
+    EXPECT_TRUE(panel->isEnabled());
 }
 
 // Ten thousand changes open at once: a model with one row each, not a widget per row.
