@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -306,6 +307,73 @@ void DbEnvironment::AddCompanion(const std::string& name)
         m_companions.push_back(name);
 }
 
+namespace {
+
+// What lsn_reset does, for the pages that need it: those that name a log position, which were
+// written since the file was last freed of its log. The library's call marks every page dirty
+// and so rewrites the whole file, tens of megabytes after a save of a few kilobytes, and marking
+// only some pages dirty is not open to callers (5.3's public memp_fget drops DB_MPOOL_DIRTY).
+// So, once a checkpoint has put every commit into the file, each page that names a log position
+// gets the library's "not logged" position (0/1) in place. Only for a file in this machine's
+// byte order without checksums or encryption, the kind this program makes; 2 for any other
+// (the caller lets the library reset it), else 0 or 1.
+int ClearLoggedPositions(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return 1;
+    unsigned char meta[32];
+    std::uint32_t magic = 0, pageSize = 0;
+    const bool known = ::pread(fd, meta, sizeof meta, 0) == ssize_t(sizeof meta);
+    std::memcpy(&magic, meta + 12, sizeof magic);
+    std::memcpy(&pageSize, meta + 20, sizeof pageSize);
+    constexpr unsigned char kChecksummed = 0x01;
+    if (!known || (magic != DB_BTREEMAGIC && magic != DB_HASHMAGIC) || pageSize < 512
+        || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0 || meta[24] != 0
+        || (meta[26] & kChecksummed) != 0) {
+        ::close(fd);
+        return 2;
+    }
+    const DB_LSN notLogged = { 0, 1 };
+    std::vector<unsigned char> chunk(std::size_t(pageSize) * 128);
+    int result = 0;
+    bool cleared = false;
+    for (off_t at = 0; result == 0;) {
+        const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), at);
+        if (got < 0)
+            result = 1;
+        if (got <= 0)
+            break;
+        for (ssize_t page = 0; result == 0 && page + ssize_t(pageSize) <= got; page += pageSize) {
+            DB_LSN lsn;
+            std::memcpy(&lsn, chunk.data() + page, sizeof lsn);
+            if (lsn.file == 0)
+                continue;
+            if (::pwrite(fd, &notLogged, sizeof notLogged, at + page) != ssize_t(sizeof notLogged))
+                result = 1;
+            cleared = true;
+        }
+        at += got - got % pageSize;
+        if (got % pageSize != 0)
+            break;
+    }
+    if (result == 0 && cleared && ::fdatasync(fd) != 0)
+        result = 1;
+    ::close(fd);
+    return result;
+}
+
+} // namespace
+
+// The file's pages free of this environment's log, their commits in the file first. 0 or 1.
+int DbEnvironment::ClearLog(const std::string& name)
+{
+    const int cleared = ClearLoggedPositions((fs::path(m_dataDir) / name).string());
+    if (cleared != 2)
+        return cleared;
+    return m_pEnv->lsn_reset(name.c_str(), 0) == 0 ? 0 : 1;
+}
+
 int DbEnvironment::ReleaseCompanion(const std::string& name)
 {
     const auto it = std::find(m_companions.begin(), m_companions.end(), name);
@@ -315,8 +383,10 @@ int DbEnvironment::ReleaseCompanion(const std::string& name)
     // Its commits into the file, then its pages free of this log: another program may open
     // it on its own from now on. A new file id too: the cache may keep the file's pages, which
     // must not stand for what another program writes to it meanwhile when it is opened again.
+    // The new id first: it is written through the cache, whose copy of the file's first page
+    // still names the log.
     const bool clean = m_pEnv->txn_checkpoint(0, 0, DB_FORCE) == 0
-        && m_pEnv->lsn_reset(name.c_str(), 0) == 0 && m_pEnv->fileid_reset(name.c_str(), 0) == 0;
+        && m_pEnv->fileid_reset(name.c_str(), 0) == 0 && ClearLog(name) == 0;
     ShareIfWhole();
     return clean ? 0 : 1;
 }
@@ -325,7 +395,7 @@ int DbEnvironment::ResetFile()
 {
     if (!m_pEnv)
         return 1;
-    return m_pEnv->lsn_reset(m_fileName.c_str(), 0) == 0 ? 0 : 1;
+    return ClearLog(m_fileName);
 }
 
 // An environment without a log does not compare the pages' log positions with anything, so it
@@ -358,7 +428,7 @@ int DbEnvironment::Close()
 {
     if (!m_pEnv)
         return 0;
-    // Closing writes every page of the file (their log positions are reset).
+    // Closing writes the pages that name the log (their log positions are reset).
     TakeExclusive(true);
     std::uint64_t written = 0, dirty = 0;
     // Opened and read only: the file is left exactly as it was.
@@ -372,8 +442,7 @@ int DbEnvironment::Close()
     // Without the reset the pages would name log records that are about to be deleted.
     clean = clean && (!fs::exists(m_dbPath) || ResetFile() == 0);
     for (const std::string& name : m_companions)
-        clean = clean
-            && (!fs::exists(fs::path(m_dataDir) / name) || m_pEnv->lsn_reset(name.c_str(), 0) == 0);
+        clean = clean && (!fs::exists(fs::path(m_dataDir) / name) || ClearLog(name) == 0);
     CloseHandle();
     DiskRoom::Release(m_dbPath);
     if (!clean)

@@ -114,6 +114,7 @@ private:
     mutable std::atomic<std::uint64_t> m_wholeAtLogEnd { 0 };
     std::uint64_t LogEnd() const;
     // The file lock's state (see ShareFileLock), guarded by m_lockMutex.
+    int ClearLog(const std::string& name);
     void ShareIfWhole();
     void TakeExclusive(bool forGood);
     void LockExclusive();

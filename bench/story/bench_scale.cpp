@@ -221,10 +221,8 @@ int main()
             }
             std::printf("%-28s %9.1f MB %9.3f MB %8.1fx\n", "text --set 10 KB: written",
                 double(bytes) / 1e6, 10240 / 1e6, double(bytes) / 10240);
-            Note("closing the story resets the LSN of every page (Berkeley DB's lsn_reset works "
-                 "on the whole file) so that the file opens without its journal; a page left "
-                 "with its LSN would make a journal-less open fail. Writing only the changed "
-                 "pages needs the file kept with its journal, which the file format forbids.");
+            Note("the text and the pages it frees, each twice (in the log and in the file), and "
+                 "the log's own records; closing clears the log position of the pages written");
         }
     }
 

@@ -575,6 +575,77 @@ TEST_F(StoryFileTest, OnlyWhatChangedIsWritten)
     EXPECT_EQ(std::memcmp(&onDisk.Data(), &story.Data(), kStoryDataSize), 0);
 }
 
+// Bytes this process has handed to write(2) and its kin so far.
+long long BytesWritten()
+{
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    long long value = 0;
+    while (io >> name >> value)
+        if (name == "wchar:")
+            return value;
+    return -1;
+}
+
+// Closing after a small save frees the file of its journal by rewriting the pages that the
+// journal knows, not every page of a story of many megabytes; the file alone then opens, every
+// page free of any log.
+TEST_F(StoryFileTest, ClosingAfterASmallSaveWritesAboutWhatChanged)
+{
+    const std::string path = PathOf("story.db");
+    {
+        CStory story;
+        BuildSample(story, "长篇");
+        story.SetPath(path);
+        std::vector<CStory::ChapterText> texts;
+        for (int c = 0; c < 40; ++c)
+            texts.push_back({ story.Data().parts[0].chapters[c].key.str(),
+                std::string(200000, static_cast<char>('a' + c % 26)) });
+        ASSERT_EQ(story.SaveStory(), 0);
+        ASSERT_EQ(story.SaveChapterTexts(texts), 0);
+        ASSERT_EQ(story.CloseFile(), 0);
+    }
+    ReopenDevice();
+    ASSERT_GT(fs::file_size(path), 24u << 20);
+
+    const long long before = BytesWritten();
+    ASSERT_GE(before, 0) << "no /proc/self/io";
+    {
+        CStory story;
+        ASSERT_EQ(story.LoadStory(path), 0);
+        ASSERT_EQ(story.SaveChapterText(
+                      story.Data().parts[0].chapters[3].key.view(), std::string(10240, 'z')),
+            0);
+        ASSERT_EQ(story.CloseFile(), 0);
+    }
+    ReopenDevice();
+    const long long written = BytesWritten() - before;
+    EXPECT_LT(written, 2ll << 20) << "a 10 KB text made the close write " << written << " bytes";
+
+    // Every page free of any log: the first word of each page's log position is 0.
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> page(8192);
+    int pages = 0, logged = 0;
+    while (file.read(page.data(), static_cast<std::streamsize>(page.size()))) {
+        std::uint32_t logFile = 0;
+        std::memcpy(&logFile, page.data(), sizeof logFile);
+        ++pages;
+        logged += logFile != 0;
+    }
+    EXPECT_GT(pages, 3000);
+    EXPECT_EQ(logged, 0);
+    EXPECT_FALSE(fs::exists(path + ".journal"));
+    Db alone(nullptr, DB_CXX_NO_EXCEPTIONS);
+    EXPECT_EQ(alone.verify(path.c_str(), nullptr, nullptr, 0), 0);
+    CStory again;
+    ASSERT_EQ(again.LoadStory(path), 0);
+    std::string text;
+    ASSERT_EQ(again.LoadChapterText(again.Data().parts[0].chapters[3].key.view(), text), 0);
+    EXPECT_EQ(text, std::string(10240, 'z'));
+    ASSERT_EQ(again.LoadChapterText(again.Data().parts[0].chapters[39].key.view(), text), 0);
+    EXPECT_EQ(text, std::string(200000, 'a' + 39 % 26));
+}
+
 // The save decides from a digest of each quarter of the block whether the block must be written:
 // one byte changed anywhere, also beside the quarters' edges, is saved, and only once.
 TEST_F(StoryFileTest, AnyChangedByteOfTheBlockIsSavedOnce)
