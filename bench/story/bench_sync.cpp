@@ -24,8 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kParts = 10;
-constexpr int kChaptersPerPart = 100;
+// The most parts a story holds.
+constexpr int kParts = 8;
+constexpr int kChaptersPerPart = 125;
 
 std::string Prose(std::mt19937& random, std::size_t characters)
 {
@@ -155,7 +156,7 @@ void SyncRows(const fs::path& folder)
     row("first fetch of 1000 chapters", fetch, copy);
     std::printf(
         "  # each chapter is an object of its own, and rclone's WebDAV backend waits 10 ms\n"
-        "  # between two requests: 1,000 objects take 10 s however many transfers run;\n"
+        "  # between two requests: 1,000 objects take 10 s at least, however many transfers run;\n"
         "  # the baseline copies two files\n");
     std::printf("%-28s %9llu B  %9llu B %8.1fx\n", "  bytes on the remote",
         (unsigned long long)fetched, (unsigned long long)FolderBytes(folder / "files"),

@@ -76,13 +76,20 @@ std::map<std::string, std::string> SyncRemote::Objects(const std::set<std::strin
     Tell("取来 " + std::to_string(hashes.size()) + " 项");
     const LocalFolder folder(m_userFolder);
     std::string list;
-    for (const std::string& hash : hashes)
+    std::set<std::string> folders;
+    for (const std::string& hash : hashes) {
         list += RelativePath(hash) + "\n";
+        folders.insert(hash.substr(0, 2));
+    }
     SyncFiles::WriteWhole(folder.path + "/list", list);
-    const Rclone::Result result
-        = m_rclone.Run({ "copy", "--no-traverse", "--files-from", folder.path + "/list",
-                           Rclone::Join(m_remote, "objects"), folder.path + "/objects" },
-            nullptr, BatchTimeout(hashes.size()));
+    // rclone asks for each listed object on its own, or lists the folders that hold them: one
+    // request per folder is fewer when many objects share them (a first fetch: 1,000 objects in
+    // 256 folders). WebDAV servers are slow to answer many requests.
+    std::vector<std::string> call { "copy", "--files-from", folder.path + "/list",
+        Rclone::Join(m_remote, "objects"), folder.path + "/objects" };
+    if (folders.size() * 2 >= hashes.size())
+        call.insert(call.begin() + 1, "--no-traverse");
+    const Rclone::Result result = m_rclone.Run(call, nullptr, BatchTimeout(hashes.size()));
     if (result.exitCode != 0 && !Rclone::SaysNotFound(result))
         throw SyncRefusal { Rclone::Explain(result) };
     for (const std::string& hash : hashes) {
@@ -119,10 +126,17 @@ std::uint64_t SyncRemote::SendAll(
     }
     const std::string incoming = Incoming(tag);
     const int timeout = BatchTimeout(objects.size());
+    // The temporary folder is new: listing it is one request, asking for each object one each.
+    // Into the objects, as when fetching, whichever takes fewer requests.
+    std::set<std::string> folders;
+    for (const auto& entry : objects)
+        folders.insert(entry.first.substr(0, 2));
+    std::vector<std::string> move { "move", "--ignore-times", "--delete-empty-src-dirs", incoming,
+        Rclone::Join(m_remote, "objects") };
+    if (folders.size() * 2 >= objects.size())
+        move.insert(move.begin() + 1, "--no-traverse");
     for (const std::vector<std::string>& call :
-        { std::vector<std::string> { "copy", "--no-traverse", folder.path + "/objects", incoming },
-            std::vector<std::string> { "move", "--no-traverse", "--ignore-times",
-                "--delete-empty-src-dirs", incoming, Rclone::Join(m_remote, "objects") } }) {
+        { std::vector<std::string> { "copy", folder.path + "/objects", incoming }, move }) {
         const Rclone::Result result = m_rclone.Run(call, nullptr, timeout);
         if (result.exitCode != 0)
             throw SyncRefusal { Rclone::Explain(result) };
