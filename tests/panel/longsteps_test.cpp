@@ -28,6 +28,16 @@ class LongStepsTest : public PanelTest {
 protected:
     WritingTools& tools() { return *writingToolsOf(panel); }
 
+    // The runner of the panel's own long steps (formatting, import, backup); null when none.
+    StoryStepRunner* panelRunner()
+    {
+        for (StoryStepRunner* candidate : panel->findChildren<StoryStepRunner*>()) {
+            if (candidate->parent() == panel.get())
+                return candidate;
+        }
+        return nullptr;
+    }
+
     // parts × chapters, each chapter holding hitsPerChapter times "林风来了。".
     void createSerial(int parts, int chapters, int hitsPerChapter)
     {
@@ -229,11 +239,7 @@ TEST_F(LongStepsTest, FormattingTheWholeBookShowsProgressAndTheOpenChapter)
 {
     createSerial(2, 60, 3);
     select(chapterItem(1, 10));
-    StoryStepRunner* runner = nullptr;
-    for (StoryStepRunner* candidate : panel->findChildren<StoryStepRunner*>()) {
-        if (candidate->parent() == panel.get())
-            runner = candidate;
-    }
+    StoryStepRunner* runner = panelRunner();
     ASSERT_NE(runner, nullptr);
     QSignalSpy progress(runner, &StoryStepRunner::progressed);
     versionsOf(panel)->formatStory();
@@ -253,11 +259,7 @@ TEST_F(LongStepsTest, FormattingTheWholeBookShowsProgressAndTheOpenChapter)
 TEST_F(LongStepsTest, ABackupRunsWhileTheWindowAnswers)
 {
     createSerial(2, 60, 2000);
-    StoryStepRunner* runner = nullptr;
-    for (StoryStepRunner* candidate : panel->findChildren<StoryStepRunner*>()) {
-        if (candidate->parent() == panel.get())
-            runner = candidate;
-    }
+    StoryStepRunner* runner = panelRunner();
     ASSERT_NE(runner, nullptr);
     runner->setProgressDelay(0);
     Heartbeat heart(panel.get());
@@ -274,11 +276,7 @@ TEST_F(LongStepsTest, ABackupRunsWhileTheWindowAnswers)
 TEST_F(LongStepsTest, AnImportRunsOnAWorkerAndStoresAllOrNothing)
 {
     createSerial(1, 2, 1);
-    StoryStepRunner* runner = nullptr;
-    for (StoryStepRunner* candidate : panel->findChildren<StoryStepRunner*>()) {
-        if (candidate->parent() == panel.get())
-            runner = candidate;
-    }
+    StoryStepRunner* runner = panelRunner();
     ASSERT_NE(runner, nullptr);
     runner->setProgressDelay(0);
     const auto import = [&](int chapters, int characters) {
