@@ -9,6 +9,7 @@
 #include "panel/core/chapterhistory.h"
 #include "panel/core/publishsettings.h"
 #include "panel/core/storybackup.h"
+#include "panel/core/storycontroller.h"
 #include "panel/core/textformatter.h"
 #include "panel/core/unicodetext.h"
 #include "panel/core/writingsettings.h"
@@ -367,13 +368,11 @@ void VersionActions::importManuscript()
         return;
     int part = dialog.part();
     if (part < 0) {
-        // A new story of one part named after the manuscript, in place of the open one (saved
-        // and backed up first); the save asks for its file.
-        if (m_panel.session().dirty()
-            && !m_panel.prompts().confirm(&m_panel,
-                QStringLiteral("当前作品没有保存到文件，继续将失去未保存的内容。仍要继续吗？")))
+        // A new story of one part named after the manuscript, in place of the open one, which
+        // stays in its own file; the new one asks for a file of its own.
+        StoryController& controller = m_panel.controller();
+        if (!controller.saveBeforeReplacing())
             return;
-        storyClosing();
         NewStoryAnswers answers;
         const std::optional<std::string> title
             = GbkText::encode(QFileInfo(dialog.manuscriptPath()).completeBaseName());
@@ -383,15 +382,10 @@ void VersionActions::importManuscript()
         answers.chaptersPerPart = 0;
         auto block = std::make_unique<StoryData>();
         NewStoryBuilder::Build(answers, *block);
-        m_panel.session().replaceBlock(*block);
-        block.reset();
-        part = 0;
-        m_panel.RefreshStoryTree();
-        emit m_panel.storyReplaced();
-        saveAndSettle();
-        storyOpened();
+        controller.startNew(*block);
         if (m_panel.story().Path().empty())
             return;
+        part = 0;
     }
     std::string error;
     if (importOnWorker(part, dialog, error) != 0) {

@@ -15,6 +15,7 @@
 #include "panel/versionactions.h"
 #include "panel/writingtools.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSettings>
@@ -271,6 +272,41 @@ TEST_F(VersionsPanelTest, ImportAppendsThePreviewedChaptersToAPart)
     EXPECT_EQ(chapterItem(1, 4)->text(0), QStringLiteral("第二章 发展"));
     select(chapterItem(1, 4));
     EXPECT_EQ(editorOf(panel)->toPlainText(), QStringLiteral("更多正文"));
+}
+
+// Into 新作品（一部）: the open story is put aside, the new one asks for its file, takes the
+// chapters and stays open, named after the manuscript.
+TEST_F(VersionsPanelTest, ImportIntoANewStoryMakesItsFileAndOpensIt)
+{
+    QFile manuscript(file("长河.txt"));
+    ASSERT_TRUE(manuscript.open(QIODevice::WriteOnly));
+    manuscript.write("第一章 开端\n正文\n第二章 发展\n更多正文\n");
+    manuscript.close();
+    prompts->dialogs.push_back([&](QDialog& dialog) {
+        auto& import = dynamic_cast<CDiaImport&>(dialog);
+        import.setManuscript(manuscript.fileName());
+        auto* part = import.findChild<QComboBox*>();
+        EXPECT_NE(part, nullptr);
+        if (part)
+            part->setCurrentIndex(0);
+        return int(QDialog::Accepted);
+    });
+    prompts->savePath = file("长河.db");
+    versionsOf(panel)->importManuscript();
+    ASSERT_FALSE(prompts->messages.empty());
+    EXPECT_EQ(prompts->messages.back(), QStringLiteral("已导入2章"));
+    EXPECT_EQ(panel->story().Path(), file("长河.db").toStdString());
+    EXPECT_EQ(GbkText::decodeField(panel->data().title), QStringLiteral("长河"));
+    ASSERT_EQ(panel->data().partCount, 1);
+    ASSERT_EQ(expandedPart(treeOf(panel), 0)->childCount(), 2);
+    select(chapterItem(0, 1));
+    EXPECT_EQ(editorOf(panel)->toPlainText(), QStringLiteral("更多正文"));
+
+    CStory before;
+    ASSERT_EQ(before.LoadStory(file("versions.db").toStdString(), CStory::OpenMode::ReadOnly), 0);
+    EXPECT_EQ(GbkText::decodeField(before.Data().title), QStringLiteral("山河"))
+        << "the story open before keeps its file";
+    EXPECT_EQ(before.Data().partCount, 2);
 }
 
 TEST(ImportDialog, PreviewsTheSplitBeforeAnythingIsWritten)
