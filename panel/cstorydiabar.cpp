@@ -21,6 +21,7 @@
 #include "panel/panelprompts.h"
 #include "panel/recentfiles.h"
 #include "panel/recentmenu.h"
+#include "panel/storysteprunner.h"
 #include "panel/storytree.h"
 #include "panel/syncactions.h"
 #include "panel/versionactions.h"
@@ -38,6 +39,8 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -238,6 +241,13 @@ int CStoryDiaBar::selectedChapter() const
 bool CStoryDiaBar::textDirty() const
 {
     return m_pEditor->textDirty();
+}
+
+bool CStoryDiaBar::longStepRunning() const
+{
+    const QList<StoryStepRunner*> runners = findChildren<StoryStepRunner*>();
+    return std::any_of(runners.begin(), runners.end(),
+        [](const StoryStepRunner* runner) { return runner->running(); });
 }
 
 bool CStoryDiaBar::loadingEditor() const

@@ -71,6 +71,9 @@ public:
     int selectedPart() const;
     int selectedChapter() const;
     bool textDirty() const;
+    // True while a long step (a story-wide replace, formatting, an import, a backup) runs: it
+    // holds the story, which must not be closed or opened again meanwhile.
+    bool longStepRunning() const;
 
     // Commits the chapter editor's text, then saves the story with progress.
     void SaveAll();

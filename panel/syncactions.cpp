@@ -112,6 +112,12 @@ void SyncActions::start(Mode mode)
     if (busy())
         return;
     const bool asked = mode == Mode::Asked;
+    if (m_panel.longStepRunning()) {
+        if (asked)
+            m_panel.prompts().message(
+                &m_panel, QStringLiteral("正在进行其他操作，请等它完成后再同步"));
+        return;
+    }
     const std::string path = m_panel.story().Path();
     if (path.empty() || m_panel.session().readOnly()) {
         if (asked)

@@ -358,6 +358,10 @@ std::string VersionActions::openKey() const
 
 void VersionActions::importManuscript()
 {
+    if (m_panel.longStepRunning()) {
+        m_panel.prompts().message(&m_panel, QStringLiteral("正在进行其他操作，请等它完成后再导入"));
+        return;
+    }
     saveAndSettle();
     StoryData& data = m_panel.data();
     QStringList parts;

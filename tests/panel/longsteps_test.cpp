@@ -6,6 +6,7 @@
 #include "panel/replacepreview.h"
 #include "panel/storyfindpanel.h"
 #include "panel/storysteprunner.h"
+#include "panel/syncactions.h"
 #include "panel/versionactions.h"
 #include "panel/writingtools.h"
 
@@ -18,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -310,6 +312,32 @@ TEST_F(LongStepsTest, AnImportRunsOnAWorkerAndStoresAllOrNothing)
     ASSERT_EQ(panel->data().parts[0].chapterCount, 1002);
     EXPECT_EQ(stored(0, 1001), QString(3000, QChar(0x6797)));
     EXPECT_TRUE(panel->isEnabled());
+}
+
+// While a replace holds the story, an import or a sync is refused with a word, and the replace
+// goes on to its end.
+TEST_F(LongStepsTest, AnImportOrASyncWaitsForTheReplace)
+{
+    createSerial(2, 60, 3);
+    StoryFindPanel* find = openFind(QStringLiteral("林风"), QStringLiteral("林峰"));
+    bool asked = false;
+    QObject::connect(find->runner(), &StoryStepRunner::progressed, find, [&](int done, int) {
+        if (asked || done < 10)
+            return;
+        asked = true;
+        versionsOf(panel)->importManuscript();
+        panelparts::find<SyncActions>(panel, "sync")->syncNow();
+    });
+    acceptPreview();
+    EXPECT_EQ(find->replaceAll(), 360);
+    EXPECT_TRUE(asked);
+    const auto said = [this](const QString& text) {
+        return std::find(prompts->messages.begin(), prompts->messages.end(), text)
+            != prompts->messages.end();
+    };
+    EXPECT_TRUE(said(QStringLiteral("正在进行其他操作，请等它完成后再导入")));
+    EXPECT_TRUE(said(QStringLiteral("正在进行其他操作，请等它完成后再同步")));
+    EXPECT_EQ(storedCount(QStringLiteral("林峰")), 360);
 }
 
 // Ten thousand changes open at once: a model with one row each, not a widget per row.
