@@ -1,6 +1,7 @@
 #include "panel/core/storyfind.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -31,6 +32,27 @@ std::string FoldCase(std::string_view text)
     return folded;
 }
 
+// From a place where a character starts, the first place past a run of two-byte characters
+// whose bytes all lie in 81-FE, taken eight bytes (four characters) at a time, and never past
+// limit: no such byte starts a one-byte character or a four-byte sequence (its second byte would
+// be 30-39), so each eight of them are four whole characters. Chinese prose is mostly such runs.
+std::size_t SkipWideRun(std::string_view text, std::size_t from, std::size_t limit)
+{
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    const auto hasZeroByte
+        = [](std::uint64_t word) { return ((word - kOnes) & ~word & kHigh) != 0; };
+    while (from + 8 <= limit) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + from, sizeof word);
+        // Every byte at or above 81 and below FF: its high bit set, and none equal to 80 or FF.
+        if ((word & kHigh) != kHigh || hasZeroByte(word ^ kHigh) || hasZeroByte(~word))
+            break;
+        from += 8;
+    }
+    return from;
+}
+
 // The start of the character that holds byte at, given a place known (at or before at) where
 // a character starts. The walk starts after the last byte before at that surely ends a
 // character: a byte below 0x80 that is no digit, or one after another byte below 0x80 (a digit
@@ -46,9 +68,12 @@ std::size_t CharacterAt(std::string_view text, std::size_t at, std::size_t known
             break;
         --start;
     }
-    for (std::size_t length; (length = GbkCodec::characterLength(text, start)) + start <= at;)
+    for (std::size_t length;;) {
+        start = SkipWideRun(text, start, at);
+        if ((length = GbkCodec::characterLength(text, start)) + start > at)
+            return start;
         start += length;
-    return start;
+    }
 }
 
 bool WholeWord(std::string_view text, std::size_t at, std::size_t length, std::size_t known)
@@ -164,8 +189,13 @@ void StoryFind::Locate(std::string_view text, std::vector<StoryHit>& hits)
             column = beginColumn = 1;
         }
         while (at < offset) {
-            at += GbkCodec::characterLength(text, at);
-            ++column;
+            const std::size_t run = SkipWideRun(text, at, offset);
+            column += static_cast<int>((run - at) / 2);
+            at = run;
+            if (at < offset) {
+                at += GbkCodec::characterLength(text, at);
+                ++column;
+            }
         }
         hit.line = line;
         hit.column = column;

@@ -8,6 +8,7 @@
 #include "panel/core/chapterhistory.h"
 #include "panel/core/storyfind.h"
 #include "panel/core/storyreplace.h"
+#include "story/gbkcodec.h"
 #include "story/newstorybuilder.h"
 #include "story/story.h"
 #include "story/storymodel.h"
@@ -101,6 +102,55 @@ TEST(StoryFindTest, LocatesLineColumnAndContext)
     StoryFind::Locate(wide, hits);
     EXPECT_EQ(hits[0].column, 4);
     EXPECT_EQ(U8(hits[0].context), "😀𠮷〜林儿");
+}
+
+// Random text of every kind of character (two-byte ones with a second byte below 80, four-byte
+// ones, ASCII letters and digits, line ends, the one-byte 80 and FF) against a plain walk character
+// by character: each hit starts a character, and its line and column are the walk's.
+TEST(StoryFindTest, HitsAndColumnsMatchAWalkOverMixedText)
+{
+    const std::vector<std::string> pieces = { G("林"), G("儿"), G("丂"), G("亍"), G("😀"), G("𠮷"),
+        "a", "7", G("，"), "\n", G("天地玄黄"), "\x80", "\xFF" };
+    std::srand(20);
+    for (int round = 0; round < 40; ++round) {
+        std::string text;
+        for (int i = 0; i < 400; ++i)
+            text += pieces[std::rand() % (i % 50 < 40 ? 4 : pieces.size())];
+        for (const std::string& needle : { G("林儿"), G("亍林"), std::string("7"), G("😀林") }) {
+            std::vector<std::size_t> offsets;
+            std::vector<std::pair<int, int>> places;
+            int line = 1, column = 1;
+            for (std::size_t at = 0; at < text.size();) {
+                if (text.compare(at, needle.size(), needle) == 0) {
+                    offsets.push_back(at);
+                    places.push_back({ line, column });
+                }
+                if (text[at] == '\n') {
+                    ++line;
+                    column = 0;
+                }
+                at += GbkCodec::characterLength(text, at);
+                ++column;
+            }
+            // The walk counts overlapping hits; find goes on after each one.
+            std::vector<std::size_t> apart;
+            std::vector<std::pair<int, int>> apartPlaces;
+            for (std::size_t i = 0; i < offsets.size(); ++i) {
+                if (apart.empty() || offsets[i] >= apart.back() + needle.size()) {
+                    apart.push_back(offsets[i]);
+                    apartPlaces.push_back(places[i]);
+                }
+            }
+            const std::vector<StoryHit> hits
+                = StoryFind::FindInChapter(text, 0, 0, "k", needle, {});
+            ASSERT_EQ(hits.size(), apart.size()) << round;
+            for (std::size_t i = 0; i < hits.size(); ++i) {
+                EXPECT_EQ(hits[i].hit.offset, apart[i]) << round << " " << i;
+                EXPECT_EQ(std::make_pair(hits[i].line, hits[i].column), apartPlaces[i])
+                    << round << " " << i;
+            }
+        }
+    }
 }
 
 // Hits every ten characters on one line without a break: the context of each hit comes from
