@@ -109,7 +109,7 @@ int CStory::Fault(StoryError::Fault fault, const std::string& message)
 namespace {
 
 // A circuit of the database device for one story file, with its handles; released on every path.
-class StoryFile : public CStory::StoryFileHandle {
+class StoryFile {
 public:
     explicit StoryFile(const std::string& path, bool readOnly = false,
         std::function<bool(Db&)> acceptUpgrade = nullptr)
@@ -545,9 +545,25 @@ int CStory::SaveStory(const AskFileName& ask)
 int CStory::LoadChapterText(std::string_view key, std::string& text)
 {
     text.clear();
+    bool found = false;
+    const int result = ReadChapterTexts({ key }, [&](std::size_t, std::string& read, bool stored) {
+        text = std::move(read);
+        found = stored;
+        return true;
+    });
+    // No record: an empty chapter, not a failure (LastError says None).
+    return result == 0 && found ? 0 : -1;
+}
+
+int CStory::ReadChapterTexts(const std::vector<std::string_view>& keys, const TextVisit& visit)
+{
     m_error = StoryError();
-    if (m_path.empty())
-        return -1;
+    if (m_path.empty()) {
+        std::string none;
+        for (std::size_t i = 0; i < keys.size() && visit(i, none, false); ++i)
+            none.clear();
+        return 0;
+    }
     auto file = std::make_unique<StoryFile>(m_path, m_readOnly);
     // A disk without room for a journal still lets the texts be read (to save them elsewhere):
     // read-only, and closed again, so that a later save opens the file for writing.
@@ -558,27 +574,47 @@ int CStory::LoadChapterText(std::string_view key, std::string& text)
     }
     if (!file->ok())
         return Fault(FaultOf(file->status()), file->status().detail);
-    const int result = ReadChapterText(*file, key, text);
+    int result = 0;
+    {
+        Tovask::DbTransaction txn(file->env());
+        Tovask::DbCursor cursor(file->db(), txn.get());
+        if (!cursor.get())
+            return Fault(StoryError::Damaged, "文件已损坏（无法读取）");
+        std::string text;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            result = ReadWithCursor(file->db(), txn.get(), cursor.get(), keys[i], text);
+            if (result == DB_RUNRECOVERY) {
+                // A damaged page may leave the library unable to go on with this handle: the
+                // next operation opens the file afresh.
+                cursor.close();
+                txn.Abort();
+                file->circuit()->Abandon(!file->circuit()->NeedsCheckpoint());
+                return -1;
+            }
+            if (result < 0)
+                return -1;
+            if (!visit(i, text, result == 0))
+                break;
+        }
+        cursor.close();
+        txn.Commit();
+    }
     if (reopen)
         file->circuit()->CloseFile();
-    return result;
+    return 0;
 }
 
-int CStory::ReadChapterText(StoryFileHandle& handle, std::string_view key, std::string& text)
+int CStory::ReadWithCursor(Db* db, DbTxn* txn, Dbc* cursor, std::string_view key, std::string& text)
 {
-    StoryFile& file = static_cast<StoryFile&>(handle);
-    Tovask::DbTransaction txn(file.env());
-    Tovask::DbCursor cursor(file.db(), txn.get());
-    if (!cursor.get())
-        return Fault(StoryError::Damaged, "文件已损坏（无法读取）");
+    text.clear();
     // The length first, from the record's leaf: a record beyond the limit is never read.
-    const std::size_t length = RecordLength(cursor.get(), ChapterRecordKey(key));
+    const std::size_t length = RecordLength(cursor, ChapterRecordKey(key));
     if (length > ChapterLimit::Bytes())
         return Fault(StoryError::Damaged,
             "章节“" + GbkCodec::toUtf8(ChapterRecordKey(key)) + "”的正文有 "
                 + std::to_string(length) + " 字节，超过了 " + ChapterLimit::Text()
                 + " 的上限，视为已损坏，没有读取");
-    if (!Tovask::DbOpenCheck::OverflowSound(file.db(), txn.get(), ChapterRecordKey(key)))
+    if (!Tovask::DbOpenCheck::OverflowSound(db, txn, ChapterRecordKey(key)))
         return Fault(StoryError::Damaged,
             "章节“" + GbkCodec::toUtf8(ChapterRecordKey(key)) + "”的正文已损坏，无法读取（"
                 + "溢出页链不完整）");
@@ -589,7 +625,7 @@ int CStory::ReadChapterText(StoryFileHandle& handle, std::string_view key, std::
     value.set_data(text.data());
     value.set_ulen(static_cast<u_int32_t>(length));
     value.set_flags(DB_DBT_USERMEM);
-    const int result = cursor.get()->get(&dbKey, &value, DB_SET);
+    const int result = cursor->get(&dbKey, &value, DB_SET);
     if (result != 0 || value.get_size() != length)
         text.clear();
     // A chapter that the block says has a text has a record: one that cannot be found (its key
@@ -599,20 +635,17 @@ int CStory::ReadChapterText(StoryFileHandle& handle, std::string_view key, std::
             "章节“" + GbkCodec::toUtf8(ChapterRecordKey(key))
                 + "”的正文已损坏：故事说它有正文，但文件里找不到它的记录");
     if (result == DB_NOTFOUND)
-        return -1;
-    // A damaged page may leave the library unable to go on with this handle: the next
-    // operation opens the file afresh.
+        return 1;
     if (result == DB_RUNRECOVERY) {
-        cursor.close();
-        txn.Abort();
-        file.circuit()->Abandon(!file.circuit()->NeedsCheckpoint());
+        Fault(StoryError::Damaged,
+            "章节“" + GbkCodec::toUtf8(ChapterRecordKey(key)) + "”的正文已损坏，无法读取（"
+                + DbEnv::strerror(result) + "）");
+        return DB_RUNRECOVERY;
     }
     if (result != 0)
         return Fault(StoryError::Damaged,
             "章节“" + GbkCodec::toUtf8(ChapterRecordKey(key)) + "”的正文已损坏，无法读取（"
                 + DbEnv::strerror(result) + "）");
-    cursor.close();
-    txn.Commit();
     return 0;
 }
 

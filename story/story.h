@@ -11,8 +11,10 @@
 #include "story/storydata.h"
 #include "story/storyresult.h"
 
+class Db;
 class DbEnv;
 class DbTxn;
+class Dbc;
 
 // Why the last file operation of a CStory failed. message is UTF-8, for the user.
 struct StoryError {
@@ -90,6 +92,13 @@ public:
     // A record that exists but cannot be read, or none for a chapter whose hasText is 1, is -1
     // with LastError().fault Damaged, never an empty text.
     int LoadChapterText(std::string_view key, std::string& text);
+    // The texts of keys in their order, each handed to visit with its index (stored false, and
+    // the text empty, where no record exists) until visit returns false. All are read through
+    // one opening of the file and one transaction, so that a walk over a thousand chapters is
+    // one read, not a thousand; writers of the file meanwhile wait for it to end. 0, or -1 with
+    // LastError at the first text that cannot be read (as LoadChapterText says).
+    using TextVisit = std::function<bool(std::size_t index, std::string& text, bool stored)>;
+    int ReadChapterTexts(const std::vector<std::string_view>& keys, const TextVisit& visit);
     // Stores text under key (its first 62 bytes) and sets hasText of the chapters with that key,
     // in one transaction: the block is written with it only when a flag changed. 0 on success;
     // -1 otherwise, with the file and the flags as they were.
@@ -166,15 +175,11 @@ public:
     // form ends it, else with ".db" appended.
     static std::string WithDbExtension(const std::string& path);
 
-    // The file an operation works on (defined in story.cpp).
-    class StoryFileHandle {
-    public:
-        virtual ~StoryFileHandle() = default;
-    };
-
 private:
     int Fault(StoryError::Fault fault, const std::string& message);
-    int ReadChapterText(StoryFileHandle& file, std::string_view key, std::string& text);
+    // Reads key's text through cursor, of txn in db: 0, 1 when no record exists (an empty text),
+    // -1 (LastError Damaged), or DB_RUNRECOVERY when the handle must be given up (LastError set).
+    int ReadWithCursor(Db* db, DbTxn* txn, Dbc* cursor, std::string_view key, std::string& text);
     // Makes sure the disk of the story can take a write that grows the file by growth and logs
     // logBytes, and allocates the growth. 0 or -1 (DiskFull).
     int CheckRoom(std::uint64_t growth, std::uint64_t logBytes);

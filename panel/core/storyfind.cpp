@@ -274,34 +274,37 @@ bool StoryFind::FindInChapters(CStory& story, std::string_view needle, const Fin
     std::string* error, const ChapterVisit& visit)
 {
     const StoryData& data = story.Data();
-    std::string text;
+    std::vector<std::pair<int, int>> places;
+    std::vector<std::string_view> keys;
     for (int p = 0; p < data.partCount; ++p) {
         for (int c = 0; c < data.parts[p].chapterCount; ++c) {
-            const StoryChapter& chapter = data.parts[p].chapters[c];
-            StoryResult<std::string> read = story.ReadChapterText(chapter.key.view());
-            // A damaged text stops the walk, so that no find or replace claims to have covered
-            // it; an empty one (or one never stored) has nothing to find.
-            if (!read.ok()) {
-                if (error)
-                    *error = read.error().message;
-                return false;
-            }
-            text = std::move(read).value();
-            if (text.empty())
-                continue;
-            std::string failure;
-            std::vector<StoryHit> hits
-                = FindInChapter(text, p, c, chapter.key.view(), needle, options, &failure);
-            if (!failure.empty()) {
-                if (error)
-                    *error = failure;
-                return false;
-            }
-            if (!hits.empty())
-                visit(chapter, text, hits);
+            places.push_back({ p, c });
+            keys.push_back(data.parts[p].chapters[c].key.view());
         }
     }
-    return true;
+    std::string failure;
+    const int read = story.ReadChapterTexts(keys, [&](std::size_t i, std::string& text, bool) {
+        if (text.empty())
+            return true;
+        const auto [p, c] = places[i];
+        const StoryChapter& chapter = data.parts[p].chapters[c];
+        std::vector<StoryHit> hits
+            = FindInChapter(text, p, c, chapter.key.view(), needle, options, &failure);
+        if (!failure.empty())
+            return false;
+        if (!hits.empty())
+            visit(chapter, text, hits);
+        return true;
+    });
+    // A damaged text stops the walk, so that no find or replace claims to have covered it; an
+    // empty one (or one never stored) has nothing to find.
+    if (read != 0)
+        failure = story.LastError().message;
+    if (failure.empty())
+        return true;
+    if (error)
+        *error = failure;
+    return false;
 }
 
 std::vector<StoryHit> StoryFind::FindInStory(
