@@ -18,24 +18,22 @@ class WebdavServer {
 public:
     WebdavServer(
         const std::string& folder, const std::string& user = {}, const std::string& password = {})
-        : m_port(FreePort())
     {
-        std::vector<std::string> words { "rclone", "serve", "webdav", folder, "--addr",
-            "127.0.0.1:" + std::to_string(m_port), "--quiet" };
-        if (!user.empty())
-            words.insert(words.end(), { "--user", user, "--pass", password });
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            std::vector<char*> argv;
-            for (std::string& word : words)
-                argv.push_back(word.data());
-            argv.push_back(nullptr);
-            ::execvp(argv[0], argv.data());
-            _exit(127);
+        // The port is free when chosen, but another test may take it before rclone does: then
+        // rclone ends at once, or something else answers there. A few ports are tried.
+        for (int attempt = 0; attempt < 5 && !m_ok; ++attempt) {
+            m_port = FreePort();
+            Start(folder, user, password);
+            for (int i = 0; i < 600 && Running() && !Listening(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            m_ok = Running() && Listening();
+            // An rclone that found the port taken ends within moments of starting.
+            if (m_ok)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            m_ok = m_ok && Running();
+            if (!m_ok)
+                Stop();
         }
-        for (int i = 0; i < 600 && m_pid > 0 && !Listening(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        m_ok = m_pid > 0 && Listening();
     }
     ~WebdavServer() { Stop(); }
     WebdavServer(const WebdavServer&) = delete;
@@ -54,6 +52,31 @@ public:
         m_pid = -1;
     }
 
+    // A loopback port that refuses every connection for the life of the object: bound, so that
+    // nothing else can listen there, and never listening.
+    class ClosedPort {
+    public:
+        ClosedPort()
+            : m_fd(::socket(AF_INET, SOCK_STREAM, 0))
+        {
+            sockaddr_in address {};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof address;
+            if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+                && ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+                m_port = ntohs(address.sin_port);
+        }
+        ~ClosedPort() { ::close(m_fd); }
+        ClosedPort(const ClosedPort&) = delete;
+        ClosedPort& operator=(const ClosedPort&) = delete;
+        int port() const { return m_port; }
+
+    private:
+        int m_fd;
+        int m_port = 0;
+    };
+
     // A loopback port nobody listens on at the moment.
     static int FreePort()
     {
@@ -71,6 +94,34 @@ public:
     }
 
 private:
+    void Start(const std::string& folder, const std::string& user, const std::string& password)
+    {
+        std::vector<std::string> words { "rclone", "serve", "webdav", folder, "--addr",
+            "127.0.0.1:" + std::to_string(m_port), "--quiet" };
+        if (!user.empty())
+            words.insert(words.end(), { "--user", user, "--pass", password });
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            std::vector<char*> argv;
+            for (std::string& word : words)
+                argv.push_back(word.data());
+            argv.push_back(nullptr);
+            ::execvp(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+
+    // The server process has not ended.
+    bool Running()
+    {
+        if (m_pid <= 0)
+            return false;
+        if (::waitpid(m_pid, nullptr, WNOHANG) == 0)
+            return true;
+        m_pid = -1;
+        return false;
+    }
+
     bool Listening() const
     {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -84,7 +135,7 @@ private:
         return connected;
     }
 
-    int m_port;
+    int m_port = 0;
     pid_t m_pid = -1;
     bool m_ok = false;
 };

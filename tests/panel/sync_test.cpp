@@ -233,8 +233,9 @@ TEST_F(SyncPanelTest, AConflictListsTheChapterAndOpensItsHistoryWithTheOtherText
 TEST_F(SyncPanelTest, ARefusedRemoteShowsTheReasonAndChangesNothing)
 {
     writeChapter(0, 0, QStringLiteral("只在本机。"));
+    const WebdavServer::ClosedPort closed;
     const std::string unreachable = ":webdav,url=\"http://127.0.0.1:"
-        + std::to_string(WebdavServer::FreePort()) + "\",vendor=other:小说";
+        + std::to_string(closed.port()) + "\",vendor=other:小说";
     answerRemote(unreachable);
     QSignalSpy spy(sync, &SyncActions::finished);
     chooseSync();

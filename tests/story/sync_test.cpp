@@ -246,6 +246,7 @@ TEST_F(SyncTest, ARemoteThatRefusesOrCannotBeReachedChangesNothingLocally)
 
     WebdavServer guarded((root / "served").string(), "writer", "right");
     ASSERT_TRUE(guarded.ok());
+    const WebdavServer::ClosedPort closed;
     struct Case {
         std::string name;
         std::string remote;
@@ -253,7 +254,7 @@ TEST_F(SyncTest, ARemoteThatRefusesOrCannotBeReachedChangesNothingLocally)
     };
     std::vector<Case> cases = {
         { "no network",
-            ":webdav,url=\"http://127.0.0.1:" + std::to_string(WebdavServer::FreePort())
+            ":webdav,url=\"http://127.0.0.1:" + std::to_string(closed.port())
                 + "\",vendor=other:小说",
             "无法连接到远程" },
         { "wrong password",
