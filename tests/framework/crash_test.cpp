@@ -219,15 +219,16 @@ TEST(CrashDumpFileTest, ThreadCrashingDuringADumpLetsItFinish)
 
 TEST(CrashDumpFileTest, NameFollowsASummerTimeChangeAfterInstall)
 {
-    // A zone one hour ahead in summer time, which starts two seconds from now.
+    // A zone one hour ahead in summer time, which starts two seconds from now and ends the day
+    // after tomorrow: longer than a day whatever the hour (real zones keep it for months).
     const std::time_t change = std::time(nullptr) + 2;
     std::tm utc {};
     gmtime_r(&change, &utc);
-    if (utc.tm_yday >= 364)
-        GTEST_SKIP() << "the zone rule below needs the next day in the same year";
+    if (utc.tm_yday >= 363)
+        GTEST_SKIP() << "the zone rule below needs the day after tomorrow in the same year";
     char zone[96];
     std::snprintf(zone, sizeof zone, "STD0SUM-1,%d/%02d:%02d:%02d,%d/23", utc.tm_yday, utc.tm_hour,
-        utc.tm_min, utc.tm_sec, utc.tm_yday + 1);
+        utc.tm_min, utc.tm_sec, utc.tm_yday + 2);
     const char* previous = std::getenv("TZ");
     const std::string saved = previous ? previous : "";
     setenv("TZ", zone, 1);
