@@ -1,5 +1,6 @@
 // The window's own paths on a serial of 1,000 chapters: the story-wide find to its first hit and
 // to its count, the replace preview of 10,000 changes, and a replace and its undo of 10,000 hits.
+#include "bench/common/benchserial.h"
 #include "bench/common/benchtext.h"
 #include "bench/common/benchtiming.h"
 #include "framework/dbdevice.h"
@@ -63,30 +64,9 @@ int main(int argc, char** argv)
 
     // 1,000 chapters of 5,000 characters, 28 hits each: 28,000 hits.
     CStory story;
-    NewStoryAnswers answers;
-    answers.parts = 8;
-    answers.chaptersPerPart = 125;
-    NewStoryBuilder::Build(answers, story.Data());
-    story.SetPath(folder + "/serial.db");
-    std::vector<std::string> keys, texts;
-    for (int p = 0; p < 8; ++p) {
-        for (int c = 0; c < 125; ++c) {
-            story.Data().parts[p].chapters[c].hasText = 1;
-            keys.push_back(story.Data().parts[p].chapters[c].key.str());
-            texts.push_back(BenchChapter(10000, random, name, 350));
-        }
-    }
-    Check(story.SaveStory() == 0);
-    story.SetCheckpointAfterSave(false);
-    std::string flat;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        Check(story.SaveChapterText(keys[i], texts[i]) == 0);
-        flat += texts[i];
-    }
-    Check(CStory::MakeFileWhole(story.Path()) == 0);
-    story.SetCheckpointAfterSave(true);
-    const std::string flatPath = folder + "/serial.txt";
-    std::ofstream(flatPath, std::ios::binary) << flat;
+    BenchSerial serial = WriteBenchSerial(story, folder, random, name);
+    const std::vector<std::string>& keys = serial.keys;
+    std::vector<std::string>& texts = serial.texts;
 
     QElapsedTimer clock;
     qint64 previewMs = -1;
@@ -131,17 +111,7 @@ int main(int argc, char** argv)
         countMs = median(counts);
     }
     std::size_t found = 0;
-    const double bare = medianMs(5, [&] {
-        std::string bytes(flat.size(), '\0');
-        const int fd = ::open(flatPath.c_str(), O_RDONLY);
-        Check(fd >= 0 && ::read(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()));
-        ::close(fd);
-        found = 0;
-        for (const char *at = bytes.data(), *end = at + bytes.size();
-             (at = static_cast<const char*>(memmem(at, end - at, name.data(), name.size())));
-             at += name.size())
-            ++found;
-    });
+    const double bare = medianMs(5, [&] { found = BareReadCount(serial, name); });
     row("find 28,000: first hits", firstMs, 100.0);
     std::printf("  # baseline: the 100 ms target\n");
     row("find 28,000: count", countMs, bare);

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "bench/common/benchserial.h"
 #include "bench/common/benchtext.h"
 #include "bench/common/benchtiming.h"
 #include "framework/dbdevice.h"
@@ -32,16 +33,6 @@ void Check(bool ok)
 {
     if (!ok)
         std::abort();
-}
-
-std::size_t CountMemmem(const std::string& text, const std::string& needle)
-{
-    std::size_t found = 0;
-    for (const char *at = text.data(), *end = at + text.size();
-         (at = static_cast<const char*>(memmem(at, end - at, needle.data(), needle.size())));
-         at += needle.size())
-        ++found;
-    return found;
 }
 
 double RunMs(int runs, const std::string& command)
@@ -72,40 +63,15 @@ int main()
 
     // 1,000 chapters of 5,000 characters (10 MB of GBK), 28 hits each: 28,000 hits.
     CStory story;
-    NewStoryAnswers answers;
-    answers.parts = 8;
-    answers.chaptersPerPart = 125;
-    NewStoryBuilder::Build(answers, story.Data());
-    story.SetPath(folder + "/serial.db");
-    for (int p = 0; p < 8; ++p)
-        for (int c = 0; c < 125; ++c)
-            story.Data().parts[p].chapters[c].hasText = 1;
-    Check(story.SaveStory() == 0);
-    story.SetCheckpointAfterSave(false);
-    std::string flat;
-    for (int p = 0; p < 8; ++p) {
-        for (int c = 0; c < 125; ++c) {
-            const std::string text = BenchChapter(10000, random, name, 350);
-            flat += text;
-            Check(story.SaveChapterText(story.Data().parts[p].chapters[c].key.view(), text) == 0);
-        }
-    }
-    Check(CStory::MakeFileWhole(story.Path()) == 0);
-    story.SetCheckpointAfterSave(true);
-    const std::string flatPath = folder + "/serial.txt";
-    std::ofstream(flatPath, std::ios::binary) << flat;
+    const BenchSerial serial = WriteBenchSerial(story, folder, random, name);
+    const std::string& flat = serial.flat;
+    const std::string& flatPath = serial.flatPath;
 
     // In the program: the whole find (every chapter read from the story file, every hit located)
     // against reading the same bytes from a plain file and counting with memmem.
     std::size_t hits = 0, found = 0;
     const double find = medianMs(5, [&] { hits = StoryFind::FindInStory(story, name, {}).size(); });
-    const double bare = medianMs(5, [&] {
-        std::string bytes(flat.size(), '\0');
-        const int fd = ::open(flatPath.c_str(), O_RDONLY);
-        Check(fd >= 0 && ::read(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()));
-        ::close(fd);
-        found = CountMemmem(bytes, name);
-    });
+    const double bare = medianMs(5, [&] { found = BareReadCount(serial, name); });
     Check(hits >= 28000 && found >= hits);
     row("find 28,000 hits (count)", find, bare);
     if (find > 3 * bare)
