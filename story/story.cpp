@@ -715,7 +715,7 @@ int CStory::SaveChapterTexts(const std::vector<ChapterText>& texts, bool withBlo
         int result = 0;
         if (also) {
             std::string refusal;
-            result = also(file.env(), txn.get(), refusal);
+            result = also(file.env(), txn.get(), file.db(), refusal);
             if (result == -1) {
                 cursor.close();
                 txn.Abort();

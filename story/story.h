@@ -111,10 +111,12 @@ public:
     // when a hasText flag changed, or with withBlock when it differs from the saved one): a step
     // over many chapters stores all of them or none. stop, asked between the records, ends the
     // step before its commit (Interrupted). 0 or -1, with the file and the flags as they were.
-    // also, when given, writes what must commit with the texts (a chapter history's versions)
-    // in txn, a transaction of the story's environment env (null without one): 0, -1 refused
-    // before it wrote anything (refusal says why), else the library's error.
-    using AlsoInTransaction = std::function<int(DbEnv* env, DbTxn* txn, std::string& refusal)>;
+    // also, when given, writes what must commit with the texts (a chapter history's versions,
+    // an import's chapters) in txn, a transaction of the story's environment env (null without
+    // one), the story file being db: 0, -1 refused before it wrote anything (refusal says why),
+    // else the library's error.
+    using AlsoInTransaction
+        = std::function<int(DbEnv* env, DbTxn* txn, Db* db, std::string& refusal)>;
     int SaveChapterTexts(const std::vector<ChapterText>& texts, bool withBlock = false,
         const std::function<bool()>& stop = nullptr, const AlsoInTransaction& also = nullptr);
 

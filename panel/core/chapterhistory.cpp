@@ -435,7 +435,7 @@ int ChapterHistory::SaveChapterTexts(CStory& story, const std::vector<CStory::Ch
     // The versions commit with the texts they were replaced by, in the story's transaction.
     // A history that has an environment of its own (opened so earlier in the process) keeps
     // them in a transaction of its own first, taken back when the texts are not stored.
-    const auto keep = [&](DbEnv* env, DbTxn* txn, std::string& refusal) -> int {
+    const auto keep = [&](DbEnv* env, DbTxn* txn, Db*, std::string& refusal) -> int {
         if (entries.empty())
             return 0;
         HistoryFile file(history.m_path, true);

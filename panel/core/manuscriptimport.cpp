@@ -10,8 +10,6 @@
 
 #include <iconv.h>
 
-#include "framework/dbcircuit.h"
-#include "framework/devicemanager.h"
 #include "framework/diskroom.h"
 #include "panel/core/charactercount.h"
 #include "panel/core/manuscriptfile.h"
@@ -529,17 +527,10 @@ int ManuscriptImport::Store(CStory& story, int part, const Split& split, std::ui
     // short, refused or failed stores none of them. Each text is stored as it comes, so that
     // only one is held at a time.
     std::string failure;
-    const auto storeTexts = [&](DbEnv*, DbTxn* txn, std::string& refusal) -> int {
+    const auto storeTexts = [&](DbEnv*, DbTxn* txn, Db* db, std::string& refusal) -> int {
         const std::uint64_t pages = (16u << 10) * split.chapters.size();
         if (Tovask::DiskRoom::Reserve(story.Path(), bytes + pages, bytes + pages, refusal) != 0)
             return -1;
-        int err = 0;
-        std::unique_ptr<Tovask::CircuitInterface> circuit(
-            Tovask::DeviceManagerHolder::Instance().CreateCircuit(
-                Tovask::kDbDevicePath, story.Path(), 0, nullptr, &err));
-        auto* file = dynamic_cast<Tovask::DbCircuit*>(circuit.get());
-        if (!file || !file->m_pDb)
-            return EIO;
         std::size_t n = 0;
         int result = 0;
         const Take put = [&](Chapter& chapter, std::string& why) {
@@ -553,7 +544,7 @@ int ManuscriptImport::Store(CStory& story, int part, const Split& split, std::ui
             }
             Dbt key(keys[n].data(), static_cast<u_int32_t>(keys[n].size()));
             Dbt value(chapter.text.data(), static_cast<u_int32_t>(chapter.text.size()));
-            if ((result = file->m_pDb->put(txn, &key, &value, 0)) != 0)
+            if ((result = db->put(txn, &key, &value, 0)) != 0)
                 return false;
             ++n;
             return true;
