@@ -79,15 +79,12 @@ std::map<std::string, std::string> SyncRemote::Objects(const std::set<std::strin
     std::set<std::string> folders;
     for (const std::string& hash : hashes) {
         list += RelativePath(hash) + "\n";
-        folders.insert(hash.substr(0, 2));
+        folders.insert(FolderOf(hash));
     }
     SyncFiles::WriteWhole(folder.path + "/list", list);
-    // rclone asks for each listed object on its own, or lists the folders that hold them: one
-    // request per folder is fewer when many objects share them (a first fetch: 1,000 objects in
-    // 256 folders). WebDAV servers are slow to answer many requests.
     std::vector<std::string> call { "copy", "--files-from", folder.path + "/list",
         Rclone::Join(m_remote, "objects"), folder.path + "/objects" };
-    if (folders.size() * 2 >= hashes.size())
+    if (AskForEach(hashes.size(), folders.size()))
         call.insert(call.begin() + 1, "--no-traverse");
     const Rclone::Result result = m_rclone.Run(call, nullptr, BatchTimeout(hashes.size()));
     if (result.exitCode != 0 && !Rclone::SaysNotFound(result))
@@ -127,13 +124,13 @@ std::uint64_t SyncRemote::SendAll(
     const std::string incoming = Incoming(tag);
     const int timeout = BatchTimeout(objects.size());
     // The temporary folder is new: listing it is one request, asking for each object one each.
-    // Into the objects, as when fetching, whichever takes fewer requests.
+    // Into the objects, whichever takes fewer requests.
     std::set<std::string> folders;
     for (const auto& entry : objects)
-        folders.insert(entry.first.substr(0, 2));
+        folders.insert(FolderOf(entry.first));
     std::vector<std::string> move { "move", "--ignore-times", "--delete-empty-src-dirs", incoming,
         Rclone::Join(m_remote, "objects") };
-    if (folders.size() * 2 >= objects.size())
+    if (AskForEach(objects.size(), folders.size()))
         move.insert(move.begin() + 1, "--no-traverse");
     for (const std::vector<std::string>& call :
         { std::vector<std::string> { "copy", folder.path + "/objects", incoming }, move }) {
@@ -189,9 +186,19 @@ std::uint64_t SyncRemote::Publish(const SyncManifest& manifest, const std::strin
     return text.size();
 }
 
+std::string SyncRemote::FolderOf(const std::string& hash)
+{
+    return hash.substr(0, 2);
+}
+
 std::string SyncRemote::RelativePath(const std::string& hash)
 {
-    return hash.substr(0, 2) + "/" + hash;
+    return FolderOf(hash) + "/" + hash;
+}
+
+bool SyncRemote::AskForEach(std::size_t objects, std::size_t folders)
+{
+    return folders * 2 >= objects;
 }
 
 std::string SyncRemote::ObjectPath(const std::string& hash) const

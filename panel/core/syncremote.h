@@ -56,7 +56,13 @@ private:
         std::string path;
     };
 
+    // An object lies in the folder named by the first two digits of its hash.
+    static std::string FolderOf(const std::string& hash);
     static std::string RelativePath(const std::string& hash);
+    // Whether rclone asks for each of a batch's objects on its own (--no-traverse) rather than
+    // listing the folders that hold them, one request a folder: fewer when many objects share
+    // them (a first fetch: 1,000 objects in 256 folders). WebDAV servers answer requests slowly.
+    static bool AskForEach(std::size_t objects, std::size_t folders);
     std::string ObjectPath(const std::string& hash) const;
     std::string Incoming(const std::string& tag) const;
     // The bound of one call of rclone, and a second more for every ten files it moves.
