@@ -22,15 +22,6 @@ bool EndsWith(const std::string& text, const std::string& end)
         && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-std::string Stamp(std::time_t when)
-{
-    std::tm local {};
-    localtime_r(&when, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
-}
-
 // The story's file name without ".db", else its title, else "未命名".
 std::string NameOf(const StorySession& session)
 {
@@ -59,7 +50,7 @@ SessionResult RecoveryCopy::Keep(StorySession& session, std::string& made, std::
         result.reason = error;
         return result;
     }
-    const std::string base = Folder() + "/" + NameOf(session) + "-" + Stamp(when);
+    const std::string base = Folder() + "/" + NameOf(session) + "-" + StoryBackup::Stamp(when);
     std::string target = base + ".db";
     struct stat info;
     for (int n = 2; ::lstat(target.c_str(), &info) == 0; ++n)

@@ -162,15 +162,6 @@ int CopyRecords(const std::string& storyPath, const std::string& target, std::st
     return 0;
 }
 
-std::string Stamp(std::time_t when)
-{
-    std::tm local {};
-    localtime_r(&when, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
-}
-
 // "NAME-YYYYMMDD-HHMMSS.db", optionally with "-N" before ".db".
 bool IsBackupName(const std::string& file, const std::string& name)
 {
@@ -233,6 +224,15 @@ bool RoomForCopy(const std::string& storyPath, const std::string& folder, std::s
 }
 
 } // namespace
+
+std::string StoryBackup::Stamp(std::time_t when)
+{
+    std::tm local {};
+    localtime_r(&when, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
 
 std::string StoryBackup::UserFolder()
 {

@@ -29,4 +29,6 @@ public:
     static int Verify(const std::string& path, std::string& error);
     // "NAME" of "/some/where/NAME.db".
     static std::string StoryName(const std::string& storyPath);
+    // The local time of when as a backup names it: "YYYYMMDD-HHMMSS".
+    static std::string Stamp(std::time_t when);
 };
