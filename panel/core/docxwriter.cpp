@@ -4,6 +4,7 @@
 
 #include <pugixml.hpp>
 
+#include "panel/core/textparagraphs.h"
 #include "panel/core/zippackage.h"
 
 namespace {
@@ -234,15 +235,11 @@ void DocxWriter::heading(int level, const std::string& text)
 
 void DocxWriter::paragraphs(const std::string& text)
 {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = WithoutLeadingSpaces(XmlSafe(text.substr(start, end - start)));
-        start = end + 1;
+    TextParagraphs::ForEach(text, [this](std::string& raw) {
+        // A line of control characters alone is no paragraph either.
+        const std::string line = WithoutLeadingSpaces(XmlSafe(raw));
         if (line.find_first_not_of(" \t") == std::string::npos)
-            continue;
+            return;
         pugi::xml_node paragraph = m_pPending->root.append_child("w:p");
         // Two characters, whatever the font size (firstLine is for readers that ignore Chars).
         pugi::xml_node indent = paragraph.append_child("w:pPr").append_child("w:ind");
@@ -251,7 +248,7 @@ void DocxWriter::paragraphs(const std::string& text)
         AddText(paragraph, line);
         if (++m_pPending->count >= kBatch)
             flush();
-    }
+    });
 }
 
 bool DocxWriter::write(const std::string& path, std::string& error)

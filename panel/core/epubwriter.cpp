@@ -11,6 +11,7 @@
 
 #include "framework/systemreason.h"
 #include "panel/core/filewriter.h"
+#include "panel/core/textparagraphs.h"
 #include "panel/core/zipreason.h"
 
 namespace fs = std::filesystem;
@@ -187,19 +188,8 @@ std::string EpubWriter::ChapterDocument(
     page += "<body>\n<section epub:type=\"chapter\">\n<";
     page += heading;
     page += ">" + escapedTitle + "</" + heading + ">\n";
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        start = end + 1;
-        if (line.find_first_not_of(" \t") == std::string::npos)
-            continue;
-        page += "<p>" + Escape(line) + "</p>\n";
-    }
+    TextParagraphs::ForEach(
+        text, [&page](std::string& line) { page += "<p>" + Escape(line) + "</p>\n"; });
     page += "</section>\n</body>\n</html>\n";
     return page;
 }

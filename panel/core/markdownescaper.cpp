@@ -1,5 +1,7 @@
 #include "panel/core/markdownescaper.h"
 
+#include "panel/core/textparagraphs.h"
+
 namespace {
 
 bool IsAsciiPunctuation(char c)
@@ -43,21 +45,11 @@ std::string MarkdownEscaper::Line(const std::string& line)
 std::string MarkdownEscaper::Paragraphs(const std::string& text)
 {
     std::string out;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.find_first_not_of(" \t") == std::string::npos)
-            continue;
+    TextParagraphs::ForEach(text, [&out](std::string& line) {
         // Each line is a paragraph of its own: Markdown joins lines that no blank line parts.
         if (!out.empty())
             out += "\n";
         out += Line(line) + "\n";
-    }
+    });
     return out;
 }
