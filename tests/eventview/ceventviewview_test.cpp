@@ -45,6 +45,17 @@ protected:
         active = f.selection.get();
     }
 
+    // Thirty people in one event over six years: more than a small view shows either way.
+    void addCrowd()
+    {
+        for (int i = 0; i < 30; ++i)
+            f.addPerson("人" + std::to_string(i), kJan1, { 2030, 1, 1 });
+        StoryEvent& crowd = f.story->events[f.addEvent("大会", { 2020, 2, 1 }, { 2020, 3, 1 }, {})];
+        for (int i = 0; i < 30; ++i)
+            crowd.members[crowd.memberCount++].assign(StoryFixture::gbk("人" + std::to_string(i)));
+        f.setPeriod(kJan1, { 2026, 1, 1 });
+    }
+
     // Shows the view and lets it paint and apply its content size.
     void show(CEventViewView& view, QSize size = QSize(800, 300))
     {
@@ -173,12 +184,7 @@ TEST_F(ViewTest, ContentOf500DaysIn300PixelsIs565WideAndScrollsSideways)
 
 TEST_F(ViewTest, WheelScrollsVerticallyAndWithShiftHorizontally)
 {
-    for (int i = 0; i < 30; ++i)
-        f.addPerson("人" + std::to_string(i), kJan1, { 2030, 1, 1 });
-    StoryEvent& crowd = f.story->events[f.addEvent("大会", { 2020, 2, 1 }, { 2020, 3, 1 }, {})];
-    for (int i = 0; i < 30; ++i)
-        crowd.members[crowd.memberCount++].assign(StoryFixture::gbk("人" + std::to_string(i)));
-    f.setPeriod(kJan1, { 2026, 1, 1 });
+    addCrowd();
     auto view = makeView();
     show(*view, QSize(400, 200));
     QScrollBar* vertical = view->verticalScrollBar();
@@ -221,12 +227,7 @@ TEST_F(ViewTest, ScrolledClickSelectsTheBarUnderThePoint)
 // on a name still selects its person.
 TEST_F(ViewTest, DatesAndNamesStayInViewWhileScrolled)
 {
-    for (int i = 0; i < 30; ++i)
-        f.addPerson("人" + std::to_string(i), kJan1, { 2030, 1, 1 });
-    StoryEvent& crowd = f.story->events[f.addEvent("大会", { 2020, 2, 1 }, { 2020, 3, 1 }, {})];
-    for (int i = 0; i < 30; ++i)
-        crowd.members[crowd.memberCount++].assign(StoryFixture::gbk("人" + std::to_string(i)));
-    f.setPeriod(kJan1, { 2026, 1, 1 });
+    addCrowd();
     auto view = makeView();
     show(*view, QSize(400, 200));
     ASSERT_GT(view->verticalScrollBar()->maximum(), 3 * EventLayout::kBandHeight);
